@@ -1,0 +1,21 @@
+// Application base of a regular DLL: one object per module, made by static
+// initialisation at load and destroyed at unload.
+#pragma once
+
+#include <windows.h>
+
+#include "classlib/object.h"
+
+class CWinApp : public CObject {
+public:
+    explicit CWinApp(const char* appName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance() { return TRUE; }
+    virtual int ExitInstance() { return 0; }
+
+    const char* m_pszAppName;
+};
+
+// The module's application object, or null before it is made.
+CWinApp* AfxGetApp();

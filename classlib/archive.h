@@ -1,0 +1,89 @@
+// Buffered byte stream over a CFile, storing or loading. Integers are
+// little-endian; texts and counts have the library's compact forms.
+// Failures throw CFileException.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "classlib/cstring.h"
+#include "classlib/file.h"
+
+class CArchive {
+public:
+    enum Mode { store = 0, load = 1 };
+
+    CArchive(CFile* file, UINT mode, int bufferSize = 4096);
+    ~CArchive();  // flushes a storing archive that was not closed, quietly
+
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    bool IsStoring() const { return m_nMode == store; }
+    bool IsLoading() const { return m_nMode == load; }
+    CFile* GetFile() const { return m_pFile; }
+
+    void Write(const void* data, UINT count);
+    // Reads up to count bytes; fewer only at the end of the file.
+    UINT Read(void* data, UINT count);
+    void Flush();
+    void Close();
+    void Abort() noexcept;  // drops unwritten bytes
+
+    // One line without its end into buffer, at most maxLength characters and
+    // a NUL. A line ends at LF or CR; after a CR the next byte is consumed
+    // whatever it is. Null at the end of the file when nothing was read.
+    char* ReadString(char* buffer, UINT maxLength);
+    void WriteString(const char* text);
+
+    void WriteCount(DWORD count);
+    DWORD ReadCount();
+
+    CArchive& operator<<(uint8_t value) { return WriteValue(value); }
+    CArchive& operator<<(uint16_t value) { return WriteValue(value); }
+    CArchive& operator<<(int32_t value) { return WriteValue(value); }
+    CArchive& operator<<(uint32_t value) { return WriteValue(value); }
+    CArchive& operator<<(LONG value) { return WriteValue(static_cast<int32_t>(value)); }
+    CArchive& operator<<(DWORD value) { return WriteValue(static_cast<uint32_t>(value)); }
+    CArchive& operator>>(uint8_t& value) { return ReadValue(value); }
+    CArchive& operator>>(uint16_t& value) { return ReadValue(value); }
+    CArchive& operator>>(int32_t& value) { return ReadValue(value); }
+    CArchive& operator>>(uint32_t& value) { return ReadValue(value); }
+
+private:
+    template <typename T>
+    CArchive& WriteValue(T value)
+    {
+        uint8_t bytes[sizeof(T)];
+        for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+        Write(bytes, sizeof bytes);
+        return *this;
+    }
+    template <typename T>
+    CArchive& ReadValue(T& value)
+    {
+        uint8_t bytes[sizeof(T)];
+        ReadExactly(bytes, sizeof bytes);
+        uint64_t v = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+        value = static_cast<T>(v);
+        return *this;
+    }
+
+    void ReadExactly(void* data, UINT count);  // end of file is an error
+    bool FillBuffer();
+    int ReadByte();  // -1 at the end of the file
+
+    CFile* m_pFile;
+    UINT m_nMode;
+    std::vector<uint8_t> m_buffer;
+    size_t m_nCur = 0;  // next byte to read, or bytes waiting to be written
+    size_t m_nMax = 0;  // bytes in the buffer when loading
+};
+
+// The text form: length below 255 as one byte, below 65534 as 0xFF and a
+// 16-bit length, else 0xFF, 0xFFFF and a 32-bit length; then the bytes.
+CArchive& operator<<(CArchive& archive, const CString& text);
+CArchive& operator>>(CArchive& archive, CString& text);

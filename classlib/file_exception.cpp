@@ -1,0 +1,91 @@
+#include "classlib/file_exception.h"
+
+#include <iterator>
+
+namespace {
+
+struct ErrorCause {
+    LONG osError;
+    int cause;
+};
+
+// Win32 errors that name a cause of their own; every other error is generic.
+constexpr ErrorCause kErrorCauses[] = {
+    {ERROR_FILE_NOT_FOUND, CFileException::fileNotFound},
+    {ERROR_PATH_NOT_FOUND, CFileException::badPath},
+    {ERROR_TOO_MANY_OPEN_FILES, CFileException::tooManyOpenFiles},
+    {ERROR_ACCESS_DENIED, CFileException::accessDenied},
+    {ERROR_INVALID_HANDLE, CFileException::invalidFile},
+    {ERROR_INVALID_DRIVE, CFileException::badPath},
+    {ERROR_CURRENT_DIRECTORY, CFileException::removeCurrentDir},
+    {ERROR_NO_MORE_FILES, CFileException::directoryFull},
+    {ERROR_WRITE_PROTECT, CFileException::accessDenied},
+    {ERROR_BAD_UNIT, CFileException::hardIO},
+    {ERROR_NOT_READY, CFileException::hardIO},
+    {ERROR_BAD_COMMAND, CFileException::hardIO},
+    {ERROR_CRC, CFileException::hardIO},
+    {ERROR_BAD_LENGTH, CFileException::badSeek},
+    {ERROR_SEEK, CFileException::badSeek},
+    {ERROR_NOT_DOS_DISK, CFileException::invalidFile},
+    {ERROR_SECTOR_NOT_FOUND, CFileException::badSeek},
+    {ERROR_WRITE_FAULT, CFileException::hardIO},
+    {ERROR_READ_FAULT, CFileException::hardIO},
+    {ERROR_GEN_FAILURE, CFileException::hardIO},
+    {ERROR_SHARING_VIOLATION, CFileException::sharingViolation},
+    {ERROR_LOCK_VIOLATION, CFileException::lockViolation},
+    {ERROR_WRONG_DISK, CFileException::badPath},
+    {ERROR_SHARING_BUFFER_EXCEEDED, CFileException::tooManyOpenFiles},
+    {ERROR_HANDLE_EOF, CFileException::endOfFile},
+    {ERROR_HANDLE_DISK_FULL, CFileException::diskFull},
+    {ERROR_BAD_NETPATH, CFileException::badPath},
+    {ERROR_NETWORK_ACCESS_DENIED, CFileException::accessDenied},
+    {ERROR_BAD_NET_NAME, CFileException::badPath},
+    {ERROR_FILE_EXISTS, CFileException::accessDenied},
+    {ERROR_CANNOT_MAKE, CFileException::accessDenied},
+    {ERROR_INVALID_PASSWORD, CFileException::accessDenied},
+    {ERROR_NET_WRITE_FAULT, CFileException::hardIO},
+    {ERROR_DRIVE_LOCKED, CFileException::lockViolation},
+    {ERROR_OPEN_FAILED, CFileException::fileNotFound},
+    {ERROR_DISK_FULL, CFileException::diskFull},
+    {ERROR_INVALID_NAME, CFileException::badPath},
+    {ERROR_NEGATIVE_SEEK, CFileException::badSeek},
+    {ERROR_SEEK_ON_DEVICE, CFileException::badSeek},
+    {ERROR_NOT_LOCKED, CFileException::lockViolation},
+    {ERROR_BAD_PATHNAME, CFileException::badPath},
+    {ERROR_LOCK_FAILED, CFileException::lockViolation},
+    {ERROR_ALREADY_EXISTS, CFileException::accessDenied},
+    {ERROR_FILENAME_EXCED_RANGE, CFileException::badPath},
+    {ERROR_DIRECTORY, CFileException::badPath},
+};
+
+constexpr const char* kCauseNames[] = {
+    "none", "generic", "fileNotFound", "badPath", "tooManyOpenFiles", "accessDenied", "invalidFile",
+    "removeCurrentDir", "directoryFull", "badSeek", "hardIO", "sharingViolation", "lockViolation",
+    "diskFull", "endOfFile",
+};
+
+}  // namespace
+
+int CFileException::OsErrorToException(LONG osError)
+{
+    for (const ErrorCause& entry : kErrorCauses) {
+        if (entry.osError == osError) return entry.cause;
+    }
+    return osError == NO_ERROR ? none : generic;
+}
+
+void CFileException::ThrowOsError(LONG osError, const char* fileName)
+{
+    throw CFileException(OsErrorToException(osError), osError, fileName);
+}
+
+void CFileException::Throw(int cause, LONG osError, const char* fileName)
+{
+    throw CFileException(cause, osError, fileName);
+}
+
+const char* CFileException::CauseName(int cause)
+{
+    if (cause < 0 || cause >= static_cast<int>(std::size(kCauseNames))) return "unknown";
+    return kCauseNames[cause];
+}

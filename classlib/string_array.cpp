@@ -1,0 +1,98 @@
+#include "classlib/string_array.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+// Text strings are one pointer each, so elements move by plain copy.
+CStringArray::~CStringArray() { SetSize(0); }
+
+void CStringArray::Reserve(int capacity)
+{
+    if (capacity <= m_nMaxSize) return;
+    int grown = m_nMaxSize + (m_nGrowBy > 0 ? m_nGrowBy : (m_nMaxSize / 2 > 4 ? m_nMaxSize / 2 : 4));
+    if (grown < capacity) grown = capacity;
+    void* block = std::realloc(static_cast<void*>(m_pData), static_cast<size_t>(grown) * sizeof(CString));
+    if (!block) throw std::bad_alloc();
+    m_pData = static_cast<CString*>(block);
+    m_nMaxSize = grown;
+}
+
+void CStringArray::SetSize(int newSize, int growBy)
+{
+    if (growBy >= 0) m_nGrowBy = growBy;
+    if (newSize < 0) newSize = 0;
+    if (newSize > m_nSize) {
+        Reserve(newSize);
+        for (int i = m_nSize; i < newSize; ++i) new (&m_pData[i]) CString();
+    } else {
+        for (int i = newSize; i < m_nSize; ++i) m_pData[i].~CString();
+    }
+    m_nSize = newSize;
+    if (newSize == 0) {
+        std::free(m_pData);
+        m_pData = nullptr;
+        m_nMaxSize = 0;
+    }
+}
+
+int CStringArray::Add(const CString& text)
+{
+    CString copy(text);  // text may be an element that moves when we grow
+    return Add(std::move(copy));
+}
+
+int CStringArray::Add(CString&& text)
+{
+    Reserve(m_nSize + 1);
+    new (&m_pData[m_nSize]) CString(std::move(text));
+    return m_nSize++;
+}
+
+int CStringArray::Append(const CStringArray& other)
+{
+    const int first = m_nSize;
+    if (this == &other) {
+        CStringArray copy;
+        copy.Copy(other);
+        return Append(copy);
+    }
+    Reserve(m_nSize + other.m_nSize);
+    for (int i = 0; i < other.m_nSize; ++i) new (&m_pData[m_nSize++]) CString(other.m_pData[i]);
+    return first;
+}
+
+void CStringArray::Copy(const CStringArray& other)
+{
+    if (this == &other) return;
+    SetSize(0);
+    Append(other);
+}
+
+void CStringArray::InsertAt(int index, const CString& text, int count)
+{
+    if (count <= 0) return;
+    if (index < 0) index = 0;
+    const CString copy(text);
+    if (index >= m_nSize) {
+        for (int i = m_nSize; i < index; ++i) Add(CString());
+        for (int i = 0; i < count; ++i) Add(copy);
+        return;
+    }
+    Reserve(m_nSize + count);
+    std::memmove(static_cast<void*>(&m_pData[index + count]), &m_pData[index],
+                 static_cast<size_t>(m_nSize - index) * sizeof(CString));
+    for (int i = 0; i < count; ++i) new (&m_pData[index + i]) CString(copy);
+    m_nSize += count;
+}
+
+void CStringArray::RemoveAt(int index, int count)
+{
+    if (index < 0 || count <= 0 || index >= m_nSize) return;
+    if (count > m_nSize - index) count = m_nSize - index;
+    for (int i = index; i < index + count; ++i) m_pData[i].~CString();
+    std::memmove(static_cast<void*>(&m_pData[index]), &m_pData[index + count],
+                 static_cast<size_t>(m_nSize - index - count) * sizeof(CString));
+    m_nSize -= count;
+}

@@ -1,0 +1,45 @@
+// Array of text strings: virtual-table pointer, elements, count, capacity and
+// growth step, as the host reads it in place.
+#pragma once
+
+#include "classlib/cstring.h"
+#include "classlib/object.h"
+
+class CStringArray : public CObject {
+public:
+    CStringArray() = default;
+    ~CStringArray() override;
+
+    int GetSize() const { return m_nSize; }
+    int GetCount() const { return m_nSize; }
+    int GetUpperBound() const { return m_nSize - 1; }
+    bool IsEmpty() const { return m_nSize == 0; }
+
+    // growBy 0 grows geometrically.
+    void SetSize(int newSize, int growBy = -1);
+    void RemoveAll() { SetSize(0); }
+
+    const CString& GetAt(int index) const { return m_pData[index]; }
+    const CString& operator[](int index) const { return m_pData[index]; }
+    CString& ElementAt(int index) { return m_pData[index]; }
+    void SetAt(int index, const CString& text) { m_pData[index] = text; }
+
+    int Add(const CString& text);
+    int Add(CString&& text);
+    int Append(const CStringArray& other);
+    void Copy(const CStringArray& other);
+    void InsertAt(int index, const CString& text, int count = 1);
+    void RemoveAt(int index, int count = 1);
+
+    const CString* GetData() const { return m_pData; }
+
+private:
+    void Reserve(int capacity);
+
+    CString* m_pData = nullptr;
+    int m_nSize = 0;
+    int m_nMaxSize = 0;
+    int m_nGrowBy = 0;
+};
+
+static_assert(sizeof(CStringArray) == 20, "the host reads the string array in place");

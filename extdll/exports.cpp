@@ -1,0 +1,54 @@
+#include "extdll/exports.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "cfgfile/cfg_file_list.h"
+#include "extdll/resource.h"
+#include "extdll/result_slot.h"
+#include "extdll/veskaro_app.h"
+#include "util/log_bridge.h"
+
+namespace {
+
+CVeskaroApp g_application;
+char g_versionText[256];
+
+}  // namespace
+
+// Nothing may escape to the host: every export ends its own exceptions.
+
+extern "C" void __cdecl StartDLL(void)
+{
+    ClearResult();  // whatever it held belongs to an earlier life of the host
+    WriteDebugLog("VESKARO.DLL Start DLL");
+}
+
+extern "C" void __cdecl StopDLL(void)
+{
+    WriteDebugLog("VESKARO.DLL Stop DLL");
+    FreeResult();
+}
+
+extern "C" const char* __cdecl GetExtDLLVersion(void)
+{
+    std::snprintf(g_versionText, 255, "%d.%d.%d.%d", VESKARO_VERSION_MAJOR, VESKARO_VERSION_MINOR,
+                  VESKARO_VERSION_BUILD, VESKARO_VERSION_REVISION);
+    return g_versionText;
+}
+
+extern "C" CFGINFO_HEADER* __cdecl GetCfgFileInfo(void)
+{
+    FreeResult();
+    try {
+        std::unique_ptr<CCfgFileList> list(new (std::nothrow) CCfgFileList);
+        if (!list) return nullptr;
+        if (!StoreResult(list.get())) return nullptr;
+        list.release();
+        return GetResult();
+    } catch (...) {
+        FreeResult();
+        return nullptr;
+    }
+}

@@ -1,0 +1,12 @@
+// Ids of the module's string table.
+#pragma once
+
+#define IDS_NO_INFORMATION 2000   // the capture holds no file
+#define IDS_FILE_NOT_FOUND 2036   // error line of a missing file
+#define IDS_BINARY_FILE 2681      // body of a binary record in the report
+#define IDS_FILE_DATE 2682        // date line of the report, %s the time
+
+#define VESKARO_VERSION_MAJOR 3
+#define VESKARO_VERSION_MINOR 20
+#define VESKARO_VERSION_BUILD 10
+#define VESKARO_VERSION_REVISION 23

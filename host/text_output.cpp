@@ -1,0 +1,89 @@
+#include "host/text_output.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::wstring Widen(const std::string& text, UINT codePage)
+{
+    if (text.empty()) return std::wstring();
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& wide, UINT codePage)
+{
+    if (wide.empty()) return std::string();
+    const int length =
+        WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
+    return text;
+}
+
+void WriteAll(HANDLE handle, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(bytes.size() - done < 65536 ? bytes.size() - done : 65536);
+        if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) || written == 0) return;
+        done += written;
+    }
+}
+
+std::unique_ptr<TextOutput> g_out;
+std::unique_ptr<TextOutput> g_err;
+
+}  // namespace
+
+std::string AnsiToUtf8(const std::string& ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
+
+TextOutput::TextOutput(DWORD standardHandle, bool forceUtf8) : handle_(GetStdHandle(standardHandle)), console_(false)
+{
+    DWORD mode = 0;
+    console_ = !forceUtf8 && GetConsoleMode(handle_, &mode);
+}
+
+void TextOutput::WriteAnsi(const std::string& text)
+{
+    if (console_) {
+        const std::wstring wide = Widen(text, CP_ACP);
+        DWORD written = 0;
+        WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+        WriteAll(handle_, AnsiToUtf8(text));
+    }
+}
+
+void TextOutput::WriteUtf8(const std::string& text)
+{
+    if (console_) {
+        const std::wstring wide = Widen(text, CP_UTF8);
+        DWORD written = 0;
+        WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+        WriteAll(handle_, text);
+    }
+}
+
+void ConfigureOutput(bool forceUtf8)
+{
+    g_out = std::make_unique<TextOutput>(STD_OUTPUT_HANDLE, forceUtf8);
+    g_err = std::make_unique<TextOutput>(STD_ERROR_HANDLE, forceUtf8);
+}
+
+TextOutput& StandardOutput()
+{
+    if (!g_out) ConfigureOutput(false);
+    return *g_out;
+}
+
+TextOutput& StandardError()
+{
+    if (!g_err) ConfigureOutput(false);
+    return *g_err;
+}

@@ -1,0 +1,29 @@
+// Writes the host's output. Texts are ANSI; a Windows console gets them as
+// wide characters, anything else (a file, a pipe, a terminal under Wine) as
+// UTF-8, which --utf8 also forces on a console.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// ANSI (the running code page) to UTF-8.
+std::string AnsiToUtf8(const std::string& ansi);
+
+class TextOutput {
+public:
+    TextOutput(DWORD standardHandle, bool forceUtf8);
+
+    void WriteAnsi(const std::string& text);
+    void WriteUtf8(const std::string& text);
+    void LineAnsi(const std::string& text) { WriteAnsi(text + "\n"); }
+
+private:
+    HANDLE handle_;
+    bool console_;
+};
+
+TextOutput& StandardOutput();
+TextOutput& StandardError();
+// Chosen once from the command line, before anything is written.
+void ConfigureOutput(bool forceUtf8);

@@ -1,0 +1,75 @@
+#include "util/log_bridge.h"
+
+#include "classlib/cstring.h"
+#include "util/module_path.h"
+#include "util/unique_resource.h"
+
+namespace {
+
+constexpr char kCoreLibrary[] = "TIRVANE.DLL";
+constexpr char kHostProgram[] = "MERIDAN.EXE";
+
+using LogFunction = void(__cdecl*)(DWORD);
+
+// A product module, found without letting the DLL search path (which takes
+// the current folder first on older Windows) choose which file it is.
+class ProductModule {
+public:
+    explicit ProductModule(const char* name)
+    {
+        // Already in the process: use it as it is, and do not release it.
+        module_ = GetModuleHandleA(name);
+        if (module_) return;
+        // Else by full path: beside the program, then beside this module.
+        loaded_.Reset(LoadFrom(GetModuleFolder(nullptr), name));
+        if (!loaded_) loaded_.Reset(LoadFrom(GetModuleFolder(GetCurrentModule()), name));
+        module_ = loaded_.Get();
+    }
+
+    bool Found() const { return module_ != nullptr; }
+
+    LogFunction Lookup(const char* exportName) const
+    {
+        return reinterpret_cast<LogFunction>(reinterpret_cast<void*>(GetProcAddress(module_, exportName)));
+    }
+
+    // The release result for a module we loaded; nonzero for one we borrowed.
+    int Release() { return loaded_ ? (loaded_.Close() ? 1 : 0) : 1; }
+
+private:
+    static HMODULE LoadFrom(const CString& folder, const char* name)
+    {
+        if (folder.IsEmpty()) return nullptr;
+        return LoadLibraryA(folder + name);
+    }
+
+    HMODULE module_ = nullptr;
+    UniqueLibrary loaded_;
+};
+
+int CallAndRelease(ProductModule& module, const char* exportName, DWORD argument)
+{
+    if (LogFunction log = module.Lookup(exportName)) log(argument);
+    return module.Release();
+}
+
+}  // namespace
+
+int WriteDebugLog(const char* text)
+{
+    const DWORD argument = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(text));
+    ProductModule core(kCoreLibrary);
+    // The core library decides alone, even when it lacks the export.
+    if (core.Found()) return CallAndRelease(core, "TIRVOutputLogDebug", argument);
+
+    ProductModule host(kHostProgram);
+    if (!host.Found()) return 0;
+    return CallAndRelease(host, "OutputLogDebug", argument);
+}
+
+int WriteMessageLog(DWORD value)
+{
+    ProductModule host(kHostProgram);
+    if (!host.Found()) return 0;
+    return CallAndRelease(host, "MessageLog", value);
+}
