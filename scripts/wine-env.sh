@@ -16,3 +16,11 @@ veskaro_ensure_prefix() {
         fi
     ) 9>"$WINEPREFIX.lock"
 }
+
+# A persistent server, with Wine's background services started now and
+# holding no one's output: a service started by a test would keep that
+# test's output pipe open, and the runner would wait on it.
+veskaro_start_server() {
+    wineserver -p "$@" 2>/dev/null || true
+    wineboot >/dev/null 2>&1 </dev/null || true
+}

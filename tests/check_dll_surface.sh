@@ -1,2 +1,22 @@
 #!/usr/bin/env bash
-exit 0
+# The DLL exports exactly its four names and imports system DLLs only.
+set -euo pipefail
+dll="$1"
+dump="$(${OBJDUMP:-i686-w64-mingw32-objdump} -p "$dll")"
+
+exports="$(printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^\s*\[ *[0-9]+\] ' | grep -o '[A-Za-z_@0-9]*$' | sort | tr '\n' ' ')"
+expected="GetCfgFileInfo GetExtDLLVersion StartDLL StopDLL "
+if [ "$exports" != "$expected" ]; then
+    echo "exports are '$exports', expected '$expected'" >&2
+    exit 1
+fi
+
+allowed=" KERNEL32.dll ADVAPI32.dll USER32.dll msvcrt.dll VERSION.dll "
+bad=0
+while read -r name; do
+    case "$allowed" in
+        *" $name "*) ;;
+        *) echo "imports a non-system DLL: $name" >&2; bad=1 ;;
+    esac
+done < <(printf '%s\n' "$dump" | sed -n 's/^\s*DLL Name: //p')
+[ $bad -eq 0 ] && echo "4 exports, system imports only"

@@ -1,1 +1,371 @@
+// The class library on the real platform: strings, arrays, lists, files,
+// archives and times.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "classlib/archive.h"
+#include "classlib/file.h"
+#include "classlib/object_list.h"
+#include "classlib/string_array.h"
+#include "classlib/time.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// ---- text string ----
+
+TEST(CStringTest, EmptyStringsShareOneUncountedText)
+{
+    CString a, b;
+    EXPECT_EQ(a.c_str(), b.c_str());
+    EXPECT_EQ(a.GetRefCount(), -1);
+    EXPECT_STREQ(a, "");
+    CString fromNull(static_cast<const char*>(nullptr));
+    EXPECT_TRUE(fromNull.IsEmpty());
+}
+
+TEST(CStringTest, CopiesShareUntilWritten)
+{
+    CString original("hosts");
+    {
+        CString copy(original);
+        EXPECT_EQ(copy.c_str(), original.c_str());
+        EXPECT_EQ(original.GetRefCount(), 2);
+        copy.SetAt(0, 'H');
+        EXPECT_NE(copy.c_str(), original.c_str());
+        EXPECT_STREQ(copy, "Hosts");
+        EXPECT_STREQ(original, "hosts");
+        EXPECT_EQ(original.GetRefCount(), 1);
+        CString third = original;
+        third += ".sam";
+        EXPECT_STREQ(third, "hosts.sam");
+        EXPECT_STREQ(original, "hosts");
+    }
+    EXPECT_EQ(original.GetRefCount(), 1);
+}
+
+TEST(CStringTest, LengthCapacityAndCountPrecedeTheText)
+{
+    CString text("win.ini");
+    const auto* header = reinterpret_cast<const CStringData*>(text.c_str()) - 1;
+    EXPECT_EQ(header->nRefs, 1);
+    EXPECT_EQ(header->nDataLength, 7);
+    EXPECT_GE(header->nAllocLength, 7);
+}
+
+TEST(CStringTest, SelfAppendAndSubstrings)
+{
+    CString text("ab");
+    text += text;
+    EXPECT_STREQ(text, "abab");
+    EXPECT_STREQ(text.Left(1), "a");
+    EXPECT_STREQ(text.Mid(1, 2), "ba");
+    EXPECT_STREQ(text.Mid(3), "b");
+    EXPECT_STREQ(text.Right(10), "abab");
+    EXPECT_STREQ(text.Mid(9), "");
+    EXPECT_EQ(text.Find('b'), 1);
+    EXPECT_EQ(text.Find("ab", 1), 2);
+    EXPECT_EQ(text.Find('z'), -1);
+}
+
+TEST(CStringTest, FormatAndBuffer)
+{
+    CString text;
+    text.Format("%04d %s", 7, "x");
+    EXPECT_STREQ(text, "0007 x");
+    char* buffer = text.GetBuffer(100);
+    std::strcpy(buffer, "written");
+    text.ReleaseBuffer();
+    EXPECT_EQ(text.GetLength(), 7);
+    CString shared(text);
+    shared.GetBuffer(10)[0] = 'W';  // a buffer is never shared
+    shared.ReleaseBuffer();
+    EXPECT_STREQ(text, "written");
+    EXPECT_STREQ(shared, "Written");
+}
+
+TEST(CStringTest, MakeUpperKeepsDoubleByteCharacters)
+{
+    // Shift-JIS "ソ" is 83 5C; its trail byte must survive upper-casing.
+    CString text(test::Ansi("aソb").c_str());
+    text.MakeUpper();
+    EXPECT_EQ(std::string(text), test::Ansi("AソB"));
+}
+
+TEST(CStringTest, ManyAppendsStayLinear)
+{
+    CString text;
+    for (int i = 0; i < 1000000; ++i) text += 'x';
+    EXPECT_EQ(text.GetLength(), 1000000);
+}
+
+// ---- string array ----
+
+TEST(CStringArrayTest, AddInsertRemoveAndGrowth)
+{
+    CStringArray lines;
+    for (int i = 0; i < 1000000; ++i) lines.Add(CString("line"));
+    EXPECT_EQ(lines.GetSize(), 1000000);
+    lines.RemoveAt(10, 999980);
+    ASSERT_EQ(lines.GetSize(), 20);
+    lines.InsertAt(0, CString("first"));
+    lines.InsertAt(25, CString("far"));
+    EXPECT_STREQ(lines[0], "first");
+    EXPECT_STREQ(lines[25], "far");
+    EXPECT_STREQ(lines[21], "");
+    EXPECT_EQ(lines.GetSize(), 26);
+    lines.Add(lines[0]);  // an element of itself, while growing
+    EXPECT_STREQ(lines[26], "first");
+    CStringArray copy;
+    copy.Copy(lines);
+    lines.RemoveAll();
+    EXPECT_EQ(copy.GetSize(), 27);
+    EXPECT_TRUE(lines.IsEmpty());
+}
+
+// ---- object list ----
+
+class Item : public CObject {
+public:
+    Item(int v) : value(v) {}  // NOLINT: built from plain numbers below
+    int value;
+};
+
+TEST(CObListTest, NodesComeFromBlocksAndLinkBothWays)
+{
+    CTypedPtrList<CObList, Item*> list(10);
+    Item items[25] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    for (Item& item : items) list.AddTail(&item);
+    EXPECT_EQ(list.GetCount(), 25);
+    int expected = 0;
+    for (POSITION p = list.GetHeadPosition(); p;) EXPECT_EQ(list.GetNext(p)->value, expected++);
+    expected = 24;
+    for (POSITION p = list.GetTailPosition(); p;) EXPECT_EQ(list.GetPrev(p)->value, expected--);
+
+    EXPECT_EQ(list.RemoveHead()->value, 0);
+    EXPECT_EQ(list.RemoveTail()->value, 24);
+    list.RemoveAt(list.Find(&items[12]));
+    list.AddHead(&items[0]);
+    EXPECT_EQ(list.GetHead()->value, 0);
+    EXPECT_EQ(list.GetTail()->value, 23);
+    EXPECT_EQ(list.GetCount(), 23);
+    EXPECT_EQ(list.Find(&items[12]), nullptr);
+    while (!list.IsEmpty()) list.RemoveHead();
+    EXPECT_EQ(list.GetHeadPosition(), nullptr);
+}
+
+TEST(CObListTest, ManyAppendsAndRemovals)
+{
+    CObList list(10);
+    Item item(1);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 200000; ++i) list.AddTail(&item);
+        for (int i = 0; i < 100000; ++i) list.RemoveHead();
+        for (int i = 0; i < 100000; ++i) list.RemoveTail();
+        EXPECT_TRUE(list.IsEmpty());
+    }
+}
+
+// ---- files and their exceptions ----
+
+int OpenCause(const std::string& path, UINT flags)
+{
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(path.c_str(), flags, &error));
+    return error.m_cause;
+}
+
+TEST(CFileTest, OpenFailuresCarryTheirCause)
+{
+    test::ScratchDir dir;
+    EXPECT_EQ(OpenCause(dir.File("missing.ini"), CFile::modeRead), CFileException::fileNotFound);
+    EXPECT_EQ(OpenCause(dir.File("nofolder\\x.ini"), CFile::modeRead), CFileException::badPath);
+
+    const std::string held = dir.File("held.ini");
+    test::WriteFileBytes(held, "x");
+    UniqueFileHandle holder(CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(OpenCause(held, CFile::modeRead | CFile::shareDenyNone), CFileException::sharingViolation);
+
+    try {
+        CFile thrown(dir.File("missing.ini").c_str(), CFile::modeRead);
+        ADD_FAILURE() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+        EXPECT_EQ(e.m_lOsError, ERROR_FILE_NOT_FOUND);
+    }
+}
+
+TEST(CFileTest, ErrorToCauseTable)
+{
+    const struct {
+        LONG error;
+        int cause;
+    } rows[] = {
+        {ERROR_FILE_NOT_FOUND, CFileException::fileNotFound},
+        {ERROR_PATH_NOT_FOUND, CFileException::badPath},
+        {ERROR_ACCESS_DENIED, CFileException::accessDenied},
+        {ERROR_SHARING_VIOLATION, CFileException::sharingViolation},
+        {ERROR_LOCK_VIOLATION, CFileException::lockViolation},
+        {ERROR_DISK_FULL, CFileException::diskFull},
+        {ERROR_HANDLE_EOF, CFileException::endOfFile},
+        {ERROR_INVALID_NAME, CFileException::badPath},
+        {NO_ERROR, CFileException::none},
+        {ERROR_NOT_ENOUGH_MEMORY, CFileException::generic},  // no cause of its own
+    };
+    for (const auto& row : rows) EXPECT_EQ(CFileException::OsErrorToException(row.error), row.cause) << row.error;
+}
+
+TEST(CFileTest, StatusOfAnOpenFile)
+{
+    test::ScratchDir dir;
+    const std::string path = dir.File("status.txt");
+    test::WriteFileBytes(path, "12345");
+    CFile file(path.c_str(), CFile::modeRead);
+    CFileStatus status;
+    ASSERT_TRUE(file.GetStatus(status));
+    EXPECT_EQ(status.m_size, 5);
+    EXPECT_STRCASEEQ(status.m_szFullName, path.c_str());
+    EXPECT_GT(status.m_mtime.GetTime(), 0);
+    EXPECT_NE(status.m_ctime.GetTime(), 0);
+    EXPECT_EQ(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY, 0);
+}
+
+TEST(CFileTest, SetStatusPutsTimesAndClearsAttributes)
+{
+    test::ScratchDir dir;
+    const std::string path = dir.File("restored.txt");
+    test::WriteFileBytes(path, "x");
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    CFileStatus status = {};
+    status.m_mtime = CTime(1000000000);
+    status.m_ctime = CTime(999999999);
+    CFile::SetStatus(path.c_str(), status);
+    CFileStatus after;
+    ASSERT_TRUE(CFile::GetStatus(path.c_str(), after));
+    EXPECT_EQ(after.m_mtime.GetTime(), 1000000000);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+// ---- archive ----
+
+std::string StoreWith(void (*write)(CArchive&))
+{
+    test::ScratchDir dir;
+    const std::string path = dir.File("archive.bin");
+    {
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive archive(&file, CArchive::store);
+        write(archive);
+        archive.Close();
+        file.Close();
+    }
+    return test::ReadFileBytes(path);
+}
+
+std::string StoredText(int length)
+{
+    static int s_length;
+    s_length = length;
+    return StoreWith([](CArchive& archive) { archive << CString('a', s_length); });
+}
+
+TEST(CArchiveTest, StringFormAtItsBoundaries)
+{
+    const struct {
+        int length;
+        const char* prefix;
+        size_t prefixSize;
+    } rows[] = {
+        {0, "\x00", 1},
+        {254, "\xFE", 1},
+        {255, "\xFF\xFF\x00", 3},
+        {300, "\xFF\x2C\x01", 3},
+        {65533, "\xFF\xFD\xFF", 3},
+        {65534, "\xFF\xFF\xFF\xFE\xFF\x00\x00", 7},
+        {70000, "\xFF\xFF\xFF\x70\x11\x01\x00", 7},
+    };
+    for (const auto& row : rows) {
+        const std::string bytes = StoredText(row.length);
+        ASSERT_EQ(bytes.size(), row.prefixSize + row.length) << row.length;
+        EXPECT_EQ(bytes.substr(0, row.prefixSize), std::string(row.prefix, row.prefixSize)) << row.length;
+        EXPECT_EQ(bytes.find_first_not_of('a', row.prefixSize), std::string::npos);
+    }
+}
+
+TEST(CArchiveTest, CountFormAndIntegersAreLittleEndian)
+{
+    const std::string bytes = StoreWith([](CArchive& archive) {
+        archive.WriteCount(3);
+        archive.WriteCount(0xFFFE);
+        archive.WriteCount(0xFFFF);
+        archive << static_cast<int32_t>(-2) << static_cast<uint8_t>(7);
+    });
+    EXPECT_EQ(bytes, std::string("\x03\x00\xFE\xFF\xFF\xFF\xFF\xFF\x00\x00\xFE\xFF\xFF\xFF\x07", 15));
+}
+
+TEST(CArchiveTest, LoadsWhatItStoredAndReportsTheEnd)
+{
+    test::ScratchDir dir;
+    const std::string path = dir.File("round.bin");
+    {
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive archive(&file, CArchive::store, 16);  // small buffer: many flushes
+        archive << CString("config.sys") << CString('z', 70000);
+        archive.WriteCount(100000);
+        archive << static_cast<int32_t>(42);
+    }
+    CFile file(path.c_str(), CFile::modeRead);
+    CArchive archive(&file, CArchive::load, 16);
+    CString name, big;
+    int32_t value = 0;
+    archive >> name >> big;
+    EXPECT_STREQ(name, "config.sys");
+    EXPECT_EQ(big.GetLength(), 70000);
+    EXPECT_EQ(archive.ReadCount(), 100000u);
+    archive >> value;
+    EXPECT_EQ(value, 42);
+    try {
+        archive >> value;
+        ADD_FAILURE() << "read past the end";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::endOfFile);
+    }
+}
+
+TEST(CArchiveTest, ReadStringLineRules)
+{
+    test::ScratchDir dir;
+    const std::string path = dir.File("lines.txt");
+    // CR-LF, LF, a lone CR that swallows the next byte, and a last line
+    // without an end.
+    test::WriteFileBytes(path, std::string("one\r\ntwo\nthree\rXfour\r\n") + std::string(10, 'y') + "\nlast");
+    CFile file(path.c_str(), CFile::modeRead);
+    CArchive archive(&file, CArchive::load);
+    char line[8];
+    std::vector<std::string> lines;
+    while (archive.ReadString(line, 7)) lines.push_back(line);
+    const std::vector<std::string> expected = {"one", "two", "three", "four", "yyyyyyy", "yyy", "last"};
+    EXPECT_EQ(lines, expected);
+}
+
+// ---- time ----
+
+TEST(CTimeTest, LocalFieldsRoundTripAndFormat)
+{
+    const CTime time(2001, 9, 9, 10, 46, 40);
+    EXPECT_EQ(time.GetYear(), 2001);
+    EXPECT_EQ(time.GetMonth(), 9);
+    EXPECT_EQ(time.GetSecond(), 40);
+    EXPECT_STREQ(time.Format("%Y/%m/%d %H:%M:%S"), "2001/09/09 10:46:40");
+    EXPECT_STREQ(CTime(0).Format("%%%y"), CTime(0).GetYear() == 1970 ? "%70" : "%69");
+
+    FILETIME ft;
+    CTime(1000000000).ToFileTime(ft);
+    EXPECT_EQ(CTime(ft).GetTime(), 1000000000);
+}
+
+}  // namespace

@@ -1,1 +1,160 @@
+// The exports: the built VESKARO.DLL loaded as a host loads it and read
+// through raw byte offsets, and the lifecycle of its one result.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "cfgfile/cfg_file_list.h"
+#include "extdll/exports.h"
+#include "tests/support/test_support.h"
+#include "util/unique_resource.h"
+
+// Live objects made with new, to see what a call frees.
+static std::atomic<long> g_liveAllocations{0};
+
+void* operator new(size_t size)
+{
+    void* block = std::malloc(size ? size : 1);
+    if (!block) throw std::bad_alloc();
+    ++g_liveAllocations;
+    return block;
+}
+static void Release(void* block) noexcept
+{
+    if (block) --g_liveAllocations;
+    std::free(block);
+}
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete(void* block, size_t) noexcept { Release(block); }
+
+namespace {
+
+class LoadedDll : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dll_.Reset(LoadLibraryA((test::BinDir() + "VESKARO.DLL").c_str()));
+        ASSERT_TRUE(dll_) << GetLastError();
+        start_ = Lookup<StartDLLFunction>("StartDLL");
+        stop_ = Lookup<StopDLLFunction>("StopDLL");
+        version_ = Lookup<GetExtDLLVersionFunction>("GetExtDLLVersion");
+        capture_ = Lookup<GetCfgFileInfoFunction>("GetCfgFileInfo");
+        ASSERT_TRUE(start_ && stop_ && version_ && capture_);
+    }
+
+    template <typename F>
+    F Lookup(const char* name)
+    {
+        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll_.Get(), name)));
+    }
+
+    UniqueLibrary dll_;
+    StartDLLFunction start_ = nullptr;
+    StopDLLFunction stop_ = nullptr;
+    GetExtDLLVersionFunction version_ = nullptr;
+    GetCfgFileInfoFunction capture_ = nullptr;
+};
+
+template <typename T>
+T At(const void* base, size_t offset)
+{
+    T value;
+    std::memcpy(&value, static_cast<const uint8_t*>(base) + offset, sizeof value);
+    return value;
+}
+
+TEST_F(LoadedDll, VersionTextStaysAtOneAddress)
+{
+    start_();
+    const char* first = version_();
+    EXPECT_STREQ(first, "3.20.10.23");
+    EXPECT_EQ(version_(), first);
+    stop_();
+}
+
+TEST_F(LoadedDll, ResultReadThroughRawOffsets)
+{
+    start_();
+    const void* header = capture_();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(At<uint32_t>(header, 0), 28u);
+    EXPECT_EQ(At<uint32_t>(header, 4), 0x88000000u);
+    for (size_t offset = 8; offset < 24; offset += 4) EXPECT_EQ(At<uint32_t>(header, offset), 0u);
+    const void* list = At<const void*>(header, 24);
+    ASSERT_NE(list, nullptr);
+
+    // The object list inside the record list: count at 4 + 12, block size
+    // at 4 + 24; every node holds next, previous and the record.
+    const int32_t count = At<int32_t>(list, 16);
+    EXPECT_EQ(At<int32_t>(list, 28), 10);
+    int walked = 0;
+    for (const void* node = At<const void*>(list, 8); node; node = At<const void*>(node, 0), ++walked) {
+        const void* record = At<const void*>(node, 8);
+        const char* name = At<const char*>(record, 4);
+        EXPECT_EQ(At<int32_t>(name - 8, 0), static_cast<int32_t>(std::strlen(name)));  // length before the text
+        const int32_t kind = At<int32_t>(record, 12);
+        EXPECT_GE(kind, 0);
+        EXPECT_LE(kind, 3);
+        const int32_t lineCount = At<int32_t>(record, 16 + 8);
+        EXPECT_GE(lineCount, 0);
+        const char* fullPath = static_cast<const char*>(record) + 44 + 18;
+        EXPECT_LT(strnlen(fullPath, 260), 260u);
+    }
+    EXPECT_EQ(walked, count);
+    stop_();
+}
+
+TEST_F(LoadedDll, TwoCallsInARowAndStopTwice)
+{
+    start_();
+    ASSERT_NE(capture_(), nullptr);
+    ASSERT_NE(capture_(), nullptr);
+    stop_();
+    stop_();  // only logs
+}
+
+TEST_F(LoadedDll, StopWithoutResult)
+{
+    start_();
+    stop_();
+}
+
+// The same exports linked into this program, so that what they free can be
+// counted.
+TEST(InProcessLifecycle, EachCallFreesThePreviousResult)
+{
+    StartDLL();
+    const long before = g_liveAllocations;
+    ASSERT_NE(GetCfgFileInfo(), nullptr);
+    const long holdingOne = g_liveAllocations;
+    ASSERT_NE(GetCfgFileInfo(), nullptr);
+    const long holdingSecond = g_liveAllocations;
+    StopDLL();
+    const long stopped = g_liveAllocations;
+    StopDLL();
+
+    EXPECT_GT(holdingOne, before);
+    EXPECT_EQ(holdingSecond, holdingOne);
+    EXPECT_EQ(stopped, before);
+    EXPECT_EQ(g_liveAllocations, before);
+}
+
+TEST(InProcessLifecycle, StartForgetsWithoutFreeing)
+{
+    StartDLL();
+    CFGINFO_HEADER* header = GetCfgFileInfo();
+    ASSERT_NE(header, nullptr);
+    const long holding = g_liveAllocations;
+    StartDLL();  // the slot is cleared, the old result left alone
+    EXPECT_EQ(g_liveAllocations, holding);
+    EXPECT_EQ(header->kind, 0x88000000u);
+    StopDLL();
+    EXPECT_EQ(g_liveAllocations, holding);
+    delete header->list;
+    std::free(header);
+}
+
+}  // namespace

@@ -11,15 +11,19 @@ constexpr char kHostProgram[] = "MERIDAN.EXE";
 
 using LogFunction = void(__cdecl*)(DWORD);
 
+enum class ModuleKind { Library, Program };
+
 // A product module, found without letting the DLL search path (which takes
 // the current folder first on older Windows) choose which file it is.
 class ProductModule {
 public:
-    explicit ProductModule(const char* name)
+    ProductModule(const char* name, ModuleKind kind)
     {
         // Already in the process: use it as it is, and do not release it.
         module_ = GetModuleHandleA(name);
-        if (module_) return;
+        // A program that is not running here is never loaded: its runtime
+        // would not be started, and calling into it crashes.
+        if (module_ || kind == ModuleKind::Program) return;
         // Else by full path: beside the program, then beside this module.
         loaded_.Reset(LoadFrom(GetModuleFolder(nullptr), name));
         if (!loaded_) loaded_.Reset(LoadFrom(GetModuleFolder(GetCurrentModule()), name));
@@ -58,18 +62,18 @@ int CallAndRelease(ProductModule& module, const char* exportName, DWORD argument
 int WriteDebugLog(const char* text)
 {
     const DWORD argument = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(text));
-    ProductModule core(kCoreLibrary);
+    ProductModule core(kCoreLibrary, ModuleKind::Library);
     // The core library decides alone, even when it lacks the export.
     if (core.Found()) return CallAndRelease(core, "TIRVOutputLogDebug", argument);
 
-    ProductModule host(kHostProgram);
+    ProductModule host(kHostProgram, ModuleKind::Program);
     if (!host.Found()) return 0;
     return CallAndRelease(host, "OutputLogDebug", argument);
 }
 
 int WriteMessageLog(DWORD value)
 {
-    ProductModule host(kHostProgram);
+    ProductModule host(kHostProgram, ModuleKind::Program);
     if (!host.Found()) return 0;
     return CallAndRelease(host, "MessageLog", value);
 }

@@ -151,7 +151,7 @@ ScratchDir::ScratchDir()
 ScratchDir::~ScratchDir() { RemoveTree(path_); }
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& extraEnvironment)
+                         const std::vector<std::string>& extraEnvironment, const std::string& workingDir)
 {
     ScratchDir scratch;
     const std::string outPath = scratch.File("stdout.txt");
@@ -173,7 +173,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     startup.hStdError = err.Get();
     PROCESS_INFORMATION info = {};
     ProcessResult result;
-    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, &environment[0], nullptr,
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, &environment[0],
+                        workingDir.empty() ? nullptr : workingDir.c_str(),
                         &startup, &info)) {
         result.err = "CreateProcess failed with error " + std::to_string(GetLastError());
         return result;

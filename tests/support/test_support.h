@@ -46,6 +46,7 @@ struct ProcessResult {
 // Runs a program with arguments, capturing its output; extraEnvironment
 // entries NAME=VALUE are added to (or replace in) this process's.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& extraEnvironment = {});
+                         const std::vector<std::string>& extraEnvironment = {},
+                         const std::string& workingDir = std::string());
 
 }  // namespace test
