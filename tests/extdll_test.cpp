@@ -75,6 +75,41 @@ TEST_F(LoadedDll, VersionTextStaysAtOneAddress)
     stop_();
 }
 
+TEST_F(LoadedDll, StringTableTexts)
+{
+    const struct {
+        UINT id;
+        const char* text;
+    } rows[] = {
+        {2000, "情報は取得されていません。"},
+        {2036, "ファイルが存在しません"},
+        {2681, "バイナリファイルのため表示できません"},
+        {2682, "< ファイル日付：%s >"},
+    };
+    for (const auto& row : rows) {
+        char buffer[256];
+        const int length = LoadStringA(dll_.Get(), row.id, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, length > 0 ? length : 0), test::Ansi(row.text)) << row.id;
+    }
+}
+
+TEST_F(LoadedDll, VersionResource)
+{
+    const std::string path = test::BinDir() + "VESKARO.DLL";
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::string block(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, &block[0]));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    ASSERT_TRUE(VerQueryValueA(&block[0], "\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(20, 3));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(23, 10));
+    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(20, 3));
+    EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(23, 10));
+}
+
 TEST_F(LoadedDll, ResultReadThroughRawOffsets)
 {
     start_();
