@@ -39,3 +39,4 @@ struct Command {
 int Fail(int code, const std::string& message);
 
 int RunCapture(CommandArgs& args, const GlobalOptions& options);
+int RunSysinfo(CommandArgs& args, const GlobalOptions& options);

@@ -13,6 +13,7 @@ namespace {
 
 const Command kCommands[] = {
     {"capture", "[--json]", "capture the configuration files and list the records", RunCapture},
+    {"sysinfo", "[--json]", "show what the module knows of this Windows", RunSysinfo},
 };
 
 const Command* FindCommand(const std::string& name)

@@ -1,0 +1,235 @@
+#include "platform/version.h"
+
+#include <cstring>
+#include <vector>
+
+#include "util/registry.h"
+#include "util/unique_resource.h"
+
+namespace {
+
+constexpr WORD kSuitePersonal = 0x0200;
+constexpr BYTE kWorkstation = VER_NT_WORKSTATION;
+constexpr char kProductOptions[] = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
+
+bool Is9x(const VersionFacts& v) { return v.platformId == VER_PLATFORM_WIN32_WINDOWS; }
+bool IsNT(const VersionFacts& v) { return v.platformId == VER_PLATFORM_WIN32_NT; }
+// 5.1 (XP) and later, as one version pair: 6.0 and 10.0 count.
+bool AtLeast51(const VersionFacts& v) { return NTAtLeastHolds(v, 5, 1); }
+bool AtLeast52(const VersionFacts& v) { return NTAtLeastHolds(v, 5, 2); }
+bool Client51(const VersionFacts& v) { return AtLeast51(v) && v.productType == kWorkstation; }
+
+}  // namespace
+
+const VersionRule kVersionRules[] = {
+    {"IsWin32s", VersionRecordKind::Basic, [](const VersionFacts& v) { return v.platformId == VER_PLATFORM_WIN32s; }},
+    {"IsWin9x", VersionRecordKind::Basic, Is9x},
+    {"IsWin95", VersionRecordKind::Basic, [](const VersionFacts& v) { return Is9x(v) && v.minor == 0; }},
+    // OSR2 is build 1111; 950 is the first release.
+    {"IsWin95OSR2", VersionRecordKind::Basic,
+     [](const VersionFacts& v) { return Is9x(v) && v.minor == 0 && v.build > 950; }},
+    {"IsWin95PostOSR2", VersionRecordKind::Basic,
+     [](const VersionFacts& v) { return Is9x(v) && v.minor == 0 && v.build > 1111; }},
+    {"IsWin98", VersionRecordKind::Basic, [](const VersionFacts& v) { return Is9x(v) && v.minor == 10; }},
+    // Second Edition is build 2222, whatever the minor number says.
+    {"IsWin98SE", VersionRecordKind::Basic, [](const VersionFacts& v) { return Is9x(v) && v.build == 2222; }},
+    {"IsWinMe", VersionRecordKind::Basic, [](const VersionFacts& v) { return Is9x(v) && v.minor == 90; }},
+    {"IsWinMillennium", VersionRecordKind::Basic, [](const VersionFacts& v) { return Is9x(v) && v.minor == 90; }},
+    {"IsWinNT", VersionRecordKind::Basic, IsNT},
+    {"IsWinNT4", VersionRecordKind::Basic, [](const VersionFacts& v) { return NTMajorHolds(v, 4); }},
+    {"IsWin2000", VersionRecordKind::Basic, [](const VersionFacts& v) { return NTMajorHolds(v, 5) && v.minor == 0; }},
+    {"IsWinNT5OrLater", VersionRecordKind::Basic, [](const VersionFacts& v) { return IsNT(v) && v.major >= 5; }},
+    {"IsNT51OrLater", VersionRecordKind::Basic, AtLeast51},
+    {"IsNT51Client", VersionRecordKind::Extended, Client51},
+    {"IsNT51Personal", VersionRecordKind::Extended,
+     [](const VersionFacts& v) { return Client51(v) && (v.suiteMask & kSuitePersonal) != 0; }},
+    {"IsNT51Professional", VersionRecordKind::Extended,
+     [](const VersionFacts& v) { return Client51(v) && (v.suiteMask & kSuitePersonal) == 0; }},
+    // 5.2 and later servers: Server 2003, and 2008 (6.0) too.
+    {"IsServer2003", VersionRecordKind::Extended,
+     [](const VersionFacts& v) { return AtLeast52(v) && v.productType != kWorkstation; }},
+};
+const size_t kVersionRuleCount = sizeof kVersionRules / sizeof kVersionRules[0];
+
+namespace {
+
+int Evaluate(const char* name) { return EvaluateVersionRule(*FindVersionRule(name)); }
+
+// The product type of NT releases whose extended record does not say it
+// (NT 3 and 4) or that we do not trust for it (6 and later), from the
+// registry; empty when it cannot be read.
+bool ReadProductType(char (&buffer)[512])
+{
+    return ReadRegistryText(HKEY_LOCAL_MACHINE, kProductOptions, "ProductType", buffer, sizeof buffer);
+}
+
+// Upper-cases through the platform, which steps over double-byte characters.
+bool UpperEquals(const char* text, const char* upper)
+{
+    char copy[512];
+    const size_t length = strnlen(text, sizeof copy - 1);
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    CharUpperBuffA(copy, static_cast<DWORD>(length));
+    return std::strcmp(copy, upper) == 0;
+}
+
+}  // namespace
+
+const VersionRule* FindVersionRule(const char* name)
+{
+    for (size_t i = 0; i < kVersionRuleCount; ++i) {
+        if (std::strcmp(kVersionRules[i].name, name) == 0) return &kVersionRules[i];
+    }
+    return nullptr;
+}
+
+bool ReadVersionFacts(VersionRecordKind kind, VersionFacts& facts)
+{
+    facts = VersionFacts{};
+    OSVERSIONINFOEXA record = {};
+    // The 9x family and NT 4 before SP6 refuse the extended size.
+    record.dwOSVersionInfoSize = kind == VersionRecordKind::Extended ? sizeof(OSVERSIONINFOEXA) : sizeof(OSVERSIONINFOA);
+    if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&record))) return false;
+    facts.platformId = record.dwPlatformId;
+    facts.major = record.dwMajorVersion;
+    facts.minor = record.dwMinorVersion;
+    facts.build = record.dwBuildNumber & 0xFFFF;
+    if (kind == VersionRecordKind::Extended) {
+        facts.suiteMask = record.wSuiteMask;
+        facts.productType = record.wProductType;
+    }
+    return true;
+}
+
+int EvaluateVersionRule(const VersionRule& rule)
+{
+    VersionFacts facts;
+    return ReadVersionFacts(rule.record, facts) && rule.holds(facts) ? 1 : 0;
+}
+
+bool NTMajorHolds(const VersionFacts& facts, DWORD major) { return IsNT(facts) && facts.major == major; }
+
+bool NTAtLeastHolds(const VersionFacts& facts, DWORD major, DWORD minor)
+{
+    return IsNT(facts) && (facts.major > major || (facts.major == major && facts.minor >= minor));
+}
+
+bool ProductTypeIsWorkstation(const char* productType) { return UpperEquals(productType, "WINNT"); }
+
+bool ProductTypeIsServer(const char* productType)
+{
+    // A server, or a domain controller.
+    return UpperEquals(productType, "SERVERNT") || UpperEquals(productType, "LANMANNT");
+}
+
+bool GroupsGrantAdministrators(const TOKEN_GROUPS& groups, PSID administrators)
+{
+    for (DWORD i = 0; i < groups.GroupCount; ++i) {
+        const SID_AND_ATTRIBUTES& group = groups.Groups[i];
+        if (!EqualSid(group.Sid, administrators)) continue;
+        // A filtered token lists the group for deny only: no rights from it.
+        return (group.Attributes & SE_GROUP_ENABLED) != 0 && (group.Attributes & SE_GROUP_USE_FOR_DENY_ONLY) == 0;
+    }
+    return false;
+}
+
+int IsWin32s() { return Evaluate("IsWin32s"); }
+int IsWin9x() { return Evaluate("IsWin9x"); }
+int IsWin95() { return Evaluate("IsWin95"); }
+int IsWin95OSR2() { return Evaluate("IsWin95OSR2"); }
+int IsWin95PostOSR2() { return Evaluate("IsWin95PostOSR2"); }
+int IsWin98() { return Evaluate("IsWin98"); }
+int IsWin98SE() { return Evaluate("IsWin98SE"); }
+int IsWinMe() { return Evaluate("IsWinMe"); }
+int IsWinMillennium() { return IsWinMe(); }
+int IsWinNT() { return Evaluate("IsWinNT"); }
+int IsWinNT4() { return Evaluate("IsWinNT4"); }
+int IsWin2000() { return Evaluate("IsWin2000"); }
+int IsWinNT5OrLater() { return Evaluate("IsWinNT5OrLater"); }
+int IsNT51OrLater() { return Evaluate("IsNT51OrLater"); }
+int IsNT51Client() { return Evaluate("IsNT51Client"); }
+int IsNT51Personal() { return Evaluate("IsNT51Personal"); }
+int IsNT51Professional() { return Evaluate("IsNT51Professional"); }
+int IsServer2003() { return Evaluate("IsServer2003"); }
+
+int IsWinNTMajor(DWORD major)
+{
+    VersionFacts facts;
+    return ReadVersionFacts(VersionRecordKind::Basic, facts) && NTMajorHolds(facts, major) ? 1 : 0;
+}
+
+int IsWinNTAtLeast(DWORD major, DWORD minor)
+{
+    VersionFacts facts;
+    return ReadVersionFacts(VersionRecordKind::Basic, facts) && NTAtLeastHolds(facts, major, minor) ? 1 : 0;
+}
+
+namespace {
+
+// Windows 2000 and XP say the product type in the extended record; the
+// others are asked through the registry.
+int ProductTypeHolds(bool (*fromRecord)(BYTE), bool (*fromText)(const char*))
+{
+    if (!IsWinNT()) return 0;
+    if (IsWinNTMajor(5)) {
+        VersionFacts facts;
+        return ReadVersionFacts(VersionRecordKind::Extended, facts) && fromRecord(facts.productType) ? 1 : 0;
+    }
+    char productType[512];
+    return ReadProductType(productType) && fromText(productType) ? 1 : 0;
+}
+
+}  // namespace
+
+int IsNTWorkstation()
+{
+    return ProductTypeHolds([](BYTE type) { return type == kWorkstation; }, ProductTypeIsWorkstation);
+}
+
+int IsNTServer()
+{
+    return ProductTypeHolds([](BYTE type) { return type != kWorkstation; }, ProductTypeIsServer);
+}
+
+int IsUserAdmin()
+{
+    if (!IsWinNT()) return 0;
+    UniqueFileHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_READ, token.Put())) return 0;
+
+    std::vector<BYTE> buffer(16);
+    DWORD needed = 0;
+    BOOL read = GetTokenInformation(token.Get(), TokenGroups, buffer.data(), static_cast<DWORD>(buffer.size()), &needed);
+    if (!read && needed > buffer.size()) {
+        buffer.resize(needed);
+        read = GetTokenInformation(token.Get(), TokenGroups, buffer.data(), needed, &needed);
+    }
+    token.Close();
+    if (!read) return 0;
+
+    SID_IDENTIFIER_AUTHORITY ntAuthority = {SECURITY_NT_AUTHORITY};
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                                  0, 0, &administrators))
+        return 0;
+    const bool admin = GroupsGrantAdministrators(*reinterpret_cast<const TOKEN_GROUPS*>(buffer.data()), administrators);
+    FreeSid(administrators);
+    return admin ? 1 : 0;
+}
+
+int GetOSVersion(DWORD* platformId, DWORD* major, DWORD* minor, DWORD* build, char* servicePack)
+{
+    OSVERSIONINFOA record = {};
+    record.dwOSVersionInfoSize = sizeof record;
+    if (!GetVersionExA(&record)) std::memset(&record, 0, sizeof record);
+    if (platformId) *platformId = record.dwPlatformId;
+    if (major) *major = record.dwMajorVersion;
+    if (minor) *minor = record.dwMinorVersion;
+    if (build) *build = record.dwBuildNumber & 0xFFFF;
+    if (servicePack) {
+        std::memcpy(servicePack, record.szCSDVersion, sizeof record.szCSDVersion);
+        servicePack[sizeof record.szCSDVersion - 1] = '\0';
+    }
+    return IsWinNT();
+}
