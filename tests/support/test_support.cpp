@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -188,6 +189,74 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     result.out = ReadFileBytes(outPath);
     result.err = ReadFileBytes(errPath);
     return result;
+}
+
+HeldFile::HeldFile(const std::string& path, const char* access, const char* share)
+{
+    static unsigned counter = 0;
+    const std::string suffix = std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
+    const std::string readyName = "vsk_ready_" + suffix, releaseName = "vsk_release_" + suffix;
+    UniqueFileHandle ready(CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
+    release_ = CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str());
+    const std::string program = BuildDir() + "tests\\file_holder.exe";
+    std::string commandLine =
+        Quote(program) + " " + Quote(path) + " " + access + " " + share + " " + readyName + " " + releaseName;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
+        return;
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    HANDLE waits[] = {ready.Get(), process_};
+    held_ = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
+}
+
+HeldFile::~HeldFile()
+{
+    if (release_) SetEvent(release_);
+    if (process_) {
+        WaitForSingleObject(process_, 30000);
+        CloseHandle(process_);
+    }
+    if (release_) CloseHandle(release_);
+}
+
+WineVersionSetting::WineVersionSetting(const std::string& programName, const char* version)
+    : key_("Software\\Wine\\AppDefaults\\" + programName)
+{
+    UniqueRegKey key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Put(), nullptr) ==
+        ERROR_SUCCESS) {
+        RegSetValueExA(key.Get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                       static_cast<DWORD>(std::strlen(version) + 1));
+    }
+}
+
+WineVersionSetting::~WineVersionSetting()
+{
+    UniqueRegKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_WRITE, key.Put()) == ERROR_SUCCESS) {
+        RegDeleteValueA(key.Get(), "Version");
+        key.Close();
+        RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str());
+    }
+}
+
+std::string CopyProgram(const std::string& program, const ScratchDir& dir, const std::string& newName)
+{
+    const std::string target = dir.File(newName);
+    CopyFileA(program.c_str(), target.c_str(), FALSE);
+    return target;
+}
+
+long long JsonNumber(const std::string& json, const std::string& name)
+{
+    const std::string key = "\"" + name + "\":";
+    const size_t at = json.find(key);
+    if (at == std::string::npos) return -1;
+    return std::strtoll(json.c_str() + at + key.size(), nullptr, 10);
 }
 
 }  // namespace test

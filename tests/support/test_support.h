@@ -49,4 +49,41 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& extraEnvironment = {},
                          const std::string& workingDir = std::string());
 
+// A second process that holds a file open with the given access ("r", "w",
+// "rw") and share mode ("0", "r", "w", "rw") for as long as this object
+// lives.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, const char* access, const char* share);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool IsHeld() const { return held_; }
+
+private:
+    HANDLE process_ = nullptr;
+    HANDLE release_ = nullptr;
+    bool held_ = false;
+};
+
+// Run-time Windows for a program name, as Wine reads it (win98, winxp, ...);
+// removed again with the object.
+class WineVersionSetting {
+public:
+    WineVersionSetting(const std::string& programName, const char* version);
+    ~WineVersionSetting();
+    WineVersionSetting(const WineVersionSetting&) = delete;
+    WineVersionSetting& operator=(const WineVersionSetting&) = delete;
+
+private:
+    std::string key_;
+};
+
+// A copy of a program under a name of its own in a scratch folder, so that
+// it can see its own Windows version.
+std::string CopyProgram(const std::string& program, const ScratchDir& dir, const std::string& newName);
+
+// The number after "name": in a JSON text, or -1 when absent.
+long long JsonNumber(const std::string& json, const std::string& name);
+
 }  // namespace test

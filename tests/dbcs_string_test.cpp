@@ -1,0 +1,426 @@
+// The double-byte-aware string helpers: the documented cases as tables, and
+// properties over random Shift-JIS texts. Runs under code page 932 and 1252.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "util/dbcs_string.h"
+
+namespace {
+
+bool ShiftJis() { return GetACP() == 932; }
+
+#define REQUIRE_SHIFT_JIS()                        \
+    do {                                           \
+        if (!ShiftJis()) {                         \
+            GTEST_SKIP() << "needs code page 932"; \
+        }                                          \
+    } while (0)
+
+std::string Copied(int (*call)(const char*, char*, int), const char* text, int size = 256)
+{
+    std::vector<char> buffer(static_cast<size_t>(size));
+    call(text, buffer.data(), size);
+    return buffer.data();
+}
+
+// ---- documented cases ----
+
+TEST(DbcsStringTest, FindLastBackslashStepsOverTrailBytes)
+{
+    REQUIRE_SHIFT_JIS();
+    // "c:\表\ソ": both characters end in 0x5C.
+    const std::string path = test::Ansi("c:\\表\\ソ");
+    EXPECT_EQ(FindLastBackslash(path.c_str()), 5);
+    EXPECT_EQ(FindLastBackslash(test::Ansi("ソ").c_str()), -1);
+    EXPECT_EQ(FindLastBackslash(test::Ansi("a\\ポ|").c_str()), 1);
+    // A lead byte that stands last does not swallow the NUL.
+    EXPECT_EQ(FindLastBackslash("a\\\x83"), 1);
+}
+
+TEST(DbcsStringTest, FindLastBackslashPlainBytes)
+{
+    const struct {
+        const char* text;
+        int position;
+    } rows[] = {
+        {"", -1}, {"abc", -1}, {"\\", 0}, {"c:\\windows\\win.ini", 10}, {"a\\\\", 2},
+    };
+    for (const auto& row : rows) EXPECT_EQ(FindLastBackslash(row.text), row.position) << row.text;
+}
+
+TEST(DbcsStringTest, ReplaceTextTable)
+{
+    const struct {
+        const char* text;
+        const char* find;
+        const char* replacement;
+        const char* expected;
+    } rows[] = {
+        {"a\\\\\\\\\\b", "\\\\", "\\", "a\\\\\\b"},  // five backslashes leave three
+        {"\\\\\\", "\\\\", "\\", "\\\\"},          // three become two
+        {"\\\\\\\\", "\\\\", "\\", "\\\\"},        // four become two
+        {"c:\\\\win\\\\x", "\\\\", "\\", "c:\\win\\x"},
+        {"abc", "", "x", "abc"},                  // empty find: unchanged
+        {"abc", "z", "x", "abc"},
+        {"aaa", "a", "", ""},
+        {"xax", "a", "aa", "xaax"},               // the replacement is not searched again
+    };
+    for (const auto& row : rows) {
+        char buffer[64];
+        EXPECT_EQ(ReplaceText(row.text, row.find, row.replacement, buffer, sizeof buffer), 1);
+        EXPECT_STREQ(buffer, row.expected) << row.text;
+    }
+    char small[4];
+    ReplaceText("abcdef", "z", "", small, sizeof small);
+    EXPECT_STREQ(small, "abc");
+}
+
+TEST(DbcsStringTest, ReplaceTextNeverMatchesAtATrailByte)
+{
+    REQUIRE_SHIFT_JIS();
+    char buffer[64];
+    const std::string text = test::Ansi("ソ\\x");  // 83 5C 5C 78
+    ReplaceText(text.c_str(), "\\\\", "/", buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), text);  // the only pair starts on a trail byte
+}
+
+int Piece(int (*split)(const char*, const char*, int, char*, int), const char* text, int index, std::string& piece)
+{
+    char buffer[64] = "sentinel";
+    const int result = split(text, ",", index, buffer, sizeof buffer);
+    piece = buffer;
+    return result;
+}
+
+TEST(DbcsStringTest, SplitByDelimiter)
+{
+    std::string piece;
+    EXPECT_EQ(Piece(SplitByDelimiter, "a, b,,c,", -1, piece), 4);
+    const char* expected[] = {"a", "b", "", "c"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Piece(SplitByDelimiter, "a, b,,c,", i, piece), 4);
+        EXPECT_EQ(piece, expected[i]);
+    }
+    EXPECT_EQ(Piece(SplitByDelimiter, "a, b,,c,", 4, piece), 4);  // beyond: the count, no copy
+    EXPECT_EQ(piece, "sentinel");
+    EXPECT_EQ(Piece(SplitByDelimiter, "", 0, piece), -1);
+    EXPECT_EQ(Piece(SplitByDelimiter, "  solo  ", 0, piece), 1);
+    EXPECT_EQ(piece, "solo");
+    char none[1];
+    EXPECT_EQ(SplitByDelimiter("a,b", ",", 0, nullptr, 0), -2);
+    EXPECT_EQ(SplitByDelimiter("a,b", ",", 1, none, 1), 2);
+}
+
+TEST(DbcsStringTest, SplitQuoted)
+{
+    std::string piece;
+    auto quoted = [](const char* text, const char* delimiter, int index, char* buffer, int size) {
+        return SplitQuoted(text, delimiter, "\"", index, buffer, size);
+    };
+    EXPECT_EQ(Piece(quoted, "\"a,b\",c", 0, piece), 2);
+    EXPECT_EQ(piece, "a,b");
+    EXPECT_EQ(Piece(quoted, "\"a,b\",c", 1, piece), 2);
+    EXPECT_EQ(piece, "c");
+    EXPECT_EQ(Piece(quoted, "x\"a,b\"y, z", 0, piece), 2);
+    EXPECT_EQ(piece, "xa,by");
+    EXPECT_EQ(Piece(quoted, "\"open,end", 0, piece), 1);  // no closing quote: the rest
+    EXPECT_EQ(piece, "open,end");
+    EXPECT_EQ(Piece(quoted, "a,\"b\"", 1, piece), 2);      // no delimiter after: the quotes stay
+    EXPECT_EQ(piece, "\"b\"");
+    EXPECT_EQ(Piece(quoted, "plain \"q\"", 0, piece), 1);  // no delimiter: quotes stay
+    EXPECT_EQ(piece, "plain \"q\"");
+    EXPECT_EQ(Piece(quoted, "", 0, piece), -1);
+    EXPECT_EQ(Piece(quoted, "a,b", 5, piece), 2);
+}
+
+TEST(DbcsStringTest, GetQuotedText)
+{
+    char buffer[32];
+    EXPECT_EQ(GetQuotedText("say \"hi\" and \"\" \"x", 0, buffer, sizeof buffer), 2);
+    EXPECT_STREQ(buffer, "hi");
+    EXPECT_EQ(GetQuotedText("say \"hi\" and \"\" \"x", 1, buffer, sizeof buffer), 2);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(GetQuotedText("\"only\"", 1, buffer, sizeof buffer), -1);
+    EXPECT_EQ(GetQuotedText("\"only\"", -1, buffer, sizeof buffer), 1);
+    EXPECT_EQ(GetQuotedText("", 0, buffer, sizeof buffer), -1);
+}
+
+TEST(DbcsStringTest, GetOptionValue)
+{
+    const struct {
+        const char* text;
+        const char* name;
+        int result;
+        const char* value;
+    } rows[] = {
+        {"x/D:1", "/D", 0, ""},                 // not after a blank
+        {"x /D:1", "/D", 1, "1"},
+        {"/D:C:\\Q /S", "/D", 1, "C:\\Q"},
+        {"/S /D: \"a b\" /X", "/D", 1, "a b"},
+        {"/D", "/D", 0, ""},                    // bare name
+        {"/D:   /S", "/D", 0, ""},              // empty value
+        {"/DX:1", "/D", 0, ""},                 // no colon after the name
+        {"/D:\"a/b\"", "/D", 1, "\"a"},         // cut at the slash, inside quotes too
+    };
+    for (const auto& row : rows) {
+        char buffer[64] = "";
+        EXPECT_EQ(GetOptionValue(row.text, row.name, buffer, sizeof buffer), row.result) << row.text;
+        if (row.result) {
+            EXPECT_STREQ(buffer, row.value) << row.text;
+        }
+    }
+    char buffer[8];
+    EXPECT_EQ(GetOptionValue(nullptr, "/D", buffer, sizeof buffer), 0);
+    EXPECT_EQ(GetOptionValue("/D:1", "/D", buffer, 0), 0);
+}
+
+TEST(DbcsStringTest, MatchPattern)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        int match;
+    } rows[] = {
+        {"1.3", "123", 1}, {"12", "123", 0}, {"12*", "1234", 1}, {"AB*", "A", 1}, {"AB*", "ABC", 1},
+        {"abc", "ABC", 0}, {"", "x", 0},     {"x", "", 0},       {"*", "anything", 1}, {"a.c", "a.c", 1},
+    };
+    for (const auto& row : rows) EXPECT_EQ(MatchPattern(row.a, row.b), row.match) << row.a << " ~ " << row.b;
+}
+
+TEST(DbcsStringTest, HexadecimalHelpers)
+{
+    EXPECT_EQ(HexToByte("7f"), 0x7F);
+    EXPECT_EQ(HexToByte("7"), 0);
+    EXPECT_EQ(HexToByte("G1"), 0x01);  // a non-digit counts as 0
+    EXPECT_EQ(HexToWord("1"), 1);
+    EXPECT_EQ(HexToWord("abcd"), 0xABCD);
+    EXPECT_EQ(HexToWord("12345"), 0);
+    EXPECT_EQ(HexToDword("DeadBeef"), 0xDEADBEEFu);
+    EXPECT_EQ(HexToDword("123456789"), 0u);
+    EXPECT_EQ(HexToDword(""), 0u);
+
+    BYTE bytes[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(HexToBytes("abc", bytes, 2), 2);  // odd: a 0 in front
+    EXPECT_EQ(bytes[0], 0x0A);
+    EXPECT_EQ(bytes[1], 0xBC);
+    EXPECT_EQ(bytes[2], 0xEE);
+    EXPECT_EQ(HexToBytes("112233", bytes, 2), -1);
+
+    BYTE dword[5] = {0, 0, 0, 0, 0xEE};
+    HexToDwordBytes("12345678", dword);
+    EXPECT_EQ(std::memcmp(dword, "\x78\x56\x34\x12\xEE", 5), 0);
+    BYTE untouched[4] = {1, 2, 3, 4};
+    HexToDwordBytes("1234567", untouched);
+    EXPECT_EQ(untouched[0], 1);
+}
+
+TEST(DbcsStringTest, ParseNumber)
+{
+    const struct {
+        const char* text;
+        LONG value;
+    } rows[] = {
+        {"0x1A", 26}, {"0X1a", 26}, {"0X", 0}, {"-5", -5}, {"  42abc", 42}, {"+7", 7}, {"abc", 0},
+        {"0xFFFFFFFF", -1}, {"99999999999", 2147483647},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ParseNumber(row.text), row.value) << row.text;
+}
+
+TEST(DbcsStringTest, MultiStrings)
+{
+    const char list[] = "one\0two\0three\0";
+    EXPECT_STREQ(GetMultiString(list, 0), "one");
+    EXPECT_STREQ(GetMultiString(list, 2), "three");
+    EXPECT_EQ(GetMultiString(list, 3), nullptr);
+    EXPECT_EQ(GetMultiString(list, -1), nullptr);
+
+    const char buffer[] = {'a', '\0', 'b', 'c', '\0', 'd'};  // no terminator after d
+    EXPECT_STREQ(GetMultiStringN(buffer, 1, 6), "bc");
+    EXPECT_EQ(GetMultiStringN(buffer, 2, 6)[0], 'd');
+    EXPECT_EQ(GetMultiStringN(buffer, 3, 6), nullptr);
+    EXPECT_EQ(GetMultiStringN(buffer, 2, 5), nullptr);  // would begin at the end
+
+    const wchar_t wide[] = L"alpha\0beta\0";
+    char out[8] = "x";
+    EXPECT_EQ(GetMultiStringW(wide, 1, out, sizeof out), 1);
+    EXPECT_STREQ(out, "beta");
+    EXPECT_EQ(GetMultiStringW(wide, 0, out, 4), 1);
+    EXPECT_STREQ(out, "alp");
+    EXPECT_EQ(GetMultiStringW(wide, 2, out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
+}
+
+TEST(DbcsStringTest, FindBytes)
+{
+    const char data[] = "abcabd";
+    EXPECT_EQ(FindBytes(data, "abd", 4, 3), data + 3);
+    EXPECT_EQ(FindBytes(data, "abd", 3, 3), nullptr);  // start positions 0 to 2 only
+    EXPECT_EQ(FindBytes(data, "a", 1, 1), data);
+}
+
+TEST(DbcsStringTest, CenterText)
+{
+    char buffer[128];
+    EXPECT_EQ(CenterText("123456789", buffer, 0, sizeof buffer), 44);
+    EXPECT_EQ(std::string(buffer), std::string(35, ' ') + "123456789");
+    const std::string wide(78, 'w');
+    EXPECT_EQ(CenterText(wide.c_str(), buffer, 0, sizeof buffer), 78);
+    char small[10];
+    EXPECT_EQ(CenterText("abc", small, 0, sizeof small), 9);
+    EXPECT_EQ(std::string(small), std::string(9, ' '));
+}
+
+TEST(DbcsStringTest, EscapeXmlText)
+{
+    EXPECT_EQ(Copied(EscapeXmlText, "<a & b>"), "&lt;a &amp; b&gt;");
+    EXPECT_EQ(Copied(EscapeXmlText, "'q' \"d\""), "&apos;q&apos; &quot;d&quot;");
+    EXPECT_EQ(Copied(EscapeXmlText, "a\tb\x01"), "a b ");
+    // Stops while a whole step and the NUL still fit: 7 bytes free.
+    EXPECT_EQ(Copied(EscapeXmlText, "abcdefgh", 8), "ab");
+    EXPECT_EQ(Copied(EscapeXmlText, "abc", 6), "");
+}
+
+TEST(DbcsStringTest, EscapeXmlTextDoubleByte)
+{
+    REQUIRE_SHIFT_JIS();
+    const std::string kanji = test::Ansi("表<");
+    EXPECT_EQ(Copied(EscapeXmlText, kanji.c_str()), test::Ansi("表&lt;"));
+    EXPECT_EQ(Copied(EscapeXmlText, "\xB1x"), " x");  // single-byte katakana
+    EXPECT_EQ(Copied(EscapeXmlText, "x\x83"), "x ");  // a lead byte without its trail
+}
+
+TEST(DbcsStringTest, TrimNeverTakesADoubleByteCharacterForSpace)
+{
+    REQUIRE_SHIFT_JIS();
+    const std::string ideographicSpace = test::Ansi("　");  // 81 40
+    EXPECT_EQ(DbcsTrim(" \t" + ideographicSpace + " \r\n"), ideographicSpace);
+}
+
+// ---- properties over random texts ----
+
+// Characters that matter to the helpers, and double-byte ones whose trail
+// byte is a backslash, a bar or a letter.
+const char* const kAlphabet[] = {"a", "Z", "0", "7", "f", "\\", ",", "\"", "/", ":", " ", "\t", "*", ".", "<", "&",
+                                 "\x83\x5C", "\x95\x5C", "\x83\x7C", "\x82\xA0", "\x81\x40", "\x88\x9F", "\xB1"};
+
+std::string RandomText(std::mt19937& random, size_t maxChars)
+{
+    std::uniform_int_distribution<size_t> length(0, maxChars);
+    std::uniform_int_distribution<size_t> pick(0, std::size(kAlphabet) - 1);
+    std::string text;
+    for (size_t n = length(random); n > 0; --n) text += kAlphabet[pick(random)];
+    return text;
+}
+
+// The text ends on a character boundary: no lead byte stands last.
+bool EndsWhole(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 == text.size()) return false;
+        i += DbcsCharLength(text.c_str() + i);
+    }
+    return true;
+}
+
+constexpr char kGuard = '\x5A';
+
+struct GuardedBuffer {
+    explicit GuardedBuffer(int size) : bytes(static_cast<size_t>(size) + 8, kGuard), size(size) {}
+    char* Data() { return size > 0 ? bytes.data() : nullptr; }
+    bool GuardsIntact() const
+    {
+        for (size_t i = static_cast<size_t>(size); i < bytes.size(); ++i)
+            if (bytes[i] != kGuard) return false;
+        return true;
+    }
+    std::string Text() const { return size > 0 ? std::string(bytes.data(), strnlen(bytes.data(), static_cast<size_t>(size))) : std::string(); }
+    bool Terminated() const { return size <= 0 || strnlen(bytes.data(), static_cast<size_t>(size)) < static_cast<size_t>(size); }
+    std::vector<char> bytes;
+    int size;
+};
+
+TEST(DbcsStringPropertyTest, OutputsStayInsideTheirBuffersAndWhole)
+{
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> sizes(0, 24);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = RandomText(random, 20);
+        const int size = sizes(random);
+        auto check = [&](const char* helper, GuardedBuffer& buffer) {
+            EXPECT_TRUE(buffer.GuardsIntact()) << helper << " wrote past " << size;
+            EXPECT_TRUE(buffer.Terminated()) << helper;
+            EXPECT_TRUE(EndsWhole(buffer.Text())) << helper << " split a character of " << text;
+        };
+        {
+            GuardedBuffer b(size);
+            ReplaceText(text.c_str(), "\\", "\\\\", b.Data(), size);
+            check("ReplaceText", b);
+        }
+        for (int index = 0; index < 3; ++index) {
+            // A list helper copies only when the index names a piece.
+            GuardedBuffer b1(size), b2(size), b3(size);
+            if (SplitByDelimiter(text.c_str(), ",", index, b1.Data(), size) > index) check("SplitByDelimiter", b1);
+            if (SplitQuoted(text.c_str(), ",", "\"", index, b2.Data(), size) > index) check("SplitQuoted", b2);
+            if (GetQuotedText(text.c_str(), index, b3.Data(), size) > index) check("GetQuotedText", b3);
+            EXPECT_TRUE(b1.GuardsIntact() && b2.GuardsIntact() && b3.GuardsIntact());
+        }
+        {
+            GuardedBuffer b1(size), b2(size), b3(size);
+            if (GetOptionValue((" /D:" + text).c_str(), "/D", b1.Data(), size)) check("GetOptionValue", b1);
+            EXPECT_TRUE(b1.GuardsIntact());
+            CenterText(text.c_str(), b2.Data(), 0, size);
+            check("CenterText", b2);
+            EscapeXmlText(text.c_str(), b3.Data(), size);
+            check("EscapeXmlText", b3);
+            const std::string escaped = b3.Text();
+            EXPECT_EQ(escaped.find_first_of("<>\"'"), std::string::npos) << escaped;
+        }
+        {
+            // The last backslash is a whole character, and no later one is.
+            const int at = FindLastBackslash(text.c_str());
+            int last = -1;
+            for (size_t i = 0; i < text.size(); i += DbcsCharLength(text.c_str() + i))
+                if (text[i] == '\\') last = static_cast<int>(i);
+            EXPECT_EQ(at, last) << text;
+        }
+        if (!text.empty()) {
+            EXPECT_EQ(MatchPattern(text.c_str(), text.c_str()), 1) << text;
+        }
+    }
+}
+
+TEST(DbcsStringPropertyTest, SplitPiecesRebuildTheText)
+{
+    // Without quotes and blanks, the pieces joined by the delimiter give
+    // the text back (less a delimiter at its end).
+    std::mt19937 random(7);
+    for (int round = 0; round < 1000; ++round) {
+        std::string text = RandomText(random, 16);
+        std::string clean;
+        for (size_t i = 0; i < text.size(); i += DbcsCharLength(text.c_str() + i)) {
+            const int length = DbcsCharLength(text.c_str() + i);
+            if (length == 1 && (IsWhiteSpaceByte(text[i]) || text[i] == '"')) continue;
+            clean.append(text, i, static_cast<size_t>(length));
+        }
+        if (clean.empty()) continue;
+        const int count = SplitByDelimiter(clean.c_str(), ",", -1, nullptr, 0);
+        std::string joined;
+        for (int i = 0; i < count; ++i) {
+            char piece[64];
+            ASSERT_EQ(SplitByDelimiter(clean.c_str(), ",", i, piece, sizeof piece), count);
+            joined += (i ? "," : "") + std::string(piece);
+        }
+        std::string expected = clean;
+        if (expected.back() == ',' && (expected.size() < 2 || !IsDBCSLeadByte(static_cast<BYTE>(expected[expected.size() - 2]))))
+            expected.pop_back();
+        EXPECT_EQ(joined, expected);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The Windows folder, and the NT 4 terminal server that changes it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/windows_dir.h"
+#include "tests/support/test_support.h"
+#include "util/unique_resource.h"
+
+namespace {
+
+TEST(WindowsDirTest, PlatformAnswerWhenNoTerminalServer)
+{
+    char expected[MAX_PATH + 1];
+    const UINT length = GetWindowsDirectoryA(expected, sizeof expected);
+    char buffer[MAX_PATH + 1];
+    EXPECT_EQ(GetWindowsDir(buffer, sizeof buffer), static_cast<int>(length));
+    EXPECT_STREQ(buffer, expected);
+    EXPECT_NE(buffer[length - 1], '\\');
+    char tiny[3];
+    EXPECT_GT(GetWindowsDir(tiny, sizeof tiny), 3);  // the size it needs
+}
+
+TEST(WindowsDirTest, ProductSuiteText)
+{
+    EXPECT_TRUE(ProductSuiteIsTerminalServer("Terminal Server"));
+    EXPECT_FALSE(ProductSuiteIsTerminalServer("terminal server"));
+    EXPECT_FALSE(ProductSuiteIsTerminalServer("Terminal Server "));
+    EXPECT_FALSE(ProductSuiteIsTerminalServer(""));
+}
+
+// An NT 4 server with a product suite, seen by a copy of the host.
+class TerminalServerRegistry : public ::testing::Test {
+protected:
+    static constexpr const char* kKey = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
+
+    void SetUp() override
+    {
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_WRITE, key_.Put()), ERROR_SUCCESS);
+        DWORD size = sizeof savedType_;
+        ASSERT_EQ(RegQueryValueExA(key_.Get(), "ProductType", nullptr, nullptr, savedType_, &size), ERROR_SUCCESS);
+        savedSize_ = size;
+        SetText("ProductType", REG_SZ, std::string("ServerNT") + '\0');
+    }
+    void TearDown() override
+    {
+        RegSetValueExA(key_.Get(), "ProductType", 0, REG_SZ, savedType_, savedSize_);
+        RegDeleteValueA(key_.Get(), "ProductSuite");
+    }
+    void SetText(const char* name, DWORD type, const std::string& data)
+    {
+        RegSetValueExA(key_.Get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                       static_cast<DWORD>(data.size()));
+    }
+    std::string SysinfoAs(const char* setting)
+    {
+        test::ScratchDir dir;
+        const std::string name = std::string("vsk_ts_") + setting + ".exe";
+        const std::string program = test::CopyProgram(test::BinDir() + "MERIDAN.EXE", dir, name);
+        test::WineVersionSetting version(name, setting);
+        return test::RunProcess(program, {"sysinfo", "--json"}, {"windir=C:\\TSUSER\\WINDOWS"}).out;
+    }
+
+    UniqueRegKey key_;
+    BYTE savedType_[512] = {};
+    DWORD savedSize_ = 0;
+};
+
+TEST_F(TerminalServerRegistry, NT4TerminalServerTakesWindirFromTheEnvironment)
+{
+    SetText("ProductSuite", REG_MULTI_SZ, std::string("Terminal Server\0Other\0\0", 23));
+    std::string json = SysinfoAs("nt40");
+    EXPECT_NE(json.find("\"terminal_server\":true"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"windows_dir\":\"C:\\\\TSUSER\\\\WINDOWS\""), std::string::npos) << json;
+
+    // Windows 2000 and later are never taken for one.
+    json = SysinfoAs("win2k");
+    EXPECT_NE(json.find("\"terminal_server\":false"), std::string::npos) << json;
+
+    // The text is compared exactly.
+    SetText("ProductSuite", REG_MULTI_SZ, std::string("terminal server\0\0", 17));
+    json = SysinfoAs("nt40");
+    EXPECT_NE(json.find("\"terminal_server\":false"), std::string::npos) << json;
+    EXPECT_EQ(json.find("TSUSER"), std::string::npos) << json;
+}
+
+}  // namespace
