@@ -12,3 +12,12 @@ CWinApp::~CWinApp()
 }
 
 CWinApp* AfxGetApp() { return g_application; }
+
+bool CWinApp::PumpOneMessage()
+{
+    MSG message;
+    if (GetMessageA(&message, nullptr, 0, 0) <= 0) return false;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+    return true;
+}

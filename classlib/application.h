@@ -13,6 +13,9 @@ public:
 
     virtual BOOL InitInstance() { return TRUE; }
     virtual int ExitInstance() { return 0; }
+    // Takes one message and dispatches it; false when it was the quit message.
+    virtual bool PumpMessage() { return PumpOneMessage(); }
+    static bool PumpOneMessage();
 
     const char* m_pszAppName;
 };

@@ -64,12 +64,6 @@ bool CArchive::FillBuffer()
     return m_nMax > 0;
 }
 
-int CArchive::ReadByte()
-{
-    if (m_nCur == m_nMax && !FillBuffer()) return -1;
-    return m_buffer[m_nCur++];
-}
-
 UINT CArchive::Read(void* data, UINT count)
 {
     if (!IsLoading()) CFileException::Throw(CFileException::generic, -1, m_pFile ? m_pFile->GetFilePath().c_str() : nullptr);

@@ -32,6 +32,19 @@ public:
     void Close();
     void Abort() noexcept;  // drops unwritten bytes
 
+    // The next byte, or -1 at the end of the file.
+    int ReadByte()
+    {
+        if (m_nCur == m_nMax && !FillBuffer()) return -1;
+        return m_buffer[m_nCur++];
+    }
+    // The next byte without taking it, or -1 at the end of the file.
+    int PeekByte()
+    {
+        if (m_nCur == m_nMax && !FillBuffer()) return -1;
+        return m_buffer[m_nCur];
+    }
+
     // One line without its end into buffer, at most maxLength characters and
     // a NUL. A line ends at LF or CR; after a CR the next byte is consumed
     // whatever it is. Null at the end of the file when nothing was read.
@@ -74,7 +87,6 @@ private:
 
     void ReadExactly(void* data, UINT count);  // end of file is an error
     bool FillBuffer();
-    int ReadByte();  // -1 at the end of the file
 
     CFile* m_pFile;
     UINT m_nMode;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "cfgfile/cfg_file_list.h"
+#include "cfgfile/cfg_file_capture.h"
 #include "extdll/resource.h"
 #include "extdll/result_slot.h"
 #include "extdll/veskaro_app.h"
@@ -44,6 +44,7 @@ extern "C" CFGINFO_HEADER* __cdecl GetCfgFileInfo(void)
     try {
         std::unique_ptr<CCfgFileList> list(new (std::nothrow) CCfgFileList);
         if (!list) return nullptr;
+        CaptureCfgFiles(*list);
         if (!StoreResult(list.get())) return nullptr;
         list.release();
         return GetResult();

@@ -40,3 +40,6 @@ int Fail(int code, const std::string& message);
 
 int RunCapture(CommandArgs& args, const GlobalOptions& options);
 int RunSysinfo(CommandArgs& args, const GlobalOptions& options);
+int RunExpand(CommandArgs& args, const GlobalOptions& options);
+int RunRegister(CommandArgs& args, const GlobalOptions& options);
+int RunUnregister(CommandArgs& args, const GlobalOptions& options);

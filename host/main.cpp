@@ -14,6 +14,9 @@ namespace {
 const Command kCommands[] = {
     {"capture", "[--json]", "capture the configuration files and list the records", RunCapture},
     {"sysinfo", "[--json]", "show what the module knows of this Windows", RunSysinfo},
+    {"expand", "TEXT [--json]", "expand the path macros of TEXT", RunExpand},
+    {"register", "PATTERN FLAGS", "register add-on files to capture (AddOnCfgFiles value)", RunRegister},
+    {"unregister", "PATTERN", "remove an add-on registration", RunUnregister},
 };
 
 const Command* FindCommand(const std::string& name)

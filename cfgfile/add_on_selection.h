@@ -1,0 +1,31 @@
+// Which add-on registrations a Windows takes, decided from the flag text of
+// a registration and the answers of the version predicates.
+#pragma once
+
+#include <vector>
+
+#include "classlib/cstring.h"
+
+// The version predicates the flag keywords ask, answered once.
+struct VersionAnswers {
+    bool win9x = false, win95 = false, win98 = false, winMe = false;
+    bool winNT = false, nt3 = false, nt4 = false, nt5 = false;
+    bool nt51Client = false, server2003 = false;
+};
+
+VersionAnswers ReadVersionAnswers();
+
+enum class CaptureKind { Text, Binary, Unicode };
+
+struct AddOnSelection {
+    bool taken = false;        // some keyword that holds here is in the flags
+    CaptureKind kind = CaptureKind::Text;
+    bool onlyIfReadable = false;  // "EXIST"
+};
+
+// Keywords are case-sensitive substrings of the whole flag text, so that
+// "NT" is found in "NT4" and "NT5" in "BNT51C".
+AddOnSelection SelectAddOn(const char* flags, const VersionAnswers& answers);
+
+// The prefix a candidate entry carries for its kind: "", "<BIN>", "<UTF>".
+const char* CandidatePrefix(CaptureKind kind);

@@ -1,0 +1,91 @@
+#include "cfgfile/cfg_file_candidates.h"
+
+#include <cstring>
+
+#include "cfgfile/add_on_selection.h"
+#include "fileinfo/file_helpers.h"
+#include "pathmacro/path_macro.h"
+#include "platform/version.h"
+#include "platform/windows_dir.h"
+#include "util/dbcs_string.h"
+#include "util/unique_resource.h"
+
+namespace {
+
+constexpr DWORD kRegistrationBuffer = 4096;
+
+// The matches of one registration's pattern, in the order the platform
+// lists them.
+void AppendMatches(const CString& pattern, const char* flags, const VersionAnswers& answers,
+                   std::vector<CString>& candidates)
+{
+    const AddOnSelection selection = SelectAddOn(flags, answers);
+    if (!selection.taken) return;
+
+    CString path = ExpandPathMacro(pattern);
+    if (!path.IsEmpty()) {
+        char cleaned[1024];
+        ReplaceText(path, "\\\\", "\\", cleaned, sizeof cleaned);
+        path = cleaned;
+    }
+    const int slash = FindLastBackslash(path);
+    const CString folder = slash < 0 ? CString() : path.Left(slash + 1);
+
+    WIN32_FIND_DATAA found;
+    UniqueFindHandle search(FindFirstFileA(path, &found));
+    if (!search) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const CString fullPath = folder + found.cFileName;
+        // Judged for each match on its own.
+        if (selection.onlyIfReadable && !IsFileExist(fullPath)) continue;
+        candidates.push_back(CandidatePrefix(selection.kind) + fullPath);
+    } while (FindNextFileA(search.Get(), &found));
+}
+
+void AppendAddOns(std::vector<CString>& candidates)
+{
+    UniqueRegKey product, addOns;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKeyPath, 0, KEY_READ, product.Put()) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(product.Get(), kAddOnSubkey, 0, KEY_READ, addOns.Put()) != ERROR_SUCCESS) return;
+
+    const VersionAnswers answers = ReadVersionAnswers();
+    std::vector<char> name(kRegistrationBuffer), data(kRegistrationBuffer + 1);
+    for (DWORD index = 0;; ++index) {
+        DWORD nameSize = kRegistrationBuffer, dataSize = kRegistrationBuffer;
+        const LONG status = RegEnumValueA(addOns.Get(), index, name.data(), &nameSize, nullptr, nullptr,
+                                          reinterpret_cast<BYTE*>(data.data()), &dataSize);
+        // A registration too long for the buffers is skipped, not the rest.
+        if (status == ERROR_MORE_DATA) continue;
+        if (status != ERROR_SUCCESS) break;
+        // The flags end at their first NUL or at the data's end.
+        const CString flags(data.data(), static_cast<int>(strnlen(data.data(), dataSize)));
+        const CString pattern(name.data(), static_cast<int>(strnlen(name.data(), nameSize)));
+        AppendMatches(pattern, flags, answers, candidates);
+    }
+}
+
+}  // namespace
+
+std::vector<CString> StandardCandidates(bool win9x, const CString& windowsDir)
+{
+    if (win9x) {
+        return {"c:\\config.sys", "c:\\autoexec.bat", windowsDir + "\\system.ini", windowsDir + "\\win.ini",
+                "c:\\msdos.sys", windowsDir + "\\lmhosts", windowsDir + "\\hosts"};
+    }
+    return {windowsDir + "\\system.ini", windowsDir + "\\win.ini", windowsDir + "\\system32\\drivers\\etc\\lmhosts",
+            windowsDir + "\\system32\\drivers\\etc\\hosts"};
+}
+
+std::vector<CString> BuildCandidateList()
+{
+    const bool win9x = IsWin9x() != 0;
+    if (!win9x && !IsWinNT()) return {};
+    char windowsDir[261];
+    const int length = GetWindowsDir(windowsDir, sizeof windowsDir);
+    if (length <= 0 || length >= static_cast<int>(sizeof windowsDir)) windowsDir[0] = '\0';
+
+    std::vector<CString> candidates = StandardCandidates(win9x, windowsDir);
+    AppendAddOns(candidates);
+    return candidates;
+}

@@ -1,0 +1,17 @@
+// Which files a capture reads on this machine: the standard files of the
+// Windows family, then every file registered under AddOnCfgFiles.
+#pragma once
+
+#include <vector>
+
+#include "classlib/cstring.h"
+
+// The product's key under HKEY_LOCAL_MACHINE and its registrations.
+constexpr char kProductKeyPath[] = "SOFTWARE\\Marbrook\\Quellon";
+constexpr char kAddOnSubkey[] = "AddOnCfgFiles";
+
+// Each entry a full path, perhaps after a "<BIN>" or "<UTF>" prefix.
+std::vector<CString> BuildCandidateList();
+
+// The standard files for a Windows folder (without trailing backslash).
+std::vector<CString> StandardCandidates(bool win9x, const CString& windowsDir);

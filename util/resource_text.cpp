@@ -1,0 +1,59 @@
+#include "util/resource_text.h"
+
+#include <cstring>
+
+#include "util/dbcs_string.h"
+#include "util/module_path.h"
+
+namespace {
+
+constexpr DWORD kSystemMessageFlags =
+    FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER;
+
+char g_staticText[1024];
+
+// The longest string-table entry is far below this.
+constexpr int kMaxResourceText = 4096;
+
+}  // namespace
+
+int LoadResString(char* buffer, int size, UINT id)
+{
+    if (!buffer || size <= 0) return 0;
+    char text[kMaxResourceText];
+    if (LoadStringA(GetCurrentModule(), id, text, sizeof text) <= 0) return 0;
+    DbcsCopy(text, buffer, size);
+    return 1;
+}
+
+const char* LoadResStringStatic(UINT id)
+{
+    std::memset(g_staticText, 0, sizeof g_staticText);
+    LoadResString(g_staticText, sizeof g_staticText, id);
+    return g_staticText;
+}
+
+CString LoadResText(UINT id)
+{
+    char text[kMaxResourceText];
+    return LoadResString(text, sizeof text, id) ? CString(text) : CString();
+}
+
+char* GetErrorMessage(DWORD error)
+{
+    char* message = nullptr;
+    if (!FormatMessageA(kSystemMessageFlags, nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<char*>(&message), 0,
+                        nullptr))
+        return nullptr;
+    return message;
+}
+
+char* GetLastErrorMessage() { return GetErrorMessage(GetLastError()); }
+
+char* GetLastErrorText(char* buffer, int size)
+{
+    char* message = GetLastErrorMessage();
+    DbcsCopy(message ? message : "", buffer, size);
+    if (message) LocalFree(message);
+    return buffer;
+}
