@@ -11,8 +11,19 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v wine >/dev/null 2>&1 || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
+# Wine maps Japanese file names through the host's ja_JP.UTF-8 locale.
+have_locale() { locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; }
+have_locale || command -v locale-gen >/dev/null 2>&1 || need+=(locales)
 
-if [ ${#need[@]} -eq 0 ]; then exit 0; fi
+make_locale() {
+    have_locale && return 0
+    echo "setup: generating the ja_JP.UTF-8 locale" >&2
+    $SUDO sed -i 's/^# *ja_JP.UTF-8 UTF-8/ja_JP.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+    $SUDO locale-gen >/dev/null
+}
+
+if [ ${#need[@]} -eq 0 ]; then make_locale; exit 0; fi
 
 echo "setup: installing ${need[*]}" >&2
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -21,3 +32,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q >&2
 $SUDO apt-get install -y -q --no-install-recommends "${need[@]}" >&2
+make_locale

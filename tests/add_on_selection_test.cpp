@@ -1,0 +1,84 @@
+// Which registrations each Windows takes: flag texts against the answers of
+// the version predicates, as a table.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cfgfile/add_on_selection.h"
+
+namespace {
+
+VersionAnswers Windows(const std::string& name)
+{
+    VersionAnswers a;
+    if (name == "95") a.win9x = a.win95 = true;
+    if (name == "98") a.win9x = a.win98 = true;
+    if (name == "Me") a.win9x = a.winMe = true;
+    if (name == "NT3") a.winNT = a.nt3 = true;
+    if (name == "NT4") a.winNT = a.nt4 = true;
+    if (name == "2000") a.winNT = a.nt5 = true;
+    if (name == "XP") a.winNT = a.nt5 = a.nt51Client = true;
+    if (name == "2003") a.winNT = a.nt5 = a.server2003 = true;
+    if (name == "Vista") a.winNT = a.nt51Client = true;
+    return a;
+}
+
+const char* const kWindows[] = {"95", "98", "Me", "NT3", "NT4", "2000", "XP", "2003", "Vista"};
+
+TEST(AddOnSelectionTest, FlagTextsAgainstEveryWindows)
+{
+    const struct {
+        const char* flags;
+        const char* takenOn;  // the Windows that take it, blank-separated
+    } rows[] = {
+        {"ALL", "95 98 Me NT3 NT4 2000 XP 2003 Vista"},
+        {"all", ""},                                  // case-sensitive
+        {"9X", "95 98 Me"},                            // nothing of NT is in it
+        {"95", "95"},
+        {"98", "98"},
+        {"ME", "Me"},
+        {"NT3", "NT3 NT4 2000 XP 2003 Vista"},         // "NT" is in it
+        {"NT4", "NT3 NT4 2000 XP 2003 Vista"},
+        {"NT5", "NT3 NT4 2000 XP 2003 Vista"},
+        {"NT51C", "NT3 NT4 2000 XP 2003 Vista"},       // through "NT5" and "NT"
+        {"BNT51C", "95 98 Me NT3 NT4 2000 XP 2003 Vista"},  // holds off XP; XP through "NT5"
+        {"WS2003", "2003"},                            // only the last test
+        {"BIN,98", "98"},
+        {"", ""},
+        {"TEXT", ""},
+        {"95 98", "95 98"},
+    };
+    for (const auto& row : rows) {
+        const std::string takenOn = std::string(" ") + row.takenOn + " ";
+        for (const char* windows : kWindows) {
+            const bool expected = takenOn.find(std::string(" ") + windows + " ") != std::string::npos;
+            EXPECT_EQ(SelectAddOn(row.flags, Windows(windows)).taken, expected) << row.flags << " on " << windows;
+        }
+    }
+}
+
+TEST(AddOnSelectionTest, KindAndExistence)
+{
+    const VersionAnswers xp = Windows("XP");
+    const struct {
+        const char* flags;
+        CaptureKind kind;
+        bool exist;
+        const char* prefix;
+    } rows[] = {
+        {"ALL", CaptureKind::Text, false, ""},
+        {"BIN ALL", CaptureKind::Binary, false, "<BIN>"},
+        {"UNICODE ALL", CaptureKind::Unicode, false, "<UTF>"},
+        {"UNICODE BIN ALL", CaptureKind::Binary, false, "<BIN>"},  // binary wins
+        {"EXIST ALL", CaptureKind::Text, true, ""},
+        {"bin ALL", CaptureKind::Text, false, ""},
+    };
+    for (const auto& row : rows) {
+        const AddOnSelection selection = SelectAddOn(row.flags, xp);
+        EXPECT_EQ(selection.kind, row.kind) << row.flags;
+        EXPECT_EQ(selection.onlyIfReadable, row.exist) << row.flags;
+        EXPECT_STREQ(CandidatePrefix(selection.kind), row.prefix) << row.flags;
+    }
+}
+
+}  // namespace
