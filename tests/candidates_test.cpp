@@ -1,0 +1,137 @@
+// The candidate list from the standard files and real registrations in the
+// prefix's registry, in this process and as other Windows see it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cfgfile/cfg_file_candidates.h"
+#include "tests/support/addon_registry.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::vector<std::string> Candidates()
+{
+    std::vector<std::string> list;
+    for (const CString& entry : BuildCandidateList()) list.emplace_back(entry);
+    return list;
+}
+
+std::string WindowsDir()
+{
+    char buffer[MAX_PATH];
+    GetWindowsDirectoryA(buffer, sizeof buffer);
+    return buffer;
+}
+
+class CandidatesTest : public AddOnRegistry {};
+
+TEST_F(CandidatesTest, StandardFilesOfTheNTFamily)
+{
+    const std::string windows = WindowsDir();
+    const std::vector<std::string> expected = {windows + "\\system.ini", windows + "\\win.ini",
+                                               windows + "\\system32\\drivers\\etc\\lmhosts",
+                                               windows + "\\system32\\drivers\\etc\\hosts"};
+    EXPECT_EQ(Candidates(), expected);
+}
+
+TEST_F(CandidatesTest, StandardFilesOfThe9xFamily)
+{
+    std::vector<std::string> list;
+    for (const CString& entry : StandardCandidates(true, "C:\\WINDOWS")) list.emplace_back(entry);
+    const std::vector<std::string> expected = {"c:\\config.sys", "c:\\autoexec.bat", "C:\\WINDOWS\\system.ini",
+                                               "C:\\WINDOWS\\win.ini", "c:\\msdos.sys", "C:\\WINDOWS\\lmhosts",
+                                               "C:\\WINDOWS\\hosts"};
+    EXPECT_EQ(list, expected);
+}
+
+TEST_F(CandidatesTest, RegistrationsWithWildcardsFlagsAndMacros)
+{
+    test::ScratchDir dir;
+    for (const char* name : {"b.dat", "a.dat", "c.dat", "note.txt"}) test::WriteFileBytes(dir.File(name), name);
+    CreateDirectoryA(dir.File("d.dat").c_str(), nullptr);  // a folder among the matches
+    SetEnvironmentVariableA("VESKARO_CANDIDATES", dir.Path().substr(0, dir.Path().size() - 1).c_str());
+
+    // Values are listed sorted by name under Wine.
+    Register("$(ENV_VESKARO_CANDIDATES)\\\\*.dat", "BIN ALL");  // doubled backslash cleaned
+    Register(dir.File("note.txt"), "UNICODE BIN NT");           // binary wins
+    Register(dir.File("nothing*.xyz"), "ALL");                 // matches nothing
+    Register(dir.File("nine.txt"), "9X");                      // not on NT
+    Register(dir.File("lower.txt"), "all");                    // never
+    Register(std::string(5000, 'L'), "ALL");                   // too long for its buffer: skipped
+    Register(dir.File("z.flag"), "ALL", REG_BINARY, false);      // flags without a NUL
+    test::WriteFileBytes(dir.File("z.flag"), "z");
+    test::WriteFileBytes(dir.File("nine.txt"), "9");
+    test::WriteFileBytes(dir.File("lower.txt"), "l");
+
+    std::vector<std::string> list = Candidates();
+    ASSERT_GE(list.size(), 4u);
+    list.erase(list.begin(), list.begin() + 4);
+    const std::vector<std::string> expected = {
+        "<BIN>" + dir.File("a.dat"), "<BIN>" + dir.File("b.dat"), "<BIN>" + dir.File("c.dat"),
+        "<BIN>" + dir.File("note.txt"), dir.File("z.flag"),
+    };
+    EXPECT_EQ(list, expected);
+    SetEnvironmentVariableA("VESKARO_CANDIDATES", nullptr);
+}
+
+TEST_F(CandidatesTest, ExistIsJudgedForEachMatch)
+{
+    test::ScratchDir dir;
+    for (const char* name : {"1.ini", "2.ini", "3.ini"}) test::WriteFileBytes(dir.File(name), name);
+    Register(dir.File("*.ini"), "EXIST ALL");
+    test::HeldFile held(dir.File("2.ini"), "rw", "0");
+    ASSERT_TRUE(held.IsHeld());
+    std::vector<std::string> list = Candidates();
+    list.erase(list.begin(), list.begin() + 4);
+    EXPECT_EQ(list, (std::vector<std::string>{dir.File("1.ini"), dir.File("3.ini")}));
+}
+
+// A copy of the host under its own name sees the Windows it is given.
+std::string CaptureJsonAs(const char* setting)
+{
+    test::ScratchDir dir;
+    const std::string name = std::string("vsk_cand_") + setting + ".exe";
+    const std::string program = test::CopyProgram(test::BinDir() + "MERIDAN.EXE", dir, name);
+    test::CopyProgram(test::BinDir() + "VESKARO.DLL", dir, "VESKARO.DLL");
+    test::WineVersionSetting version(name, setting);
+    const test::ProcessResult run = test::RunProcess(program, {"capture", "--json"});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    return run.out;
+}
+
+std::vector<std::string> Names(const std::string& json)
+{
+    std::vector<std::string> names;
+    for (size_t at = json.find("\"name\":\""); at != std::string::npos; at = json.find("\"name\":\"", at + 1)) {
+        const size_t start = at + 8;
+        names.push_back(json.substr(start, json.find('"', start) - start));
+    }
+    return names;
+}
+
+TEST_F(CandidatesTest, OtherWindowsTakeTheirOwn)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("win9x.ini"), "9");
+    test::WriteFileBytes(dir.File("nt51.ini"), "x");
+    test::WriteFileBytes(dir.File("server.ini"), "s");
+    Register(dir.File("win9x.ini"), "9X");
+    Register(dir.File("nt51.ini"), "NT51C");
+    Register(dir.File("server.ini"), "WS2003");
+
+    const std::vector<std::string> win98 = Names(CaptureJsonAs("win98"));
+    const std::vector<std::string> expected98 = {"config.sys", "autoexec.bat", "system.ini", "win.ini",
+                                                 "msdos.sys", "lmhosts", "hosts", "win9x.ini"};
+    EXPECT_EQ(win98, expected98);
+
+    const std::vector<std::string> xp = Names(CaptureJsonAs("winxp"));
+    EXPECT_EQ(xp, (std::vector<std::string>{"system.ini", "win.ini", "lmhosts", "hosts", "nt51.ini"}));
+
+    // "NT51C" holds on 2003 through "NT5"; "WS2003" only there.
+    const std::vector<std::string> server = Names(CaptureJsonAs("win2003"));
+    EXPECT_EQ(server, (std::vector<std::string>{"system.ini", "win.ini", "lmhosts", "hosts", "nt51.ini", "server.ini"}));
+}
+
+}  // namespace

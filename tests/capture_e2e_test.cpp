@@ -1,0 +1,149 @@
+// The main job end to end: the real VESKARO.DLL, registrations in the
+// prefix's registry, files on disk, and the log through the stand-in core
+// library.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cfgfile/cfg_file_candidates.h"
+#include "cfgfile/cfg_file_capture.h"
+#include "classlib/file.h"
+#include "extdll/exports.h"
+#include "tests/support/addon_registry.h"
+#include "tests/support/test_support.h"
+#include "util/unique_resource.h"
+
+namespace {
+
+class CaptureEndToEnd : public AddOnRegistry {
+protected:
+    void SetUp() override
+    {
+        AddOnRegistry::SetUp();
+        SetEnvironmentVariableA("TIRVANE_LOG", log_.File("tirvane.log").c_str());
+        core_.Reset(LoadLibraryA((test::StageDir("core") + "TIRVANE.DLL").c_str()));
+        dll_.Reset(LoadLibraryA((test::BinDir() + "VESKARO.DLL").c_str()));
+        ASSERT_TRUE(core_ && dll_);
+        start_ = reinterpret_cast<StartDLLFunction>(reinterpret_cast<void*>(GetProcAddress(dll_.Get(), "StartDLL")));
+        stop_ = reinterpret_cast<StopDLLFunction>(reinterpret_cast<void*>(GetProcAddress(dll_.Get(), "StopDLL")));
+        capture_ = reinterpret_cast<GetCfgFileInfoFunction>(
+            reinterpret_cast<void*>(GetProcAddress(dll_.Get(), "GetCfgFileInfo")));
+    }
+    void TearDown() override
+    {
+        dll_.Reset();
+        core_.Reset();
+        SetEnvironmentVariableA("TIRVANE_LOG", nullptr);
+        AddOnRegistry::TearDown();
+    }
+    std::string Log() const { return test::ReadFileBytes(log_.File("tirvane.log")); }
+
+    test::ScratchDir log_;
+    UniqueLibrary core_, dll_;
+    StartDLLFunction start_ = nullptr;
+    StopDLLFunction stop_ = nullptr;
+    GetCfgFileInfoFunction capture_ = nullptr;
+};
+
+std::vector<const CCfgFileData*> Records(const CFGINFO_HEADER* header)
+{
+    std::vector<const CCfgFileData*> records;
+    for (POSITION p = header->list->GetHeadPosition(); p;) records.push_back(CCfgFileList::GetNext(p));
+    return records;
+}
+
+TEST_F(CaptureEndToEnd, RecordsMatchTheFilesOnDisk)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("app.ini"), "[app]\r\nkey=value\r\n\r\nlast");
+    const std::string binary("\x00\x01\xFF\xFE\r\n", 6);
+    test::WriteFileBytes(dir.File("app.dat"), binary);
+    Register(dir.File("app.ini"), "ALL");
+    Register(dir.File("app.dat"), "BIN ALL");
+    Register(dir.File("missing*.ini"), "ALL");  // matches nothing: no record
+
+    start_();
+    const CFGINFO_HEADER* header = capture_();
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->kind, 0x88000000u);
+    const std::vector<const CCfgFileData*> records = Records(header);
+    ASSERT_EQ(records.size(), 6u);  // four standard files and two matches
+
+    // Registrations come sorted by name under Wine: app.dat, app.ini.
+    const CCfgFileData& dat = *records[4];
+    EXPECT_STREQ(dat.m_strName, "app.dat");
+    EXPECT_EQ(std::string(dat.m_strFolder) + "\\", dir.Path());
+    EXPECT_EQ(dat.m_nKind, kCfgFileBinary);
+    ASSERT_EQ(dat.m_nByteCount, 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(dat.m_pBytes), 6), binary);
+
+    const CCfgFileData& ini = *records[5];
+    EXPECT_STREQ(ini.m_strName, "app.ini");
+    EXPECT_EQ(ini.m_nKind, kCfgFileText);
+    ASSERT_EQ(ini.m_saLines.GetSize(), 4);
+    EXPECT_STREQ(ini.m_saLines[0], "[app]");
+    EXPECT_STREQ(ini.m_saLines[1], "key=value");
+    EXPECT_STREQ(ini.m_saLines[2], "");
+    EXPECT_STREQ(ini.m_saLines[3], "last");
+    CFileStatus disk;
+    ASSERT_TRUE(CFile::GetStatus(dir.File("app.ini").c_str(), disk));
+    EXPECT_EQ(ini.m_Status.m_mtime.GetTime(), disk.m_mtime.GetTime());
+    EXPECT_EQ(ini.m_Status.m_size, disk.m_size);
+    EXPECT_EQ(ini.m_Status.m_attribute, disk.m_attribute);
+    EXPECT_STRCASEEQ(ini.m_Status.m_szFullName, dir.File("app.ini").c_str());
+
+    // Standard files are listed whether or not they exist.
+    for (const CCfgFileData* record : records) {
+        const std::string path = std::string(record->m_strFolder) + "\\" + std::string(record->m_strName);
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        EXPECT_EQ(record->m_nKind, kCfgFileError) << path;
+        ASSERT_EQ(record->m_saLines.GetSize(), 1);
+        EXPECT_EQ(std::string(record->m_saLines[0]), test::Ansi("ファイルが存在しません"));
+    }
+
+    // One log line per candidate, in list order, each error after its file.
+    std::vector<std::string> expected = {"VESKARO.DLL Start DLL"};
+    for (const CCfgFileData* record : records) {
+        const std::string folder(record->m_strFolder);
+        expected.push_back("    " + folder + "\\" + std::string(record->m_strName));
+        if (record->m_nKind == kCfgFileError) expected.push_back(std::string(record->m_saLines[0]));
+    }
+    expected.push_back("VESKARO.DLL Stop DLL");
+    stop_();  // the records are gone from here on
+    const std::string log = Log();
+    std::string joined;
+    for (const std::string& line : expected) joined += line + "\r\n";
+    EXPECT_EQ(log, joined);
+}
+
+TEST_F(CaptureEndToEnd, FileDeletedBetweenListingAndCapture)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("fleeting.ini"), "x");
+    test::WriteFileBytes(dir.File("fleeting.bin"), "x");
+    Register(dir.File("fleeting.*"), "ALL");
+    const std::vector<CString> candidates = BuildCandidateList();
+    ASSERT_EQ(candidates.size(), 6u);
+    DeleteFileA(dir.File("fleeting.ini").c_str());
+    // Replaced by a folder of the same name meanwhile.
+    DeleteFileA(dir.File("fleeting.bin").c_str());
+    CreateDirectoryA(dir.File("fleeting.bin").c_str(), nullptr);
+
+    CCfgFileList list;
+    CaptureCandidates(candidates, list);
+    ASSERT_EQ(list.GetCount(), 6);
+    const std::vector<const CCfgFileData*> records = [&] {
+        std::vector<const CCfgFileData*> all;
+        for (POSITION p = list.GetHeadPosition(); p;) all.push_back(CCfgFileList::GetNext(p));
+        return all;
+    }();
+    EXPECT_STREQ(records[4]->m_strName, "fleeting.bin");
+    EXPECT_EQ(records[4]->m_nKind, kCfgFileError);
+    EXPECT_STREQ(records[4]->m_saLines[0], "CFGFILE : File Read Error");
+    EXPECT_STREQ(records[5]->m_strName, "fleeting.ini");
+    EXPECT_EQ(records[5]->m_nKind, kCfgFileError);
+    EXPECT_EQ(std::string(records[5]->m_saLines[0]), test::Ansi("ファイルが存在しません"));
+}
+
+}  // namespace
