@@ -129,6 +129,7 @@ CCfgFileData* CaptureCandidate(const CString& entry)
 
 void CaptureCandidates(const std::vector<CString>& candidates, CCfgFileList& list)
 {
+    const LogBridgeScope logging;  // one look for the log target per capture
     for (const CString& entry : candidates) {
         std::unique_ptr<CCfgFileData> record(CaptureCandidate(entry));
         list.AddTail(record.get());

@@ -127,6 +127,7 @@ bool CFile::GetStatus(CFileStatus& status) const
     CopyPath(status.m_szFullName, m_strFileName);
     if (!m_hFile.IsValid()) return false;
 
+    // Wine answers these three far faster than the one-call form.
     FILETIME created, accessed, written;
     if (!GetFileTime(m_hFile.Get(), &created, &accessed, &written)) return false;
     status.m_mtime = CTime(written);

@@ -59,9 +59,54 @@ int CallAndRelease(ProductModule& module, const char* exportName, DWORD argument
 
 }  // namespace
 
+// The debug-log target of an open scope: the module that decides, and its
+// export (which may be missing).
+struct LogBridgeScope::Target {
+    ProductModule core{kCoreLibrary, ModuleKind::Library};
+    ProductModule host{kHostProgram, ModuleKind::Program};
+    LogFunction log = nullptr;
+    bool found = false;
+
+    Target()
+    {
+        if (core.Found()) {
+            found = true;
+            log = core.Lookup("TIRVOutputLogDebug");
+        } else if (host.Found()) {
+            found = true;
+            log = host.Lookup("OutputLogDebug");
+        }
+    }
+    ~Target()
+    {
+        core.Release();
+        host.Release();
+    }
+};
+
+namespace {
+LogBridgeScope::Target* g_scopeTarget = nullptr;
+}
+
+LogBridgeScope::LogBridgeScope() : target_(g_scopeTarget), outermost_(g_scopeTarget == nullptr)
+{
+    if (outermost_) target_ = g_scopeTarget = new Target;
+}
+
+LogBridgeScope::~LogBridgeScope()
+{
+    if (!outermost_) return;
+    g_scopeTarget = nullptr;
+    delete target_;
+}
+
 int WriteDebugLog(const char* text)
 {
     const DWORD argument = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(text));
+    if (LogBridgeScope::Target* scoped = g_scopeTarget) {
+        if (scoped->log) scoped->log(argument);
+        return scoped->found ? 1 : 0;
+    }
     ProductModule core(kCoreLibrary, ModuleKind::Library);
     // The core library decides alone, even when it lacks the export.
     if (core.Found()) return CallAndRelease(core, "TIRVOutputLogDebug", argument);

@@ -9,3 +9,21 @@ int WriteDebugLog(const char* text);
 
 // One value for the host's message log. Nonzero when the host was found.
 int WriteMessageLog(DWORD value);
+
+// Finds the log target once and keeps it until the scope ends, so that an
+// operation that logs a line per file looks for the product's modules once
+// rather than per line. Lines written meanwhile go to that target; an inner
+// scope uses the outer one's.
+class LogBridgeScope {
+public:
+    LogBridgeScope();
+    ~LogBridgeScope();
+    LogBridgeScope(const LogBridgeScope&) = delete;
+    LogBridgeScope& operator=(const LogBridgeScope&) = delete;
+
+    struct Target;
+
+private:
+    Target* target_;
+    bool outermost_;
+};
