@@ -9,6 +9,8 @@
 #include "classlib/object.h"
 #include "classlib/string_array.h"
 
+class CArchive;
+
 enum CfgFileKind : int32_t {
     kCfgFileError = 0,
     kCfgFileText = 1,
@@ -23,6 +25,13 @@ public:
 
     // Deep copy of another record, its file status included.
     void CopyFrom(const CCfgFileData& source);
+
+    // The report block, the archive form and the file itself (see
+    // cfg_file_report.h, cfg_file_archive.h, cfg_file_writeback.h).
+    void Render(CStringArray& lines, int width) const;
+    int WriteToArchive(CArchive& archive) const;
+    int LoadFromArchive(CArchive& archive);
+    int WriteBack(CString targetPath) const;
 
     // Takes ownership of a buffer from AllocateBytes (or null).
     void SetBytes(uint8_t* bytes, int32_t count);

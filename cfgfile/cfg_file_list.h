@@ -16,6 +16,10 @@ public:
     // to itself stays as it is.
     CCfgFileList& operator=(const CCfgFileList& source);
 
+    void Render(CStringArray& lines, int width) const;
+    int WriteToArchive(CArchive& archive) const;
+    int LoadFromArchive(CArchive& archive);
+
     void AddTail(CCfgFileData* record) { m_list.AddTail(record); }
     int GetCount() const { return m_list.GetCount(); }
     bool IsEmpty() const { return m_list.IsEmpty(); }

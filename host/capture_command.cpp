@@ -1,106 +1,77 @@
 // capture: runs the module's main job and shows the records it returns,
 // read in place as the product's host reads them.
-#include <cstdio>
 #include <string>
 
 #include "cfgfile/cfg_file_list.h"
-#include "host/base64.h"
+#include "classlib/archive.h"
+#include "host/capture_view.h"
 #include "host/command.h"
 #include "host/extdll_session.h"
-#include "host/json_writer.h"
 #include "host/text_output.h"
 
 namespace {
 
-const char* KindName(int32_t kind)
+// The stored form of a capture, for show and restore --from.
+bool StoreArchive(const CCfgFileList& list, const std::string& path, std::string& error)
 {
-    switch (kind) {
-    case kCfgFileError: return "error";
-    case kCfgFileText: return "text";
-    case kCfgFileBinary: return "binary";
-    case kCfgFileUnicode: return "unicode";
-    default: return "unknown";
+    try {
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive archive(&file, CArchive::store);
+        if (!list.WriteToArchive(archive)) {
+            error = "cannot write the archive " + path;
+            return false;
+        }
+        archive.Close();
+        file.Close();
+    } catch (const CFileException& e) {
+        error = "cannot write the archive " + path + " (" + CFileException::CauseName(e.m_cause) + ")";
+        return false;
     }
-}
-
-void PrintText(const char* version, const CCfgFileList& list)
-{
-    TextOutput& out = StandardOutput();
-    out.LineAnsi(std::string("VESKARO.DLL version ") + version);
-    out.LineAnsi("records: " + std::to_string(list.GetCount()));
-    for (POSITION position = list.GetHeadPosition(); position;) {
-        const CCfgFileData* record = CCfgFileList::GetNext(position);
-        char counts[64];
-        std::snprintf(counts, sizeof counts, "lines %d, bytes %d", record->m_saLines.GetSize(),
-                      static_cast<int>(record->m_nByteCount));
-        out.LineAnsi(std::string(record->m_strName) + "\t" + record->m_strFolder.c_str() + "\t" +
-                     KindName(record->m_nKind) + "\t" + counts);
-    }
-}
-
-void WriteStatus(JsonWriter& json, const CFileStatus& status)
-{
-    json.BeginObject();
-    json.Key("ctime").Number(status.m_ctime.GetTime());
-    json.Key("mtime").Number(status.m_mtime.GetTime());
-    json.Key("atime").Number(status.m_atime.GetTime());
-    json.Key("size").Number(status.m_size);
-    json.Key("attribute").Number(status.m_attribute);
-    json.Key("full_path").Ansi(std::string(status.m_szFullName, strnlen(status.m_szFullName, MAX_PATH)));
-    json.EndObject();
-}
-
-void WriteRecord(JsonWriter& json, const CCfgFileData& record)
-{
-    json.BeginObject();
-    json.Key("name").Ansi(record.m_strName.c_str());
-    json.Key("folder").Ansi(record.m_strFolder.c_str());
-    json.Key("kind").Number(record.m_nKind);
-    json.Key("lines").BeginArray();
-    for (int i = 0; i < record.m_saLines.GetSize(); ++i) json.Ansi(record.m_saLines[i].c_str());
-    json.EndArray();
-    json.Key("byte_count").Number(record.m_nByteCount);
-    if (record.m_pBytes) {
-        json.Key("bytes_base64").Utf8(EncodeBase64(record.m_pBytes, static_cast<size_t>(record.m_nByteCount)));
-    } else {
-        json.Key("bytes_base64").Null();
-    }
-    json.Key("status");
-    WriteStatus(json, record.m_Status);
-    json.EndObject();
-}
-
-void PrintJson(const char* version, const CCfgFileList& list)
-{
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("version").Ansi(version);
-    json.Key("records").BeginArray();
-    for (POSITION position = list.GetHeadPosition(); position;) WriteRecord(json, *CCfgFileList::GetNext(position));
-    json.EndArray();
-    json.EndObject();
-    StandardOutput().WriteUtf8(json.Text() + "\n");
+    return true;
 }
 
 }  // namespace
 
+// The result of one GetCfgFileInfo call, checked as a host checks it.
+const CCfgFileList* CaptureThroughModule(ExtDllSession& session, std::string& error)
+{
+    if (!session.Open(error)) return nullptr;
+    const CFGINFO_HEADER* header = session.CaptureCfgFiles();
+    if (!header) {
+        error = "GetCfgFileInfo returned no result";
+        return nullptr;
+    }
+    if (header->size != sizeof(CFGINFO_HEADER) || header->kind != kCfgInfoHeaderKind || !header->list) {
+        error = "GetCfgFileInfo returned a header of another kind";
+        return nullptr;
+    }
+    return header->list;
+}
+
 int RunCapture(CommandArgs& args, const GlobalOptions& options)
 {
+    std::string widthText, archivePath, error;
+    bool hasWidth = false, hasArchive = false;
+    if (!args.TakeValue("--width", widthText, hasWidth)) return Fail(kExitUsage, "--width needs a number");
+    if (!args.TakeValue("--archive", archivePath, hasArchive)) return Fail(kExitUsage, "--archive needs a file");
+    int width = kDefaultReportWidth;
+    if (hasWidth && !ParseWidth(widthText, width, error)) return Fail(kExitUsage, error);
     std::vector<std::string> positionals;
-    std::string error;
     if (!args.Positionals(positionals, error)) return Fail(kExitUsage, error);
     if (!positionals.empty()) return Fail(kExitUsage, "capture takes no arguments");
 
     ExtDllSession session;
-    if (!session.Open(error)) return Fail(kExitFailed, error);
-    const std::string version = session.Version();
+    const CCfgFileList* list = CaptureThroughModule(session, error);
+    if (!list) return Fail(kExitFailed, error);
+    if (hasArchive && !StoreArchive(*list, archivePath, error)) return Fail(kExitFailed, error);
 
-    const CFGINFO_HEADER* header = session.CaptureCfgFiles();
-    if (!header) return Fail(kExitFailed, "GetCfgFileInfo returned no result");
-    if (header->size != sizeof(CFGINFO_HEADER) || header->kind != kCfgInfoHeaderKind || !header->list)
-        return Fail(kExitFailed, "GetCfgFileInfo returned a header of another kind");
-
-    if (options.json) PrintJson(version.c_str(), *header->list);
-    else PrintText(version.c_str(), *header->list);
+    if (options.json) {
+        PrintCaptureJson(session.Version(), *list);
+    } else {
+        TextOutput& out = StandardOutput();
+        out.LineAnsi(std::string("VESKARO.DLL version ") + session.Version());
+        out.LineAnsi("records: " + std::to_string(list->GetCount()));
+        PrintCaptureReport(*list, width);
+    }
     return kExitOk;
 }

@@ -43,3 +43,5 @@ int RunSysinfo(CommandArgs& args, const GlobalOptions& options);
 int RunExpand(CommandArgs& args, const GlobalOptions& options);
 int RunRegister(CommandArgs& args, const GlobalOptions& options);
 int RunUnregister(CommandArgs& args, const GlobalOptions& options);
+int RunShow(CommandArgs& args, const GlobalOptions& options);
+int RunRestore(CommandArgs& args, const GlobalOptions& options);

@@ -12,7 +12,9 @@
 namespace {
 
 const Command kCommands[] = {
-    {"capture", "[--json]", "capture the configuration files and list the records", RunCapture},
+    {"capture", "[--width N] [--archive FILE] [--json]", "capture the configuration files and show the report", RunCapture},
+    {"show", "FILE [--width N] [--json]", "show a stored capture as the report", RunShow},
+    {"restore", "NAME --to PATH [--from FILE]", "write a captured file (NAME or FOLDER\\NAME) back to PATH", RunRestore},
     {"sysinfo", "[--json]", "show what the module knows of this Windows", RunSysinfo},
     {"expand", "TEXT [--json]", "expand the path macros of TEXT", RunExpand},
     {"register", "PATTERN FLAGS", "register add-on files to capture (AddOnCfgFiles value)", RunRegister},

@@ -1,0 +1,152 @@
+#include "cfgfile/cfg_file_archive.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Bytes arrive in slices, so a corrupt count cannot demand more memory than
+// the archive proves to hold.
+constexpr uint32_t kReadSlice = 1u << 20;
+
+void WriteBody(const CCfgFileData& record, CArchive& archive)
+{
+    archive << record.m_strName << record.m_strFolder;
+    archive << static_cast<int32_t>(record.m_nKind) << static_cast<int32_t>(record.m_nByteCount);
+    switch (record.m_nKind) {
+    case kCfgFileText:
+        archive.WriteCount(static_cast<DWORD>(record.m_saLines.GetSize()));
+        for (int i = 0; i < record.m_saLines.GetSize(); ++i) archive << record.m_saLines[i];
+        break;
+    case kCfgFileBinary:
+    case kCfgFileUnicode:
+        if (record.m_pBytes && record.m_nByteCount > 0)
+            archive.Write(record.m_pBytes, static_cast<UINT>(record.m_nByteCount));
+        break;
+    default: break;  // an error record keeps its error line out
+    }
+    const CFileStatus& status = record.m_Status;
+    archive << status.m_ctime.GetTime() << status.m_mtime.GetTime() << status.m_atime.GetTime();
+    archive << static_cast<int32_t>(status.m_size) << static_cast<uint8_t>(status.m_attribute);
+}
+
+[[noreturn]] void Corrupt() { CFileException::Throw(CFileException::invalidFile); }
+
+void ReadBytes(CArchive& archive, int32_t count, CCfgFileData& record)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t done = 0; done < static_cast<uint32_t>(count);) {
+        const uint32_t slice = static_cast<uint32_t>(count) - done < kReadSlice ? static_cast<uint32_t>(count) - done : kReadSlice;
+        bytes.resize(done + slice);
+        if (archive.Read(bytes.data() + done, slice) != slice) CFileException::Throw(CFileException::endOfFile);
+        done += slice;
+    }
+    uint8_t* owned = CCfgFileData::AllocateBytes(count);
+    if (count > 0) std::memcpy(owned, bytes.data(), static_cast<size_t>(count));
+    record.SetBytes(owned, count);
+}
+
+void ReadRecord(CArchive& archive, CCfgFileData& record)
+{
+    int32_t kind = 0, count = 0;
+    archive >> record.m_strName >> record.m_strFolder >> kind >> count;
+    if (kind < kCfgFileError || kind > kCfgFileUnicode || count < 0) Corrupt();
+    record.m_nKind = kind;
+    switch (kind) {
+    case kCfgFileText: {
+        const DWORD lines = archive.ReadCount();
+        for (DWORD i = 0; i < lines; ++i) {
+            CString line;
+            archive >> line;
+            record.m_saLines.Add(std::move(line));
+        }
+        record.m_nByteCount = count;
+        break;
+    }
+    case kCfgFileBinary:
+    case kCfgFileUnicode: ReadBytes(archive, count, record); break;
+    default: record.m_nByteCount = count; break;
+    }
+    int32_t created = 0, written = 0, accessed = 0, size = 0;
+    uint8_t attribute = 0;
+    archive >> created >> written >> accessed >> size >> attribute;
+    record.m_Status.m_ctime = CTime(created);
+    record.m_Status.m_mtime = CTime(written);
+    record.m_Status.m_atime = CTime(accessed);
+    record.m_Status.m_size = size;
+    record.m_Status.m_attribute = attribute;
+    record.m_Status.m_szFullName[0] = '\0';  // the stored form keeps no path
+}
+
+}  // namespace
+
+int WriteCfgFileData(const CCfgFileData& record, CArchive& archive)
+{
+    if (!archive.IsStoring()) return 1;
+    try {
+        WriteBody(record, archive);
+    } catch (const CFileException&) {
+        return 0;
+    }
+    return 1;
+}
+
+int WriteCfgFileList(const CCfgFileList& list, CArchive& archive)
+{
+    if (!archive.IsStoring()) return 1;
+    try {
+        archive << static_cast<int32_t>(list.GetCount());
+        for (POSITION position = list.GetHeadPosition(); position;) {
+            // A record's own result is not looked at: its exception is.
+            WriteBody(*CCfgFileList::GetNext(position), archive);
+        }
+    } catch (const CFileException&) {
+        return 0;
+    }
+    return 1;
+}
+
+int LoadCfgFileData(CCfgFileData& record, CArchive& archive)
+{
+    if (!archive.IsLoading()) return 0;
+    try {
+        CCfgFileData loaded;
+        ReadRecord(archive, loaded);
+        record.CopyFrom(loaded);
+    } catch (const CFileException&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}
+
+int LoadCfgFileList(CCfgFileList& list, CArchive& archive)
+{
+    if (!archive.IsLoading()) return 0;
+    try {
+        int32_t count = 0;
+        archive >> count;
+        if (count < 0) Corrupt();
+        CCfgFileList loaded;
+        for (int32_t i = 0; i < count; ++i) {
+            auto record = std::make_unique<CCfgFileData>();
+            ReadRecord(archive, *record);
+            loaded.AddTail(record.release());
+        }
+        // Whole: only now does the target change.
+        list.RemoveAll();
+        while (!loaded.IsEmpty()) list.AddTail(loaded.m_list.RemoveHead());
+    } catch (const CFileException&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}
+
+int CCfgFileData::WriteToArchive(CArchive& archive) const { return WriteCfgFileData(*this, archive); }
+int CCfgFileData::LoadFromArchive(CArchive& archive) { return LoadCfgFileData(*this, archive); }
+int CCfgFileList::WriteToArchive(CArchive& archive) const { return WriteCfgFileList(*this, archive); }
+int CCfgFileList::LoadFromArchive(CArchive& archive) { return LoadCfgFileList(*this, archive); }

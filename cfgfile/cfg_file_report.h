@@ -1,0 +1,25 @@
+// The report text of a capture: one block per record, laid out for a width.
+#pragma once
+
+#include "cfgfile/cfg_file_list.h"
+#include "classlib/string_array.h"
+
+// Appends the blocks of every record (a notice for an empty list); the
+// array is not emptied first.
+void RenderCfgFileList(const CCfgFileList& list, CStringArray& lines, int width);
+// Appends the block of one record.
+void RenderCfgFileData(const CCfgFileData& record, CStringArray& lines, int width);
+
+// Appends text as lines of the label, a colon, a blank and a piece of the
+// text wrapped to width (escape 1 also turns a backslash-n into a break
+// and a doubled backslash into one).
+void AppendLabeledText(CStringArray& lines, const CString& text, const CString& label, int width, int escape);
+
+// Empties pieces and cuts text into pieces (the first of width - 1 bytes,
+// every later one of width - 2); returns their number.
+int SplitTextByWidth(CStringArray& pieces, const CString& text, int width);
+
+// The text a Unicode record shows: UTF-16 little-endian converted to the
+// ANSI code page, a notice for big-endian UTF-16 and for UTF-8, else the
+// bytes themselves up to the first NUL.
+CString DecodeUnicodeBody(const uint8_t* bytes, int32_t count);

@@ -1,0 +1,185 @@
+// The report text of captures: layout, wrapping, labels and the notices.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cfgfile/cfg_file_report.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::vector<std::string> Lines(const CStringArray& array)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < array.GetSize(); ++i) lines.emplace_back(array[i].c_str(), static_cast<size_t>(array[i].GetLength()));
+    return lines;
+}
+
+std::vector<std::string> Labeled(const std::string& text, const std::string& label, int W, int escape = 0)
+{
+    CStringArray lines;
+    AppendLabeledText(lines, CString(text.c_str(), static_cast<int>(text.size())), label.c_str(), W, escape);
+    return Lines(lines);
+}
+
+CCfgFileData* TextRecord(const char* name, std::vector<std::string> lines, CTime modified = CTime(1000000000))
+{
+    auto* record = new CCfgFileData;
+    record->m_strName = name;
+    record->m_nKind = kCfgFileText;
+    for (const std::string& line : lines) record->m_saLines.Add(CString(line.c_str()));
+    record->m_Status.m_mtime = modified;
+    return record;
+}
+
+std::string DateLine(CTime time)
+{
+    return "  : " + test::Ansi("< ファイル日付：") + std::string(time.Format("%Y/%m/%d %H:%M:%S")) + " >";
+}
+
+TEST(ReportTest, EmptyList)
+{
+    CCfgFileList list;
+    CStringArray lines;
+    list.Render(lines, 84);
+    EXPECT_EQ(Lines(lines), std::vector<std::string>{"    " + test::Ansi("情報は取得されていません。")});
+}
+
+TEST(ReportTest, TextRecordShowsEveryLineFromZero)
+{
+    std::unique_ptr<CCfgFileData> record(TextRecord("system.ini", {"[boot]", "", "shell=Explorer.exe"}));
+    CStringArray lines;
+    record->Render(lines, 84);
+    const std::vector<std::string> expected = {"[system.ini]", DateLine(CTime(1000000000)), "0000 : [boot]",
+                                               "0001 :  ", "0002 : shell=Explorer.exe", ""};
+    EXPECT_EQ(Lines(lines), expected);
+}
+
+TEST(ReportTest, ErrorRecordShowsWhyUnderBlanks)
+{
+    auto record = std::make_unique<CCfgFileData>();
+    record->m_strName = "config.sys";
+    record->m_strFolder = "c:";
+    record->m_saLines.Add(CString(test::Ansi("ファイルが存在しません").c_str()));
+    CStringArray lines;
+    record->Render(lines, 84);
+    EXPECT_EQ(Lines(lines), (std::vector<std::string>{"[config.sys]", "     : " + test::Ansi("ファイルが存在しません"), ""}));
+
+    // Lines read before a failure come first, as text lines.
+    auto partial = std::make_unique<CCfgFileData>();
+    partial->m_strName = "hosts";
+    partial->m_saLines.Add(CString("127.0.0.1 localhost"));
+    partial->m_saLines.Add(CString("CFGFILE : File Read Error"));
+    CStringArray more;
+    partial->Render(more, 84);
+    EXPECT_EQ(Lines(more), (std::vector<std::string>{"[hosts]", "0000 : 127.0.0.1 localhost",
+                                                     "     : CFGFILE : File Read Error", ""}));
+}
+
+TEST(ReportTest, BinaryAndUnicodeBodies)
+{
+    auto binary = std::make_unique<CCfgFileData>();
+    binary->m_strName = "data.bin";
+    binary->m_nKind = kCfgFileBinary;
+    binary->m_Status.m_mtime = CTime(1000000000);
+    CStringArray lines;
+    binary->Render(lines, 84);
+    EXPECT_EQ(Lines(lines), (std::vector<std::string>{"[data.bin]", DateLine(CTime(1000000000)),
+                                                      "    : " + test::Ansi("バイナリファイルのため表示できません"), ""}));
+
+    const struct {
+        std::string bytes;
+        std::vector<std::string> body;
+    } rows[] = {
+        {std::string("\xFE\xFF\x00\x41", 4),
+         {"0000 : " + test::Ansi("このファイルは UNICODE Big Endian で保存されているため、表示できません。")}},
+        {"\xEF\xBB\xBF" "abc", {"0000 : " + test::Ansi("このファイルは UTF-8 で保存されているため、表示できません。")}},
+        {std::string("\xFF\xFE" "a\0\r\0\n\0\r\0\n\0b\0", 14), {"0000 : a", "0001 :  "}},  // after the last CR-LF: not shown
+        {std::string("one\r\ntwo\r\n\0junk", 15), {"0000 : one", "0001 : two"}},
+    };
+    for (const auto& row : rows) {
+        auto record = std::make_unique<CCfgFileData>();
+        record->m_strName = "u.txt";
+        record->m_nKind = kCfgFileUnicode;
+        record->m_Status.m_mtime = CTime(1000000000);
+        uint8_t* bytes = CCfgFileData::AllocateBytes(static_cast<int32_t>(row.bytes.size()));
+        std::memcpy(bytes, row.bytes.data(), row.bytes.size());
+        record->SetBytes(bytes, static_cast<int32_t>(row.bytes.size()));
+        CStringArray out;
+        record->Render(out, 84);
+        std::vector<std::string> expected = {"[u.txt]", DateLine(CTime(1000000000))};
+        expected.insert(expected.end(), row.body.begin(), row.body.end());
+        expected.push_back("");
+        EXPECT_EQ(Lines(out), expected);
+    }
+
+    // Without a date, a Unicode record shows its header alone.
+    auto undated = std::make_unique<CCfgFileData>();
+    undated->m_strName = "u.txt";
+    undated->m_nKind = kCfgFileUnicode;
+    CStringArray out;
+    undated->Render(out, 84);
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"[u.txt]", ""}));
+}
+
+TEST(ReportTest, WrappingUnderLabels)
+{
+    // W = 80: 72 characters after a five-byte label.
+    const std::string text(150, 'x');
+    EXPECT_EQ(Labeled(text, "0001 ", 80),
+              (std::vector<std::string>{"0001 : " + std::string(72, 'x'), "     : " + std::string(72, 'x'),
+                                        "     : " + std::string(6, 'x')}));
+    EXPECT_EQ(Labeled("", "  ", 80), std::vector<std::string>{"  "});
+    EXPECT_EQ(Labeled("", "", 80), std::vector<std::string>{""});
+    EXPECT_EQ(Labeled("a\r\nb", "", 80), std::vector<std::string>{"a\\nb"});
+    EXPECT_EQ(Labeled("a\\nb\\\\c", "L", 80, 1), (std::vector<std::string>{"L: a ", " :  b\\c"}));  // later lines: the indent
+    // Every full line is W - 1 wide.
+    for (const std::string& line : Labeled(std::string(500, 'y'), "0002 ", 80))
+        EXPECT_LE(line.size(), 79u);
+}
+
+TEST(ReportTest, LongLabelsAreCut)
+{
+    const std::string label100(100, 'L'), label200(200, 'M');
+    EXPECT_EQ(Labeled("t", label100, 80),
+              (std::vector<std::string>{std::string(79, 'L'), std::string(21, 'L') + ": t"}));
+    EXPECT_EQ(Labeled("t", label200, 80),
+              (std::vector<std::string>{std::string(79, 'M'), std::string(78, 'M'), std::string(43, 'M') + ": t"}));
+    CStringArray pieces;
+    EXPECT_EQ(SplitTextByWidth(pieces, CString(std::string(200, 'p').c_str()), 80), 3);
+    EXPECT_EQ(pieces[0].GetLength(), 79);
+    EXPECT_EQ(pieces[1].GetLength(), 78);
+    EXPECT_EQ(pieces[2].GetLength(), 43);
+    EXPECT_EQ(SplitTextByWidth(pieces, CString(), 80), 0);
+}
+
+TEST(ReportTest, DoubleByteCharactersAreNeverSplit)
+{
+    if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";
+    // The break after 72 bytes falls on the trail byte of the 37th "ソ" when
+    // one ASCII byte comes first: that piece is one byte shorter.
+    const std::string text = "a" + [] {
+        std::string s;
+        for (int i = 0; i < 60; ++i) s += test::Ansi("ソ");
+        return s;
+    }();
+    const std::vector<std::string> lines = Labeled(text, "0001 ", 80);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 7u + 71u);
+    EXPECT_EQ(lines[1].size(), 7u + 50u);
+}
+
+TEST(ReportTest, TinyWidthsStillEnd)
+{
+    for (int width = 0; width <= 20; ++width) {
+        std::unique_ptr<CCfgFileData> record(TextRecord("a-rather-long-name.ini", {std::string(50, 'z'), ""}));
+        CStringArray lines;
+        record->Render(lines, width);
+        EXPECT_GT(lines.GetSize(), 2) << width;
+    }
+}
+
+}  // namespace
