@@ -35,6 +35,51 @@ TEST(HostTest, UsageAndExitCodes)
     }
 }
 
+TEST(HostTest, ArchiveShowAndRestore)
+{
+    test::ScratchDir dir;
+    const std::string archive = dir.File("capture.vsk");
+    const test::ProcessResult capture = Meridan({"capture", "--archive", archive, "--width", "60"});
+    ASSERT_EQ(capture.exitCode, 0u) << capture.err;
+    EXPECT_NE(capture.out.find("[win.ini]\n"), std::string::npos) << capture.out;
+
+    const test::ProcessResult shown = Meridan({"show", archive, "--width", "60"});
+    ASSERT_EQ(shown.exitCode, 0u) << shown.err;
+    // The stored capture shows as the capture did, but for error lines,
+    // which the stored form leaves out.
+    const size_t firstBlockEnd = shown.out.find("\n\n");
+    ASSERT_NE(firstBlockEnd, std::string::npos);
+    EXPECT_NE(capture.out.find(shown.out.substr(0, firstBlockEnd + 2)), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("[hosts]\n"), std::string::npos);
+
+    const test::ProcessResult json = Meridan({"show", archive, "--json"});
+    EXPECT_EQ(json.out.rfind("{\"version\":null,\"records\":[", 0), 0u) << json.out;
+
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string restored = dir.File("win.ini");
+    const test::ProcessResult restore = Meridan({"restore", "win.ini", "--from", archive, "--to", restored});
+    ASSERT_EQ(restore.exitCode, 0u) << restore.err;
+    std::string original = test::ReadFileBytes(std::string(windows) + "\\win.ini");
+    EXPECT_EQ(test::ReadFileBytes(restored).substr(0, 6), original.substr(0, 6));
+
+    const struct {
+        std::vector<std::string> args;
+        DWORD exitCode;
+    } failures[] = {
+        {{"show", dir.File("missing.vsk")}, 1},
+        {{"show", restored}, 1},                       // not a stored capture
+        {{"restore", "nosuch.ini", "--from", archive, "--to", dir.File("x")}, 1},
+        {{"restore", "win.ini"}, 2},                   // no --to
+        {{"capture", "--width", "wide"}, 2},
+    };
+    for (const auto& row : failures) {
+        const test::ProcessResult run = Meridan(row.args);
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.args[0] << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("MERIDAN: ", 0), 0u) << run.err;
+    }
+}
+
 TEST(HostTest, CaptureListsVersionAndRecords)
 {
     const test::ProcessResult run = Meridan({"capture"});
