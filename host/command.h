@@ -45,3 +45,5 @@ int RunRegister(CommandArgs& args, const GlobalOptions& options);
 int RunUnregister(CommandArgs& args, const GlobalOptions& options);
 int RunShow(CommandArgs& args, const GlobalOptions& options);
 int RunRestore(CommandArgs& args, const GlobalOptions& options);
+int RunHexdump(CommandArgs& args, const GlobalOptions& options);
+int RunPhrases(CommandArgs& args, const GlobalOptions& options);

@@ -215,23 +215,6 @@ private:
 
 }  // namespace
 
-CString ReplaceAll(const CString& text, const char* find, const char* replacement)
-{
-    if (!find || !*find) return text;
-    CString result;
-    const size_t findLength = std::strlen(find);
-    const char* rest = text;
-    bool found = false;
-    for (int hit; (hit = DbcsFind(rest, find)) >= 0; rest += hit + findLength) {
-        result += CString(rest, hit);
-        result += replacement;
-        found = true;
-    }
-    if (!found) return text;
-    result += rest;
-    return result;
-}
-
 CString ExpandFirstPathMacro(const CString& text, const MacroEnvironment& environment)
 {
     for (const MacroToken& token : kTokens) {

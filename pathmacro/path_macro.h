@@ -3,6 +3,7 @@
 
 #include "classlib/cstring.h"
 #include "pathmacro/macro_environment.h"
+#include "util/dbcs_string.h"
 
 // Replaces the first macro of the first kind present (in the fixed kind
 // order), or returns the text unchanged.
@@ -13,7 +14,3 @@ CString ExpandFirstPathMacro(const CString& text, const MacroEnvironment& enviro
 constexpr int kMaxMacroPasses = 64;
 CString ExpandPathMacro(CString text);
 CString ExpandPathMacro(const CString& text, const MacroEnvironment& environment);
-
-// Every occurrence of find replaced, left to right, without overlaps and
-// without searching the replacement again.
-CString ReplaceAll(const CString& text, const char* find, const char* replacement);

@@ -86,17 +86,26 @@ bool DbcsCopy(const char* text, char* buffer, int size)
     return true;
 }
 
+CString ReplaceAll(const CString& text, const char* find, const char* replacement)
+{
+    if (!find || !*find) return text;
+    const size_t findLength = std::strlen(find);
+    CString result;
+    const char* rest = text;
+    bool found = false;
+    for (int hit; (hit = DbcsFind(rest, find)) >= 0; rest += hit + findLength) {
+        result += CString(rest, hit);
+        result += replacement;
+        found = true;
+    }
+    if (!found) return text;
+    result += rest;
+    return result;
+}
+
 int ReplaceText(const char* text, const char* find, const char* replacement, char* buffer, int size)
 {
-    std::string result;
-    const char* rest = text ? text : "";
-    const size_t findLength = find ? std::strlen(find) : 0;
-    for (int hit; (hit = DbcsFind(rest, find)) >= 0; rest += hit + findLength) {
-        result.append(rest, static_cast<size_t>(hit));
-        result += replacement ? replacement : "";
-    }
-    result += rest;
-    return DbcsCopy(result.c_str(), buffer, size) ? 1 : 0;
+    return DbcsCopy(ReplaceAll(CString(text), find, replacement), buffer, size) ? 1 : 0;
 }
 
 int FindLastBackslash(const char* text)

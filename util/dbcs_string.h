@@ -16,6 +16,8 @@
 
 #include <string>
 
+#include "classlib/cstring.h"
+
 // Byte length of the character at text: 2 for a lead byte with its trail.
 int DbcsCharLength(const char* text);
 // Byte position of the first occurrence of find that starts on a character,
@@ -27,6 +29,10 @@ std::string DbcsTrim(const std::string& text);
 // Copies text into buffer by the rule above; false without a buffer.
 bool DbcsCopy(const char* text, char* buffer, int size);
 
+// Every occurrence of find replaced, left to right, without overlaps and
+// without searching the replacement again; an empty find changes nothing.
+CString ReplaceAll(const CString& text, const char* find, const char* replacement);
+// ReplaceAll into a caller buffer; 1 when copied.
 int ReplaceText(const char* text, const char* find, const char* replacement, char* buffer, int size);
 // Byte position of the last backslash that is a character of its own, -1
 // when there is none.
