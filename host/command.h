@@ -47,3 +47,4 @@ int RunShow(CommandArgs& args, const GlobalOptions& options);
 int RunRestore(CommandArgs& args, const GlobalOptions& options);
 int RunHexdump(CommandArgs& args, const GlobalOptions& options);
 int RunPhrases(CommandArgs& args, const GlobalOptions& options);
+int RunFileinfo(CommandArgs& args, const GlobalOptions& options);

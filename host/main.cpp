@@ -17,6 +17,7 @@ const Command kCommands[] = {
     {"restore", "NAME --to PATH [--from FILE]", "write a captured file (NAME or FOLDER\\NAME) back to PATH", RunRestore},
     {"sysinfo", "[--json]", "show what the module knows of this Windows", RunSysinfo},
     {"expand", "TEXT [--json]", "expand the path macros of TEXT", RunExpand},
+    {"fileinfo", "PATH [--json]", "show the executable kind and version information of a file", RunFileinfo},
     {"hexdump", "FILE [--prefix TEXT] [--lf] [--no-heading]", "print the hex dump of a file", RunHexdump},
     {"phrases", "encode|decode TEXT", "turn known phrases into their codes, or back", RunPhrases},
     {"register", "PATTERN FLAGS", "register add-on files to capture (AddOnCfgFiles value)", RunRegister},

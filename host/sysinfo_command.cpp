@@ -4,6 +4,7 @@
 #include "host/command.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
+#include "platform/session.h"
 #include "platform/version.h"
 #include "platform/windows_dir.h"
 
@@ -60,6 +61,54 @@ void WriteWindowsJson(JsonWriter& json, const WindowsFacts& facts)
     json.EndObject();
 }
 
+struct SessionFacts {
+    int remoteClient, remoteSession, os64, ia64, amd64, wow64, nt51ClientX64, server2003X64, compatMode;
+    WORD architecture;
+};
+
+SessionFacts ReadSessionFacts()
+{
+    SessionFacts s;
+    s.remoteClient = IsRemoteClient();
+    s.remoteSession = IsRemoteSession();
+    s.os64 = IsOS64Bit();
+    s.ia64 = IsOSIA64();
+    s.amd64 = IsOSAMD64();
+    s.wow64 = IsProcessWow64(GetCurrentProcess());
+    s.nt51ClientX64 = IsNT51ClientX64();
+    s.server2003X64 = IsServer2003X64();
+    s.compatMode = IsCompatModeActive();
+    s.architecture = GetNativeProcessorArchitecture();
+    return s;
+}
+
+std::vector<NamedAnswer> SessionAnswers(const SessionFacts& s)
+{
+    return {{"IsRemoteClient", s.remoteClient},     {"IsRemoteSession", s.remoteSession},
+            {"IsOS64Bit", s.os64},                  {"IsOSIA64", s.ia64},
+            {"IsOSAMD64", s.amd64},                 {"IsProcessWow64", s.wow64},
+            {"IsNT51ClientX64", s.nt51ClientX64},   {"IsServer2003X64", s.server2003X64},
+            {"IsCompatModeActive", s.compatMode},   {"native_architecture", s.architecture}};
+}
+
+void WriteSessionJson(JsonWriter& json, const SessionFacts& facts)
+{
+    json.Key("session").BeginObject();
+    for (const NamedAnswer& answer : SessionAnswers(facts)) json.Key(answer.name.c_str()).Number(answer.answer);
+    json.EndObject();
+}
+
+void PrintAnswers(const char* title, const std::vector<NamedAnswer>& answers)
+{
+    TextOutput& out = StandardOutput();
+    out.LineAnsi(title);
+    for (const NamedAnswer& answer : answers) {
+        std::string name = answer.name;
+        name.resize(name.size() < 22 ? 22 : name.size(), ' ');
+        out.LineAnsi("    " + name + std::to_string(answer.answer));
+    }
+}
+
 void PrintWindowsText(const WindowsFacts& facts)
 {
     TextOutput& out = StandardOutput();
@@ -70,12 +119,7 @@ void PrintWindowsText(const WindowsFacts& facts)
     out.LineAnsi(std::string("  service pack     ") + facts.csd);
     out.LineAnsi(std::string("  terminal server  ") + (facts.terminalServer ? "yes" : "no"));
     out.LineAnsi(std::string("  Windows folder   ") + facts.windowsDir);
-    out.LineAnsi("  predicates");
-    for (const NamedAnswer& answer : PredicateAnswers()) {
-        std::string name = answer.name;
-        name.resize(name.size() < 22 ? 22 : name.size(), ' ');
-        out.LineAnsi("    " + name + std::to_string(answer.answer));
-    }
+    PrintAnswers("  predicates", PredicateAnswers());
 }
 
 }  // namespace
@@ -88,14 +132,17 @@ int RunSysinfo(CommandArgs& args, const GlobalOptions& options)
     if (!positionals.empty()) return Fail(kExitUsage, "sysinfo takes no arguments");
 
     const WindowsFacts windows = ReadWindowsFacts();
+    const SessionFacts session = ReadSessionFacts();
     if (options.json) {
         JsonWriter json;
         json.BeginObject();
         WriteWindowsJson(json, windows);
+        WriteSessionJson(json, session);
         json.EndObject();
         StandardOutput().WriteUtf8(json.Text() + "\n");
     } else {
         PrintWindowsText(windows);
+        PrintAnswers("Session", SessionAnswers(session));
     }
     return kExitOk;
 }

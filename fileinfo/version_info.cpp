@@ -1,0 +1,315 @@
+#include "fileinfo/version_info.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fileinfo/executable_header.h"
+#include "fileinfo/file_helpers.h"
+#include "util/dbcs_string.h"
+
+namespace {
+
+constexpr size_t kMaxVersionPath = 260;
+
+struct TranslationPair {
+    WORD language, codePage;
+};
+
+// Tried in this order when the resource has no Translation entry.
+constexpr TranslationPair kFallbackTranslations[] = {{0x0409, 0x04E4}, {0x0409, 0x04B0}, {0x0409, 0x0000}};
+
+using TextGetter = int (*)(const char*, char*, int);
+
+int GetNamedText(const char* path, const char* name, char* buffer, int capacity)
+{
+    const VersionResource resource(path);
+    WORD language = 0, codePage = 0;
+    if (!resource.IsLoaded() || !resource.Translation(language, codePage)) return 0;
+    const char* text = resource.Text(language, codePage, name);
+    if (!text) return 0;
+    DbcsCopy(text, buffer, capacity);
+    return 1;
+}
+
+// Skips blanks, reads an optional sign and digits, as the C library does.
+int32_t ReadNumber(const char*& p)
+{
+    while (IsWhiteSpaceByte(*p)) ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value < 0x7FFFFFFF) value = value * 10 + (*p - '0');
+    }
+    if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+}  // namespace
+
+VersionResource::VersionResource(const char* path)
+{
+    // A longer path would name another file once cut to the platform's size.
+    if (!path || std::strlen(path) > kMaxVersionPath) return;
+    if (GetExecutableType(path) < kExecutableNE) return;
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &handle);
+    if (size == 0) return;
+    void* data = std::malloc(size);
+    if (!data) return;
+    if (!GetFileVersionInfoA(path, 0, size, data)) {
+        std::free(data);
+        return;
+    }
+    data_ = data;
+}
+
+VersionResource::~VersionResource() { std::free(data_); }
+
+const VS_FIXEDFILEINFO* VersionResource::Fixed() const
+{
+    void* fixed = nullptr;
+    UINT length = 0;
+    if (!data_ || !VerQueryValueA(data_, "\\", &fixed, &length) || !fixed || length < sizeof(VS_FIXEDFILEINFO))
+        return nullptr;
+    return static_cast<const VS_FIXEDFILEINFO*>(fixed);
+}
+
+bool VersionResource::Translation(WORD& language, WORD& codePage) const
+{
+    language = codePage = 0;
+    if (!data_) return false;
+    void* entry = nullptr;
+    UINT length = 0;
+    if (VerQueryValueA(data_, "\\VarFileInfo\\Translation", &entry, &length) && entry && length >= 4) {
+        const auto* pair = static_cast<const WORD*>(entry);
+        language = pair[0];
+        codePage = pair[1];
+        return true;
+    }
+    for (const TranslationPair& pair : kFallbackTranslations) {
+        language = pair.language;
+        codePage = pair.codePage;
+        if (Text(language, codePage, "FileVersion")) return true;
+    }
+    return false;
+}
+
+const char* VersionResource::Text(WORD language, WORD codePage, const char* name) const
+{
+    if (!data_) return nullptr;
+    char block[1024];
+    std::snprintf(block, sizeof block, "\\StringFileInfo\\%04x%04x\\%s", language, codePage, name);
+    void* text = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(data_, block, &text, &length) || !text) return nullptr;
+    return static_cast<const char*>(text);
+}
+
+FileVersionNumbers ParseFileVersionText(const char* text)
+{
+    FileVersionNumbers numbers;
+    uint32_t* fields[] = {&numbers.major, &numbers.minor, &numbers.build, &numbers.revision};
+    const char* p = text ? text : "";
+    for (uint32_t* field : fields) {
+        *field = static_cast<uint32_t>(ReadNumber(p));
+        while (IsWhiteSpaceByte(*p)) ++p;
+        if (*p != '.' && *p != ',') break;  // the fields not written stay 0
+        ++p;
+    }
+    return numbers;
+}
+
+int GetFileVersionNumbers(const char* path, DWORD* major, DWORD* minor, DWORD* build, DWORD* revision)
+{
+    DWORD* outputs[] = {major, minor, build, revision};
+    for (DWORD* output : outputs)
+        if (output) *output = 0;
+    const VersionResource resource(path);
+    const VS_FIXEDFILEINFO* fixed = resource.Fixed();
+    if (!fixed) return 0;
+    const DWORD values[] = {HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                            HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS)};
+    for (int i = 0; i < 4; ++i)
+        if (outputs[i]) *outputs[i] = values[i];
+    return 1;
+}
+
+int GetFileVersionFromText(const char* path, int* major, int* minor, int* build, int* revision)
+{
+    int* outputs[] = {major, minor, build, revision};
+    for (int* output : outputs)
+        if (output) *output = 0;
+    const VersionResource resource(path);
+    WORD language = 0, codePage = 0;
+    if (!resource.IsLoaded() || !resource.Translation(language, codePage)) return 0;
+    const char* text = resource.Text(language, codePage, "FileVersion");
+    if (!text) return 0;
+    const FileVersionNumbers numbers = ParseFileVersionText(text);
+    const uint32_t values[] = {numbers.major, numbers.minor, numbers.build, numbers.revision};
+    for (int i = 0; i < 4; ++i)
+        if (outputs[i]) *outputs[i] = static_cast<int>(values[i]);
+    return 1;
+}
+
+int GetVersionTranslation(const char* path, WORD* language, WORD* codePage)
+{
+    if (language) *language = 0;
+    if (codePage) *codePage = 0;
+    const VersionResource resource(path);
+    if (!resource.IsLoaded()) return 0;
+    WORD foundLanguage = 0, foundCodePage = 0;
+    const bool found = resource.Translation(foundLanguage, foundCodePage);
+    if (language) *language = foundLanguage;
+    if (codePage) *codePage = foundCodePage;
+    return found ? 1 : 0;
+}
+
+int GetFileComments(const char* path, char* buffer, int capacity) { return GetNamedText(path, "Comments", buffer, capacity); }
+int GetFileDescription(const char* path, char* buffer, int capacity)
+{
+    return GetNamedText(path, "FileDescription", buffer, capacity);
+}
+int GetFileCompanyName(const char* path, char* buffer, int capacity)
+{
+    return GetNamedText(path, "CompanyName", buffer, capacity);
+}
+int GetFileProductName(const char* path, char* buffer, int capacity)
+{
+    return GetNamedText(path, "ProductName", buffer, capacity);
+}
+int GetFileLegalCopyright(const char* path, char* buffer, int capacity)
+{
+    return GetNamedText(path, "LegalCopyright", buffer, capacity);
+}
+
+const FileDetailsFlagName kFileDetailsFlagNames[18] = {
+    {FD_TIME, "FD_TIME"},
+    {FD_FILEVERSION, "FD_FILEVERSION"},
+    {FD_PRODUCTVERSION, "FD_PRODUCTVERSION"},
+    {FD_FILEVERSION_TEXT, "FD_FILEVERSION_TEXT"},
+    {FD_PRODUCTVERSION_TEXT, "FD_PRODUCTVERSION_TEXT"},
+    {FD_TRANSLATION, "FD_TRANSLATION"},
+    {FD_SIZE, "FD_SIZE"},
+    {FD_CHECKSUM, "FD_CHECKSUM"},
+    {FD_TIMESTAMP, "FD_TIMESTAMP"},
+    {FD_COMMENTS, "FD_COMMENTS"},
+    {FD_COMPANYNAME, "FD_COMPANYNAME"},
+    {FD_PRODUCTNAME, "FD_PRODUCTNAME"},
+    {FD_LEGALCOPYRIGHT, "FD_LEGALCOPYRIGHT"},
+    {FD_FILEDESCRIPTION, "FD_FILEDESCRIPTION"},
+    {FD_INTERNALNAME, "FD_INTERNALNAME"},
+    {FD_LEGALTRADEMARKS, "FD_LEGALTRADEMARKS"},
+    {FD_PRIVATEBUILD, "FD_PRIVATEBUILD"},
+    {FD_SPECIALBUILD, "FD_SPECIALBUILD"},
+};
+
+namespace {
+
+struct DetailText {
+    const char* name;
+    FILE_DETAILS_TEXT FILE_DETAILS::*slot;
+    DWORD flag;
+    bool flagWhenEmpty;  // FileDescription counts even when empty
+};
+
+// The order in which GetFileDetails looks the texts up.
+constexpr DetailText kDetailTexts[] = {
+    {"Comments", &FILE_DETAILS::comments, FD_COMMENTS, false},
+    {"CompanyName", &FILE_DETAILS::companyName, FD_COMPANYNAME, false},
+    {"FileDescription", &FILE_DETAILS::fileDescription, FD_FILEDESCRIPTION, true},
+    {"InternalName", &FILE_DETAILS::internalName, FD_INTERNALNAME, false},
+    {"LegalCopyright", &FILE_DETAILS::legalCopyright, FD_LEGALCOPYRIGHT, false},
+    {"LegalTrademarks", &FILE_DETAILS::legalTrademarks, FD_LEGALTRADEMARKS, false},
+    {"ProductName", &FILE_DETAILS::productName, FD_PRODUCTNAME, false},
+    {"PrivateBuild", &FILE_DETAILS::privateBuild, FD_PRIVATEBUILD, false},
+    {"SpecialBuild", &FILE_DETAILS::specialBuild, FD_SPECIALBUILD, false},
+    {"FileVersion", &FILE_DETAILS::fileVersion, FD_FILEVERSION_TEXT, false},
+    {"ProductVersion", &FILE_DETAILS::productVersion, FD_PRODUCTVERSION_TEXT, false},
+};
+
+void ClearNumbers(FILE_DETAILS& details)
+{
+    details.year = details.month = details.day = details.hour = details.minute = details.seconds = 0;
+    details.fileMajor = details.fileMinor = details.fileBuild = details.fileRevision = 0;
+    details.productMajor = details.productMinor = details.productBuild = details.productRevision = 0;
+    details.language = details.codePage = 0;
+    details.fileSize = details.checksum = details.timeStamp = 0;
+}
+
+// Time, size and headers of the open file; false when the new header's
+// offset cannot be sought.
+bool ReadFileFacts(const char* path, FILE_DETAILS& details, DWORD& flags)
+{
+    UniqueFileHandle file = OpenFileReadOnly(path);
+    if (!file) return true;
+    FILETIME written, local;
+    SYSTEMTIME fields;
+    WORD date = 0, time = 0;
+    if (GetFileTime(file.Get(), nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
+        FileTimeToSystemTime(&local, &fields) && fields.wYear >= 1980 && fields.wYear <= 2107 &&
+        FileTimeToDosDateTime(&local, &date, &time)) {
+        const DosDateTimeFields split = SplitDosDateTime(date, time);
+        details.year = split.year;
+        details.month = split.month;
+        details.day = split.day;
+        details.hour = split.hour;
+        details.minute = split.minute;
+        details.seconds = split.twoSeconds;
+        flags |= FD_TIME;
+    }
+    const DWORD size = GetFileSize(file.Get(), nullptr);
+    details.fileSize = size;
+    if (size != INVALID_FILE_SIZE) flags |= FD_SIZE;
+
+    ExecutableHeader header;
+    if (!ReadExecutableHeader(file.Get(), path, header)) return false;
+    if (header.hasChecksum) {
+        details.checksum = header.checksum;
+        flags |= FD_CHECKSUM;
+    }
+    if (header.hasTimeStamp) {
+        details.timeStamp = header.timeStamp;
+        flags |= FD_TIMESTAMP;
+    }
+    return true;
+}
+
+}  // namespace
+
+int GetFileDetails(const char* path, FILE_DETAILS* details)
+{
+    if (!details) return 0;
+    ClearNumbers(*details);
+    DWORD flags = 0;
+    if (!ReadFileFacts(path, *details, flags)) return -1;
+
+    const VersionResource resource(path);
+    if (!resource.IsLoaded()) return static_cast<int>(flags);
+    if (const VS_FIXEDFILEINFO* fixed = resource.Fixed()) {
+        details->fileMajor = HIWORD(fixed->dwFileVersionMS);
+        details->fileMinor = LOWORD(fixed->dwFileVersionMS);
+        details->fileBuild = HIWORD(fixed->dwFileVersionLS);
+        details->fileRevision = LOWORD(fixed->dwFileVersionLS);
+        details->productMajor = HIWORD(fixed->dwProductVersionMS);
+        details->productMinor = LOWORD(fixed->dwProductVersionMS);
+        details->productBuild = HIWORD(fixed->dwProductVersionLS);
+        details->productRevision = LOWORD(fixed->dwProductVersionLS);
+        flags |= FD_FILEVERSION | FD_PRODUCTVERSION;
+    }
+    WORD language = 0, codePage = 0;
+    if (!resource.Translation(language, codePage)) return static_cast<int>(flags);
+    details->language = language;
+    details->codePage = codePage;
+    flags |= FD_TRANSLATION;
+
+    for (const DetailText& entry : kDetailTexts) {
+        const char* text = resource.Text(language, codePage, entry.name);
+        if (!text) continue;
+        const FILE_DETAILS_TEXT& slot = details->*entry.slot;
+        DbcsCopy(text, slot.text, slot.capacity);
+        if (entry.flagWhenEmpty || text[0] != '\0') flags |= entry.flag;
+    }
+    return static_cast<int>(flags);
+}

@@ -1,0 +1,194 @@
+// fileinfo: what the version-information reader finds in one file.
+#include <string>
+
+#include "fileinfo/executable_header.h"
+#include "fileinfo/version_info.h"
+#include "host/command.h"
+#include "host/json_writer.h"
+#include "host/text_output.h"
+
+namespace {
+
+constexpr int kTextCapacity = 1024;
+
+// The record with a buffer behind every text slot.
+struct DetailsWithTexts {
+    FILE_DETAILS details = {};
+    char texts[12][kTextCapacity] = {};
+
+    DetailsWithTexts()
+    {
+        FILE_DETAILS_TEXT* slots[] = {&details.comments,        &details.companyName,   &details.productName,
+                                      &details.legalCopyright,  &details.fileDescription, &details.internalName,
+                                      &details.legalTrademarks, &details.spare,         &details.privateBuild,
+                                      &details.specialBuild,    &details.fileVersion,   &details.productVersion};
+        for (int i = 0; i < 12; ++i) *slots[i] = {texts[i], kTextCapacity};
+    }
+};
+
+struct NamedSlot {
+    const char* name;
+    FILE_DETAILS_TEXT FILE_DETAILS::*slot;
+    DWORD flag;
+};
+
+constexpr NamedSlot kTexts[] = {
+    {"Comments", &FILE_DETAILS::comments, FD_COMMENTS},
+    {"CompanyName", &FILE_DETAILS::companyName, FD_COMPANYNAME},
+    {"FileDescription", &FILE_DETAILS::fileDescription, FD_FILEDESCRIPTION},
+    {"InternalName", &FILE_DETAILS::internalName, FD_INTERNALNAME},
+    {"LegalCopyright", &FILE_DETAILS::legalCopyright, FD_LEGALCOPYRIGHT},
+    {"LegalTrademarks", &FILE_DETAILS::legalTrademarks, FD_LEGALTRADEMARKS},
+    {"ProductName", &FILE_DETAILS::productName, FD_PRODUCTNAME},
+    {"PrivateBuild", &FILE_DETAILS::privateBuild, FD_PRIVATEBUILD},
+    {"SpecialBuild", &FILE_DETAILS::specialBuild, FD_SPECIALBUILD},
+    {"FileVersion", &FILE_DETAILS::fileVersion, FD_FILEVERSION_TEXT},
+    {"ProductVersion", &FILE_DETAILS::productVersion, FD_PRODUCTVERSION_TEXT},
+};
+
+const char* KindName(int kind)
+{
+    switch (kind) {
+    case kExecutableDos: return "MS-DOS";
+    case kExecutableNE: return "16-bit Windows (NE)";
+    case kExecutableLE: return "virtual device driver (LE)";
+    case kExecutablePE: return "32-bit Windows (PE)";
+    default: return "not an executable";
+    }
+}
+
+struct FileFacts {
+    int kind = -1;
+    bool hasChecksum = false, hasTimeStamp = false, hasNumbers = false, hasTextNumbers = false, hasTranslation = false;
+    DWORD checksum = 0, timeStamp = 0;
+    DWORD numbers[4] = {};
+    int textNumbers[4] = {};
+    WORD language = 0, codePage = 0;
+    int flags = 0;
+    DetailsWithTexts details;
+};
+
+void ReadFacts(const char* path, FileFacts& facts)
+{
+    facts.kind = GetExecutableType(path);
+    facts.hasChecksum = GetPEChecksum(path, &facts.checksum) != 0;
+    facts.hasTimeStamp = GetPETimeStamp(path, &facts.timeStamp) != 0;
+    facts.hasNumbers = GetFileVersionNumbers(path, &facts.numbers[0], &facts.numbers[1], &facts.numbers[2], &facts.numbers[3]) != 0;
+    facts.hasTextNumbers = GetFileVersionFromText(path, &facts.textNumbers[0], &facts.textNumbers[1],
+                                                  &facts.textNumbers[2], &facts.textNumbers[3]) != 0;
+    facts.hasTranslation = GetVersionTranslation(path, &facts.language, &facts.codePage) != 0;
+    facts.flags = GetFileDetails(path, &facts.details.details);
+}
+
+template <typename T>
+void NumbersOrNull(JsonWriter& json, bool present, const T (&numbers)[4])
+{
+    if (!present) {
+        json.Null();
+        return;
+    }
+    json.BeginArray();
+    for (T n : numbers) json.Number(static_cast<int64_t>(n));
+    json.EndArray();
+}
+
+void PrintJson(const std::string& path, const FileFacts& f)
+{
+    const FILE_DETAILS& d = f.details.details;
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("path").Ansi(path);
+    json.Key("executable_type").Number(f.kind);
+    json.Key("checksum");
+    f.hasChecksum ? json.Number(f.checksum) : json.Null();
+    json.Key("time_stamp");
+    f.hasTimeStamp ? json.Number(f.timeStamp) : json.Null();
+    json.Key("version_numbers");
+    NumbersOrNull(json, f.hasNumbers, f.numbers);
+    json.Key("version_from_text");
+    NumbersOrNull(json, f.hasTextNumbers, f.textNumbers);
+    json.Key("translation");
+    if (f.hasTranslation) json.BeginArray().Number(f.language).Number(f.codePage).EndArray();
+    else json.Null();
+    json.Key("details").BeginObject();
+    json.Key("flags").Number(f.flags);
+    json.Key("flag_names").BeginArray();
+    for (const FileDetailsFlagName& flag : kFileDetailsFlagNames)
+        if (f.flags > 0 && (static_cast<DWORD>(f.flags) & flag.flag)) json.Utf8(flag.name);
+    json.EndArray();
+    json.Key("year").Number(d.year).Key("month").Number(d.month).Key("day").Number(d.day);
+    json.Key("hour").Number(d.hour).Key("minute").Number(d.minute).Key("seconds").Number(d.seconds);
+    json.Key("file_version").BeginArray().Number(d.fileMajor).Number(d.fileMinor).Number(d.fileBuild).Number(d.fileRevision).EndArray();
+    json.Key("product_version").BeginArray().Number(d.productMajor).Number(d.productMinor).Number(d.productBuild).Number(d.productRevision).EndArray();
+    json.Key("language").Number(d.language).Key("code_page").Number(d.codePage);
+    json.Key("file_size").Number(d.fileSize).Key("checksum").Number(d.checksum).Key("time_stamp").Number(d.timeStamp);
+    json.Key("texts").BeginObject();
+    for (const NamedSlot& text : kTexts)
+        if (f.flags > 0 && (static_cast<DWORD>(f.flags) & text.flag)) json.Key(text.name).Ansi((d.*text.slot).text);
+    json.EndObject();
+    json.EndObject();
+    json.EndObject();
+    StandardOutput().WriteUtf8(json.Text() + "\n");
+}
+
+std::string Joined(const DWORD (&n)[4])
+{
+    return std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2]) + "." + std::to_string(n[3]);
+}
+
+void PrintText(const std::string& path, const FileFacts& f)
+{
+    const FILE_DETAILS& d = f.details.details;
+    TextOutput& out = StandardOutput();
+    char line[256];
+    out.LineAnsi(path);
+    out.LineAnsi(std::string("  executable        ") + KindName(f.kind));
+    std::snprintf(line, sizeof line, "  checksum          %s", f.hasChecksum ? ("0x" + std::to_string(f.checksum)).c_str() : "-");
+    if (f.hasChecksum) std::snprintf(line, sizeof line, "  checksum          0x%08lX", f.checksum);
+    out.LineAnsi(line);
+    if (f.hasTimeStamp) std::snprintf(line, sizeof line, "  time stamp        0x%08lX", f.timeStamp);
+    else std::snprintf(line, sizeof line, "  time stamp        -");
+    out.LineAnsi(line);
+    out.LineAnsi("  version           " + (f.hasNumbers ? Joined(f.numbers) : std::string("-")));
+    if (f.hasTextNumbers)
+        std::snprintf(line, sizeof line, "  version (text)    %d.%d.%d.%d", f.textNumbers[0], f.textNumbers[1],
+                      f.textNumbers[2], f.textNumbers[3]);
+    else
+        std::snprintf(line, sizeof line, "  version (text)    -");
+    out.LineAnsi(line);
+    if (f.hasTranslation) std::snprintf(line, sizeof line, "  translation       %04X/%04X", f.language, f.codePage);
+    else std::snprintf(line, sizeof line, "  translation       -");
+    out.LineAnsi(line);
+    std::string names;
+    for (const FileDetailsFlagName& flag : kFileDetailsFlagNames)
+        if (f.flags > 0 && (static_cast<DWORD>(f.flags) & flag.flag)) names += std::string(names.empty() ? "" : " ") + flag.name;
+    std::snprintf(line, sizeof line, "  details flags     0x%X ", static_cast<unsigned>(f.flags));
+    out.LineAnsi(line + names);
+    std::snprintf(line, sizeof line, "  written           %04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
+                  d.minute, d.seconds * 2);
+    out.LineAnsi(line);
+    out.LineAnsi("  size              " + std::to_string(d.fileSize));
+    for (const NamedSlot& text : kTexts) {
+        if (f.flags <= 0 || !(static_cast<DWORD>(f.flags) & text.flag)) continue;
+        std::string name = text.name;
+        name.resize(18, ' ');
+        out.LineAnsi("  " + name + (d.*text.slot).text);
+    }
+}
+
+}  // namespace
+
+int RunFileinfo(CommandArgs& args, const GlobalOptions& options)
+{
+    std::vector<std::string> positionals;
+    std::string error;
+    if (!args.Positionals(positionals, error)) return Fail(kExitUsage, error);
+    if (positionals.size() != 1) return Fail(kExitUsage, "usage: fileinfo PATH");
+    if (GetFileAttributesA(positionals[0].c_str()) == INVALID_FILE_ATTRIBUTES)
+        return Fail(kExitFailed, "no such file: " + positionals[0]);
+    FileFacts facts;
+    ReadFacts(positionals[0].c_str(), facts);
+    if (options.json) PrintJson(positionals[0], facts);
+    else PrintText(positionals[0], facts);
+    return kExitOk;
+}

@@ -1,0 +1,220 @@
+#include "platform/session.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fileinfo/file_helpers.h"
+#include "fileinfo/version_info.h"
+#include "platform/version.h"
+#include "util/dbcs_string.h"
+#include "util/unique_resource.h"
+
+namespace {
+
+constexpr WORD kArchitectureIA64 = 6;
+constexpr WORD kArchitectureAMD64 = 9;
+
+// A function of a system library, looked up now and released with it.
+template <typename Function>
+class OptionalFunction {
+public:
+    OptionalFunction(const char* library, const char* name) : library_(LoadLibraryA(library))
+    {
+        if (library_)
+            function_ = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library_.Get(), name)));
+    }
+    bool LibraryLoaded() const { return library_.IsValid(); }
+    Function Get() const { return function_; }
+
+private:
+    UniqueLibrary library_;
+    Function function_ = nullptr;
+};
+
+std::string NormalizedName(const char* name)
+{
+    std::string text(name);
+    // Trailing white space only; double-byte characters are never space.
+    while (!text.empty()) {
+        const size_t last = text.size() - 1;
+        const bool trail = last > 0 && IsDBCSLeadByte(static_cast<BYTE>(text[last - 1]));
+        if (trail || !IsWhiteSpaceByte(text[last])) break;
+        text.pop_back();
+    }
+    if (!text.empty()) CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// The variable's text; false when unset or longer than the buffer.
+bool ReadVariable(const char* name, char (&buffer)[256])
+{
+    const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return length > 0 && length < sizeof buffer;
+}
+
+}  // namespace
+
+bool ClientNameDiffers(const char* clientName, const char* computerName)
+{
+    return NormalizedName(clientName) != NormalizedName(computerName);
+}
+
+bool ArchitectureIs64Bit(WORD architecture)
+{
+    return architecture == kArchitectureIA64 || architecture == kArchitectureAMD64;
+}
+
+bool VersionsDisagree(DWORD reportedMajor, DWORD reportedMinor, DWORD fileMajor, DWORD fileMinor)
+{
+    // Kernel libraries of 4.x and older carry no reliable version.
+    if (fileMajor <= 4) return false;
+    return !(fileMajor == reportedMajor && fileMinor == reportedMinor);
+}
+
+bool LayerSelectsOlderWindows(const char* layers)
+{
+    for (const char* layer : {"WIN95", "WIN98", "NT4SP5", "WIN2000", "WINXP"})
+        if (std::strstr(layers, layer)) return true;
+    return false;
+}
+
+int IsRemoteClient()
+{
+    char client[256];
+    const DWORD clientLength = GetEnvironmentVariableA("CLIENTNAME", client, sizeof client);
+    if (clientLength == 0) return 0;
+    // A name too long to read cannot be this computer's.
+    if (clientLength >= sizeof client) return 1;
+    char computer[256];
+    if (!ReadVariable("COMPUTERNAME", computer)) {
+        DWORD size = sizeof computer;
+        if (!GetComputerNameA(computer, &size)) computer[0] = '\0';
+    }
+    return ClientNameDiffers(client, computer) ? 1 : 0;
+}
+
+int IsRemoteSession() { return GetSystemMetrics(SM_REMOTESESSION); }
+
+void GetSystemInfoNative(OSVERSIONINFOA version, SYSTEM_INFO* info)
+{
+    // Only 5.2 and later are asked for the native view.
+    const bool modern = version.dwMajorVersion > 5 || (version.dwMajorVersion == 5 && version.dwMinorVersion >= 2);
+    if (modern) {
+        OptionalFunction<void(WINAPI*)(SYSTEM_INFO*)> native("kernel32.dll", "GetNativeSystemInfo");
+        if (native.Get()) {
+            native.Get()(info);
+            return;
+        }
+    }
+    GetSystemInfo(info);
+}
+
+WORD GetNativeProcessorArchitecture()
+{
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    GetVersionExA(&version);
+    SYSTEM_INFO info = {};
+    GetSystemInfoNative(version, &info);
+    return info.wProcessorArchitecture;
+}
+
+int IsOS64Bit() { return ArchitectureIs64Bit(GetNativeProcessorArchitecture()) ? 1 : 0; }
+int IsOSIA64() { return GetNativeProcessorArchitecture() == kArchitectureIA64 ? 1 : 0; }
+int IsOSAMD64() { return GetNativeProcessorArchitecture() == kArchitectureAMD64 ? 1 : 0; }
+
+int IsProcessWow64(HANDLE process)
+{
+    if (!process || !IsOS64Bit()) return 0;
+    OptionalFunction<BOOL(WINAPI*)(HANDLE, BOOL*)> query("kernel32.dll", "IsWow64Process");
+    BOOL answer = FALSE;
+    if (query.Get()) query.Get()(process, &answer);
+    return answer ? 1 : 0;
+}
+
+int IsNT51ClientX64() { return IsNT51Client() && IsOS64Bit() ? 1 : 0; }
+int IsServer2003X64() { return IsServer2003() && IsOS64Bit() ? 1 : 0; }
+
+namespace {
+
+std::string ShortPath(const char* path)
+{
+    char buffer[1024] = {};
+    return GetShortPathNameA(path, buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+}  // namespace
+
+bool ReadProgramLayers(std::string& layers)
+{
+    char program[1024] = {};
+    if (!GetModuleFileNameA(nullptr, program, sizeof program)) return false;
+    const std::string programShort = ShortPath(program);
+    if (programShort.empty()) return false;
+    UniqueRegKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers", 0,
+                      KEY_READ, key.Put()) != ERROR_SUCCESS)
+        return false;
+    for (DWORD index = 0;; ++index) {
+        char name[1024] = {};
+        DWORD nameSize = sizeof name, type = 0, dataSize = 0;
+        if (RegEnumValueA(key.Get(), index, name, &nameSize, nullptr, &type, nullptr, &dataSize) != ERROR_SUCCESS)
+            return false;
+        if (type != REG_SZ || dataSize == 0) continue;
+        const std::string entryShort = ShortPath(name);
+        if (entryShort.empty() || lstrcmpiA(entryShort.c_str(), programShort.c_str()) != 0) continue;
+        std::vector<char> data(dataSize + 1, '\0');
+        DWORD readSize = dataSize + 1;
+        const bool read = RegQueryValueExA(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
+                                           &readSize) == ERROR_SUCCESS;
+        if (read) layers.assign(data.data(), strnlen(data.data(), data.size()));
+        return read;
+    }
+}
+
+int IsCompatModeActive()
+{
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (!GetVersionExA(&version)) return 0;
+
+    char folder[1024] = {};
+    GetWindowsDirectoryA(folder, sizeof folder);
+    const std::string kernel = DbcsTrim(folder) + "\\system32\\kernel32.dll";
+    if (IsFileExist(kernel.c_str())) {
+        DWORD major = 0, minor = 0, build = 0, revision = 0;
+        if (!GetFileVersionNumbers(kernel.c_str(), &major, &minor, &build, &revision)) return 0;
+        return VersionsDisagree(version.dwMajorVersion, version.dwMinorVersion, major, minor) ? 1 : 0;
+    }
+    std::string layers;
+    return ReadProgramLayers(layers) && LayerSelectsOlderWindows(layers.c_str()) ? 1 : 0;
+}
+
+int CallAlphaBlend(HDC destination, int xDest, int yDest, int widthDest, int heightDest, HDC source, int xSource,
+                   int ySource, int widthSource, int heightSource, BlendWord blend)
+{
+    using AlphaBlendFunction = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
+    OptionalFunction<AlphaBlendFunction> alphaBlend("msimg32.dll", "AlphaBlend");
+    if (!alphaBlend.Get()) return 0;
+    BLENDFUNCTION function;
+    std::memcpy(&function, &blend.value, sizeof function);
+    const BOOL result = alphaBlend.Get()(destination, xDest, yDest, widthDest, heightDest, source, xSource, ySource,
+                                         widthSource, heightSource, function);
+    return result & 0xFF;
+}
+
+int CallSetLayeredWindowAttributes(HWND window, COLORREF key, BYTE alpha, DWORD flags)
+{
+    OptionalFunction<BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD)> set("user32.dll", "SetLayeredWindowAttributes");
+    return set.Get() ? set.Get()(window, key, alpha, flags) : 0;
+}
+
+int CallUpdateLayeredWindow(HWND window, HDC destination, POINT* destinationPoint, SIZE* size, HDC source,
+                            POINT* sourcePoint, COLORREF key, void* blend, DWORD flags)
+{
+    using UpdateFunction = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, void*, DWORD);
+    OptionalFunction<UpdateFunction> update("user32.dll", "UpdateLayeredWindow");
+    return update.Get() ? update.Get()(window, destination, destinationPoint, size, source, sourcePoint, key, blend, flags)
+                        : 0;
+}
