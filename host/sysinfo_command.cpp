@@ -1,9 +1,15 @@
 // sysinfo: the facts the module's utility library knows about this machine.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/command.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
+#include "hardware/cpu_clock.h"
+#include "hardware/cpu_identity.h"
+#include "hardware/disk_space.h"
+#include "hardware/machine_model.h"
 #include "platform/session.h"
 #include "platform/version.h"
 #include "platform/windows_dir.h"
@@ -109,6 +115,103 @@ void PrintAnswers(const char* title, const std::vector<NamedAnswer>& answers)
     }
 }
 
+struct HardwareFacts {
+    BOOL cpuid = FALSE;
+    DWORD highestLeaf = 0;
+    WORD type = 0, family = 0, model = 0, stepping = 0;
+    char vendor[17] = {};
+    DWORD features = 0;
+    char brandHead[17] = {};
+    char maker[256] = {}, name[256] = {}, qualifier[256] = {};
+    int32_t rawMhz = 0, nominalMhz = 0;
+    struct Disk {
+        std::string root;
+        BOOL result;
+        double total, free;
+        int cluster;
+    };
+    std::vector<Disk> disks;
+    BOOL modelFound = FALSE;
+    char modelCode[128] = {}, modelName[128] = {}, productNumber[128] = {}, note[128] = {};
+};
+
+HardwareFacts ReadHardwareFacts()
+{
+    HardwareFacts h;
+    h.cpuid = IsCpuidSupported(&h.highestLeaf);
+    GetCpuSignature(&h.type, &h.family, &h.model, &h.stepping, h.vendor, &h.features);
+    if (!GetCpuBrandHead(h.brandHead)) h.brandHead[0] = '\0';
+    GetCpuDisplayName(h.maker, sizeof h.maker, h.name, sizeof h.name, h.qualifier, sizeof h.qualifier);
+    h.rawMhz = GetCpuClockRaw();
+    h.nominalMhz = NormalizeCpuClock(h.rawMhz);
+    const DWORD drives = GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+        if (!(drives & (1u << letter))) continue;
+        const std::string root = std::string(1, static_cast<char>('A' + letter)) + ":\\";
+        if (GetDriveTypeA(root.c_str()) != DRIVE_FIXED) continue;
+        HardwareFacts::Disk disk{root, FALSE, 0, 0, 0};
+        disk.result = GetDiskSpace(root.c_str(), &disk.total, &disk.free, &disk.cluster);
+        h.disks.push_back(disk);
+    }
+    h.modelFound = GetMachineModel(h.modelCode, h.modelName, h.productNumber, h.note);
+    return h;
+}
+
+void WriteHardwareJson(JsonWriter& json, const HardwareFacts& h)
+{
+    json.Key("cpu").BeginObject();
+    json.Key("cpuid").Bool(h.cpuid != FALSE);
+    json.Key("type").Number(h.type).Key("family").Number(h.family).Key("model").Number(h.model);
+    json.Key("stepping").Number(h.stepping);
+    json.Key("vendor").Ansi(h.vendor).Key("features").Number(h.features).Key("brand_head").Ansi(h.brandHead);
+    json.Key("maker").Ansi(h.maker).Key("name").Ansi(h.name).Key("qualifier").Ansi(h.qualifier);
+    json.EndObject();
+    json.Key("clock").BeginObject();
+    json.Key("raw_mhz").Number(h.rawMhz).Key("nominal_mhz").Number(h.nominalMhz);
+    json.Key("method").Utf8((h.features & 0x10) ? "time-stamp counter" : "bit scan");
+    json.EndObject();
+    json.Key("disks").BeginArray();
+    for (const HardwareFacts::Disk& disk : h.disks) {
+        json.BeginObject().Key("root").Ansi(disk.root).Key("result").Bool(disk.result != FALSE);
+        json.Key("total_mb").Number(static_cast<int64_t>(disk.total)).Key("free_mb").Number(static_cast<int64_t>(disk.free));
+        json.Key("cluster_size").Number(disk.cluster).EndObject();
+    }
+    json.EndArray();
+    json.Key("machine_model").BeginObject();
+    json.Key("result").Bool(h.modelFound != FALSE).Key("code").Ansi(h.modelCode).Key("name").Ansi(h.modelName);
+    json.Key("product_number").Ansi(h.productNumber).Key("note").Ansi(h.note);
+    json.EndObject();
+}
+
+void PrintHardwareText(const HardwareFacts& h)
+{
+    TextOutput& out = StandardOutput();
+    char line[512];
+    out.LineAnsi("Processor");
+    std::snprintf(line, sizeof line, "  CPUID            %s (highest leaf %lu)", h.cpuid ? "yes" : "no", h.highestLeaf);
+    out.LineAnsi(line);
+    std::snprintf(line, sizeof line, "  signature        type %u, family %u, model %u, stepping %u", h.type, h.family,
+                  h.model, h.stepping);
+    out.LineAnsi(line);
+    std::snprintf(line, sizeof line, "  vendor           %s, features 0x%08lX", h.vendor, h.features);
+    out.LineAnsi(line);
+    out.LineAnsi(std::string("  display name     ") + h.maker + " | " + h.name + " |" + h.qualifier);
+    std::snprintf(line, sizeof line, "  clock            %ld MHz measured, %ld MHz nominal", static_cast<long>(h.rawMhz),
+                  static_cast<long>(h.nominalMhz));
+    out.LineAnsi(line);
+    out.LineAnsi("Disks");
+    for (const HardwareFacts::Disk& disk : h.disks) {
+        std::snprintf(line, sizeof line, "  %s  %s  total %.0f MB, free %.0f MB, cluster %d bytes", disk.root.c_str(),
+                      disk.result ? "ok    " : "failed", disk.total, disk.free, disk.cluster);
+        out.LineAnsi(line);
+    }
+    out.LineAnsi("Machine model");
+    if (h.modelFound)
+        out.LineAnsi(std::string("  ") + h.modelCode + ": " + h.modelName + " (" + h.productNumber + ") " + h.note);
+    else
+        out.LineAnsi(std::string("  not found") + (h.modelCode[0] ? std::string(" (code ") + h.modelCode + ")" : ""));
+}
+
 void PrintWindowsText(const WindowsFacts& facts)
 {
     TextOutput& out = StandardOutput();
@@ -133,16 +236,19 @@ int RunSysinfo(CommandArgs& args, const GlobalOptions& options)
 
     const WindowsFacts windows = ReadWindowsFacts();
     const SessionFacts session = ReadSessionFacts();
+    const HardwareFacts hardware = ReadHardwareFacts();
     if (options.json) {
         JsonWriter json;
         json.BeginObject();
         WriteWindowsJson(json, windows);
         WriteSessionJson(json, session);
+        WriteHardwareJson(json, hardware);
         json.EndObject();
         StandardOutput().WriteUtf8(json.Text() + "\n");
     } else {
         PrintWindowsText(windows);
         PrintAnswers("Session", SessionAnswers(session));
+        PrintHardwareText(hardware);
     }
     return kExitOk;
 }

@@ -1,0 +1,121 @@
+#include "hardware/machine_model.h"
+
+#include <cstring>
+
+#include "cfgfile/cfg_file_capture.h"
+#include "classlib/archive.h"
+#include "classlib/file.h"
+#include "util/dbcs_string.h"
+
+const MachineModelRow kMachineModels[] = {
+#include "hardware/model_table.inc"
+};
+
+namespace {
+
+constexpr int kOutputSize = 128;
+
+std::string TrimEnd(const std::string& text)
+{
+    size_t end = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = static_cast<size_t>(DbcsCharLength(text.c_str() + i));
+        if (length == 2 || !IsWhiteSpaceByte(text[i])) end = i + length;
+        i += length;
+    }
+    return text.substr(0, end);
+}
+
+std::string TrimStart(const std::string& text)
+{
+    size_t first = 0;
+    while (first < text.size() && IsWhiteSpaceByte(text[first])) ++first;
+    return text.substr(first);
+}
+
+// Reads the next line as a text line of at most 1023 characters.
+bool NextLine(CArchive& archive, std::string& line)
+{
+    char buffer[kMaxCapturedLine + 1];
+    int length = 0;
+    if (!ReadCapturedLine(archive, buffer, length)) return false;
+    line.assign(buffer, static_cast<size_t>(length));
+    return true;
+}
+
+void Output(const std::string& text, char* buffer)
+{
+    if (buffer) DbcsCopy(text.c_str(), buffer, kOutputSize);
+}
+
+}  // namespace
+
+bool ParseHardwareListLine(const std::string& line, const std::string& code, MachineModel& model)
+{
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos || line.compare(0, tab, code) != 0 || tab != code.size()) return false;
+    std::string rest = DbcsTrim(line.substr(tab));
+    const size_t nameEnd = rest.find('\t');
+    if (nameEnd == std::string::npos) return false;  // two fields: not this entry
+    model.name = rest.substr(0, nameEnd);
+    rest = TrimStart(rest.substr(nameEnd));
+    const size_t numberEnd = rest.find('\t');
+    if (numberEnd == std::string::npos) {
+        model.productNumber = TrimEnd(rest);
+        model.note.clear();
+    } else {
+        model.productNumber = rest.substr(0, numberEnd);
+        model.note = DbcsTrim(rest.substr(numberEnd));
+    }
+    model.name = TrimEnd(model.name);
+    model.productNumber = TrimEnd(model.productNumber);
+    model.note = TrimEnd(model.note);
+    return true;
+}
+
+bool LookUpBuiltInModel(const std::string& code, MachineModel& model)
+{
+    for (const MachineModelRow* row = kMachineModels; std::strcmp(row->code, "EOF") != 0; ++row) {
+        if (code != row->code) continue;
+        model.name = row->name;
+        model.productNumber = row->productNumbers;
+        model.note.clear();
+        return true;
+    }
+    return false;
+}
+
+BOOL GetMachineModel(char* code, char* name, char* productNumber, char* note)
+{
+    for (char* output : {code, name, productNumber, note})
+        if (output) output[0] = '\0';
+
+    std::string firstLine;
+    try {
+        CFile file(kModelFile, CFile::modeRead | CFile::shareDenyWrite);
+        CArchive archive(&file, CArchive::load);
+        if (!NextLine(archive, firstLine)) return FALSE;
+    } catch (const CFileException&) {
+        return FALSE;
+    }
+    Output(firstLine, code);
+    char bounded[kOutputSize];
+    DbcsCopy(firstLine.c_str(), bounded, sizeof bounded);
+    const std::string lookup = DbcsTrim(bounded);
+
+    MachineModel model;
+    try {
+        CFile file(kHardwareList, CFile::modeRead | CFile::shareDenyWrite);
+        CArchive archive(&file, CArchive::load);
+        std::string line;
+        bool found = false;
+        while (!found && NextLine(archive, line)) found = ParseHardwareListLine(line, lookup, model);
+        if (!found) return FALSE;  // the list decides alone when it is there
+    } catch (const CFileException&) {
+        if (!LookUpBuiltInModel(lookup, model)) return FALSE;
+    }
+    Output(model.name, name);
+    Output(model.productNumber, productNumber);
+    Output(model.note, note);
+    return TRUE;
+}

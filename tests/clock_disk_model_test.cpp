@@ -1,0 +1,183 @@
+// Clock rounding and sampling rules, disk facts, and the machine model from
+// the maker's tool files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hardware/cpu_clock.h"
+#include "hardware/disk_space.h"
+#include "hardware/machine_model.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(ClockRulesTest, NormalizeCpuClock)
+{
+    const struct {
+        int32_t measured, nominal;
+    } rows[] = {
+        {24, 25}, {26, 25}, {23, 23}, {27, 27}, {40, 40}, {420, 420}, {441, 450}, {449, 450}, {450, 450},
+        {498, 500}, {565, 566}, {664, 667}, {732, 733}, {1999, 2000}, {2009, 2000}, {2010, 2010}, {2095, 2100},
+        {2405, 2400}, {2439, 2433}, {2440, 2440}, {2461, 2467}, {2450, 2450}, {2445, 2445}, {0, 0},
+    };
+    for (const auto& row : rows) EXPECT_EQ(NormalizeCpuClock(row.measured), row.nominal) << row.measured;
+}
+
+TEST(ClockRulesTest, EveryIntervalAtBothBounds)
+{
+    size_t count = 0;
+    const ClockInterval* intervals = ClockIntervals(count);
+    ASSERT_EQ(count, 85u);
+    for (size_t i = 0; i < count; ++i) {
+        const ClockInterval& interval = intervals[i];
+        EXPECT_EQ(NormalizeCpuClock(interval.lower + 1), interval.result) << interval.lower;
+        EXPECT_EQ(NormalizeCpuClock(interval.upper - 1), interval.result) << interval.upper;
+    }
+    // The bounds themselves belong to no interval of their own.
+    EXPECT_EQ(NormalizeCpuClock(590), 590);
+    EXPECT_EQ(NormalizeCpuClock(610), 610);
+}
+
+TEST(ClockRulesTest, SamplingConversionAndCosts)
+{
+    EXPECT_TRUE(SamplingDone(3, 500, 501, 502));   // total 1503
+    EXPECT_FALSE(SamplingDone(3, 500, 501, 503));  // |3*500 - 1504| = 4
+    EXPECT_FALSE(SamplingDone(2, 500, 500, 500));  // at least three samples
+    EXPECT_TRUE(SamplingDone(20, 1, 900, 5));      // at most twenty
+    EXPECT_EQ(TicksToMicroseconds(10000, 10000000), 1000u);
+    EXPECT_EQ(TicksToMicroseconds(3579545, 3579545), 1000001u);  // the frequency is cut to tenths first
+    EXPECT_EQ(TicksToMicroseconds(0xFFFFFFFF, 10000000), 429496729u);  // no 32-bit overflow
+    EXPECT_EQ(TicksToMicroseconds(100, 9), 0u);
+    EXPECT_EQ(SampleFigure(2445501, 1000), 2446u);
+    EXPECT_EQ(SampleFigure(2445500, 1000), 2445u);  // a half does not round up
+    EXPECT_EQ(SampleFigure(2445499, 1000), 2445u);
+    EXPECT_EQ(SampleFigure(5, 0), 0u);
+    EXPECT_EQ(BitScanCycles(5) * 4000, 172000u);
+    EXPECT_EQ(BitScanCycles(1), 115u);
+    EXPECT_EQ(BitScanCycles(15), 38u);
+}
+
+TEST(ClockTest, LiveMeasurementsAnswer)
+{
+    EXPECT_GT(MeasureCpuClockTsc(), 0u);
+    EXPECT_GT(MeasureCpuClockLoop(BitScanCycles(6) * 4000), 0u);
+    const int32_t raw = GetCpuClockRaw();
+    EXPECT_GT(raw, 0);
+    EXPECT_EQ(NormalizeCpuClock(raw), NormalizeCpuClock(raw));
+}
+
+TEST(DiskTest, Fat32Table)
+{
+    const struct {
+        double megabytes;
+        int cluster;
+    } rows[] = {{511.9, 512}, {512.0, 4096}, {8191.9, 4096}, {8192.0, 8192}, {16384.0, 16384},
+                {20000.0, 16384}, {32767.9, 16384}, {32768.0, 32768}, {0.0, 512}};
+    for (const auto& row : rows) EXPECT_EQ(Fat32ClusterSize(row.megabytes), row.cluster) << row.megabytes;
+}
+
+TEST(DiskTest, DrivesOnThisWindows)
+{
+    double total = -1, free = -1;
+    int cluster = -1;
+    EXPECT_TRUE(GetDiskSpace("C:\\", &total, &free, &cluster));
+    EXPECT_GT(total, 0.0);
+    EXPECT_GT(cluster, 0);
+    EXPECT_FALSE(GetDiskSpace("Q:\\", &total, &free, &cluster));
+    EXPECT_EQ(total, 0.0);
+    EXPECT_EQ(free, 0.0);
+    EXPECT_EQ(cluster, 0);
+}
+
+TEST(DiskTest, Windows98TakesTheExtendedSizes)
+{
+    // Wine caps the classic query at 2 GB under win98.
+    auto sysinfo = [](const char* setting) {
+        test::ScratchDir dir;
+        const std::string name = std::string("vsk_disk_") + setting + ".exe";
+        const std::string program = test::CopyProgram(test::BinDir() + "MERIDAN.EXE", dir, name);
+        test::WineVersionSetting version(name, setting);
+        return test::RunProcess(program, {"sysinfo", "--json"}).out;
+    };
+    const std::string xp = sysinfo("winxp"), w98 = sysinfo("win98");
+    const size_t xpDisk = xp.find("\"root\":\"C:\\\\\""), w98Disk = w98.find("\"root\":\"C:\\\\\"");
+    ASSERT_NE(xpDisk, std::string::npos) << xp;
+    ASSERT_NE(w98Disk, std::string::npos) << w98;
+    const long long xpTotal = test::JsonNumber(xp.substr(xpDisk), "total_mb");
+    const long long w98Total = test::JsonNumber(w98.substr(w98Disk), "total_mb");
+    EXPECT_EQ(w98Total, xpTotal);  // the extended query answered, not the capped classic one
+    EXPECT_NE(w98.substr(w98Disk).find("\"result\":true"), std::string::npos);
+}
+
+// The maker's tool files in the prefix's c:\kbtools.
+class KbTools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CreateDirectoryA("c:\\kbtools", nullptr);
+        DeleteFileA(kModelFile);
+        DeleteFileA(kHardwareList);
+    }
+    void TearDown() override
+    {
+        DeleteFileA(kModelFile);
+        DeleteFileA(kHardwareList);
+        RemoveDirectoryA("c:\\kbtools");
+    }
+    struct Result {
+        BOOL found;
+        std::string code, name, number, note;
+    };
+    static Result Model()
+    {
+        char code[128] = "x", name[128] = "x", number[128] = "x", note[128] = "x";
+        const BOOL found = GetMachineModel(code, name, number, note);
+        return {found, code, name, number, note};
+    }
+};
+
+TEST_F(KbTools, ModelFileAndHardwareList)
+{
+    Result r = Model();
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.code + r.name + r.number + r.note, "");
+
+    test::WriteFileBytes(kModelFile, "");
+    EXPECT_FALSE(Model().found);
+
+    test::WriteFileBytes(kModelFile, "  PC-X1  \r\nignored\r\n");
+    test::WriteFileBytes(kHardwareList,
+                         "PC-X0\tOther\tN0\r\n"
+                         "PC-X1\tOnly two fields\r\n"       // passed over
+                         "PC-X1\t Desk X1 \t PN-1/PN-2 \r\n"
+                         "PC-X1\tLater\tPN-9\r\n");
+    r = Model();
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.code, "  PC-X1  ");  // as read, not trimmed
+    EXPECT_EQ(r.name, "Desk X1");
+    EXPECT_EQ(r.number, "PN-1/PN-2");
+    EXPECT_EQ(r.note, "");
+
+    test::WriteFileBytes(kHardwareList, "PC-X1\tDesk\tPN\t note one \tmore\tfields \r\n");
+    r = Model();
+    EXPECT_EQ(r.note, "note one \tmore\tfields");
+
+    // With the list there, the built-in table is not asked.
+    test::WriteFileBytes(kModelFile, "KB-A10\r\n");
+    EXPECT_FALSE(Model().found);
+}
+
+TEST_F(KbTools, BuiltInTableWithoutTheList)
+{
+    test::WriteFileBytes(kModelFile, "KB-N20/J\r\n");
+    Result r = Model();
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.number, "KB2020J/KB2020JX");  // the first of the two rows
+    EXPECT_EQ(r.note, "");
+    test::WriteFileBytes(kModelFile, "EOF\r\n");
+    EXPECT_FALSE(Model().found);
+    test::WriteFileBytes(kModelFile, "kb-a10\r\n");  // exact case
+    EXPECT_FALSE(Model().found);
+}
+
+}  // namespace
