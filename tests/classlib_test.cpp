@@ -97,8 +97,9 @@ TEST(CStringTest, MakeUpperKeepsDoubleByteCharacters)
 TEST(CStringTest, ManyAppendsStayLinear)
 {
     CString text;
-    for (int i = 0; i < 1000000; ++i) text += 'x';
-    EXPECT_EQ(text.GetLength(), 1000000);
+    const int count = test::Scaled(1000000);
+    for (int i = 0; i < count; ++i) text += 'x';
+    EXPECT_EQ(text.GetLength(), count);
 }
 
 // ---- string array ----
@@ -106,9 +107,10 @@ TEST(CStringTest, ManyAppendsStayLinear)
 TEST(CStringArrayTest, AddInsertRemoveAndGrowth)
 {
     CStringArray lines;
-    for (int i = 0; i < 1000000; ++i) lines.Add(CString("line"));
-    EXPECT_EQ(lines.GetSize(), 1000000);
-    lines.RemoveAt(10, 999980);
+    const int count = test::Scaled(1000000);
+    for (int i = 0; i < count; ++i) lines.Add(CString("line"));
+    EXPECT_EQ(lines.GetSize(), count);
+    lines.RemoveAt(10, count - 20);
     ASSERT_EQ(lines.GetSize(), 20);
     lines.InsertAt(0, CString("first"));
     lines.InsertAt(25, CString("far"));
@@ -161,9 +163,10 @@ TEST(CObListTest, ManyAppendsAndRemovals)
     CObList list(10);
     Item item(1);
     for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < 200000; ++i) list.AddTail(&item);
-        for (int i = 0; i < 100000; ++i) list.RemoveHead();
-        for (int i = 0; i < 100000; ++i) list.RemoveTail();
+        const int count = test::Scaled(200000);
+        for (int i = 0; i < count; ++i) list.AddTail(&item);
+        for (int i = 0; i < count / 2; ++i) list.RemoveHead();
+        for (int i = count / 2; i < count; ++i) list.RemoveTail();
         EXPECT_TRUE(list.IsEmpty());
     }
 }

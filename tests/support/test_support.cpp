@@ -97,6 +97,14 @@ std::string EnvironmentBlock(const std::vector<std::string>& extra)
 
 }  // namespace
 
+int Scaled(int count)
+{
+    char value[8];
+    const DWORD length = GetEnvironmentVariableA("VESKARO_HEAP_CHECK", value, sizeof value);
+    if (length == 0 || length >= sizeof value || std::strcmp(value, "1") != 0) return count;
+    return count / 100 > 0 ? count / 100 : 1;
+}
+
 std::string BuildDir()
 {
     char path[MAX_PATH];

@@ -10,6 +10,11 @@
 
 namespace test {
 
+// A loop count for the run: the full count, or a hundredth of it when the
+// suite runs under Wine's heap checking, which validates the whole heap on
+// every allocation.
+int Scaled(int count);
+
 // The build folder (the parent of the folder of the test programs), with a
 // trailing backslash.
 std::string BuildDir();

@@ -1,0 +1,193 @@
+// What the module promises on bad input: registrations written by other
+// programs, macros that never end, odd files, and buffers too small. Each
+// case ends in a record, an error record, a 0 or an empty text, and the
+// other candidates are not lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cfgfile/cfg_file_candidates.h"
+#include "cfgfile/cfg_file_capture.h"
+#include "fileinfo/file_helpers.h"
+#include "hardware/cpu_identity.h"
+#include "pathmacro/path_macro.h"
+#include "platform/version.h"
+#include "platform/windows_dir.h"
+#include "tests/support/addon_registry.h"
+#include "tests/support/test_support.h"
+#include "util/dbcs_string.h"
+#include "util/hex_dump.h"
+#include "util/resource_text.h"
+
+namespace {
+
+std::vector<std::string> AddOns()
+{
+    std::vector<std::string> list;
+    for (const CString& entry : BuildCandidateList()) list.emplace_back(entry);
+    list.erase(list.begin(), list.begin() + 4);  // the standard files
+    return list;
+}
+
+class BadRegistrations : public AddOnRegistry {};
+
+TEST_F(BadRegistrations, EveryValueTypeAsFlags)
+{
+    test::ScratchDir dir;
+    const std::vector<std::string> names = {"dword_all.ini", "dword_one.ini", "binary.ini", "multi.ini", "empty.ini", "expand.ini"};
+    for (const std::string& name : names) test::WriteFileBytes(dir.File(name), "x");
+    Register(dir.File("dword_all.ini"), std::string("ALL", 3), REG_DWORD);  // bytes "ALL\0": taken
+    Register(dir.File("dword_one.ini"), std::string("\x01\0\0", 3), REG_DWORD);
+    Register(dir.File("binary.ini"), "ALL", REG_BINARY, false);            // no NUL at all
+    Register(dir.File("multi.ini"), std::string("BIN\0ALL\0", 8), REG_MULTI_SZ);  // the text ends at "BIN"
+    Register(dir.File("empty.ini"), "", REG_SZ, false);
+    Register(dir.File("expand.ini"), "ALL", REG_EXPAND_SZ);
+    EXPECT_EQ(AddOns(), (std::vector<std::string>{dir.File("binary.ini"), dir.File("dword_all.ini"), dir.File("expand.ini")}));
+}
+
+TEST_F(BadRegistrations, LongNamesAndDataDoNotStopTheRest)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("kept.ini"), "x");
+    // Sorted ahead of the real one: "A..." comes before "C:\...".
+    for (size_t length : {4095u, 4096u, 5000u}) Register("A" + std::string(length - 1, 'x'), "ALL");
+    Register(dir.File("kept.ini"), std::string(5000, 'Z') + "ALL");  // data too long: skipped
+    Register(dir.File("kept*.ini"), "ALL" + std::string(4092, ' '));  // 4095 bytes and a NUL: read
+    EXPECT_EQ(AddOns(), std::vector<std::string>{dir.File("kept.ini")});
+}
+
+TEST_F(BadRegistrations, FoldersDevicesAndLongPaths)
+{
+    test::ScratchDir dir;
+    CreateDirectoryA(dir.File("folder").c_str(), nullptr);
+    test::WriteFileBytes(dir.File("last.ini"), "x");
+    Register(dir.File("folder"), "ALL");
+    Register("NUL", "ALL");
+    Register("CON", "ALL");
+    Register(dir.Path() + std::string(300 - dir.Path().size(), 'p'), "ALL");
+    Register(dir.Path() + std::string(1100 - dir.Path().size(), 'q'), "ALL");
+    Register(dir.File("last.ini"), "ALL");
+    const std::vector<std::string> list = AddOns();
+    // The folder and the long paths add nothing; the later registration is
+    // there all the same.
+    EXPECT_NE(std::find(list.begin(), list.end(), dir.File("last.ini")), list.end());
+    EXPECT_EQ(std::find(list.begin(), list.end(), dir.File("folder")), list.end());
+    CCfgFileList captured;
+    std::vector<CString> candidates;
+    for (const std::string& entry : list) candidates.emplace_back(entry.c_str());
+    CaptureCandidates(candidates, captured);  // ends, whatever the devices answer
+    EXPECT_EQ(captured.GetCount(), static_cast<int>(list.size()));
+}
+
+TEST_F(BadRegistrations, APatternMatchingFiveThousandFiles)
+{
+    test::ScratchDir dir;
+    const int count = test::Scaled(5000);
+    for (int i = 0; i < count; ++i) test::WriteFileBytes(dir.File("f" + std::to_string(i) + ".cfg"), "line");
+    Register(dir.File("*.cfg"), "ALL");
+    const std::vector<std::string> list = AddOns();
+    ASSERT_EQ(list.size(), static_cast<size_t>(count));
+    std::vector<CString> candidates;
+    for (const std::string& entry : list) candidates.emplace_back(entry.c_str());
+    CCfgFileList captured;
+    CaptureCandidates(candidates, captured);
+    EXPECT_EQ(captured.GetCount(), count);
+    for (POSITION p = captured.GetHeadPosition(); p;) EXPECT_EQ(CCfgFileList::GetNext(p)->m_saLines.GetSize(), 1);
+}
+
+TEST(BadMacros, NestingSelfReferenceAndCuts)
+{
+    // 100 macros deep: every pass replaces one, within the pass bound.
+    std::string nested;
+    for (int i = 0; i < 100; ++i) nested += "$(ENV_";
+    nested += "X" + std::string(100, ')');
+    const CString expanded = ExpandPathMacro(nested.c_str());
+    EXPECT_GT(expanded.GetLength(), 0);
+
+    SetEnvironmentVariableA("VSK_SELF", "$(ENV_VSK_SELF)");
+    EXPECT_STREQ(ExpandPathMacro("$(ENV_VSK_SELF)\\a"), "$(ENV_VSK_SELF)\\a");
+    SetEnvironmentVariableA("VSK_GROW", "$(ENV_VSK_GROW)$(ENV_VSK_GROW)");
+    EXPECT_GT(ExpandPathMacro("$(ENV_VSK_GROW)").GetLength(), 0);  // ends
+    for (size_t length : {259u, 260u, 261u}) {
+        SetEnvironmentVariableA("VSK_LONG", std::string(length, 'L').c_str());
+        const CString value = ExpandPathMacro("$(ENV_VSK_LONG)");
+        // An expansion that does not fit 260 characters is not a path.
+        EXPECT_STREQ(value, length <= 260 ? std::string(length, 'L').c_str() : "%NOTFOUND%") << length;
+    }
+    for (const char* name : {"VSK_SELF", "VSK_GROW", "VSK_LONG"}) SetEnvironmentVariableA(name, nullptr);
+
+    test::ScratchDir dir;
+    const std::string ini = dir.File("self.ini");
+    test::WriteFileBytes(ini, "[S]\r\nK=$(INIEX_#_" + ini + "#S#K)\\x\r\n");
+    EXPECT_GT(ExpandPathMacro(("$(INIEX_#_" + ini + "#S#K)").c_str()).GetLength(), 0);  // ends
+
+    EXPECT_STREQ(ExpandPathMacro("$("), "$(");
+    EXPECT_STREQ(ExpandPathMacro("$(REG_"), "%NOTFOUND%");
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    EXPECT_EQ(std::string(ExpandPathMacro("$(WINDIR)\x83")), std::string(windows) + "\x83");
+}
+
+TEST(BadFiles, OneLineOfTenMegabytesAndABigBinary)
+{
+    test::ScratchDir dir;
+    const std::string line(static_cast<size_t>(test::Scaled(10 * 1024 * 1024)), 'w');
+    test::WriteFileBytes(dir.File("one.txt"), line);
+    std::unique_ptr<CCfgFileData> text(CaptureCandidate(dir.File("one.txt").c_str()));
+    ASSERT_EQ(text->m_nKind, kCfgFileText);
+    size_t total = 0;
+    for (int i = 0; i < text->m_saLines.GetSize(); ++i) {
+        EXPECT_LE(text->m_saLines[i].GetLength(), 1023);
+        total += static_cast<size_t>(text->m_saLines[i].GetLength());
+    }
+    EXPECT_EQ(total, line.size());  // nothing lost in the pieces
+    EXPECT_EQ(text->m_saLines.GetSize(), static_cast<int>((line.size() + 1022) / 1023));
+
+    // 300 MB, sparse on the host's disk.
+    const std::string big = dir.File("big.bin");
+    {
+        UniqueFileHandle file(CreateFileA(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        SetFilePointer(file.Get(), 300 * 1024 * 1024, nullptr, FILE_BEGIN);
+        SetEndOfFile(file.Get());
+    }
+    std::unique_ptr<CCfgFileData> binary(CaptureCandidate(("<BIN>" + big).c_str()));
+    EXPECT_EQ(binary->m_nKind, kCfgFileBinary);
+    EXPECT_EQ(binary->m_nByteCount, 300 * 1024 * 1024);
+}
+
+TEST(SmallBuffers, HelpersWithSizesZeroOneAndOneShort)
+{
+    // Every helper that fills a caller buffer: nothing past the size given.
+    const auto guarded = [](int size, auto fill) {
+        std::vector<char> buffer(static_cast<size_t>(size) + 8, '\x5A');
+        fill(size ? buffer.data() : nullptr, size);
+        for (size_t i = static_cast<size_t>(size); i < buffer.size(); ++i)
+            if (buffer[i] != '\x5A') return false;
+        return true;
+    };
+    const std::string text = "c:\\windows\\system.ini";
+    const int exact = static_cast<int>(text.size()) + 1;
+    for (int size : {0, 1, exact - 1}) {
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) { DbcsCopy(text.c_str(), b, n); })) << size;
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) { ReplaceText(text.c_str(), "\\", "/", b, n); })) << size;
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) { SplitByDelimiter(text.c_str(), "\\", 1, b, n); })) << size;
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) { GetOptionValue("/D:abc", "/D", b, n); })) << size;
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) { CenterText(text.c_str(), b, 0, n); })) << size;
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) { EscapeXmlText("<&>", b, n); })) << size;
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) { GetMultiStringW(L"wide\0", 0, b, n); })) << size;
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) { LoadResString(b, n, 2036); })) << size;
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) { GetLastErrorText(b, n); })) << size;
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) { HexDump(b, static_cast<unsigned>(n), text.data(), 16, 1, ""); })) << size;
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) { GetWindowsDir(b, static_cast<UINT>(n)); })) << size;
+        EXPECT_TRUE(guarded(size, [&](char* b, int n) {
+            char other[64];
+            GetCpuDisplayName(b, n, other, sizeof other, other, sizeof other);
+        })) << size;
+    }
+}
+
+}  // namespace
