@@ -139,20 +139,18 @@ double Best(F f, int rounds = 3)
     return best;
 }
 
-size_t PeakPrivateBytes()
-{
-    PROCESS_MEMORY_COUNTERS_EX counters = {};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-    return counters.PeakPagefileUsage;
-}
-
+// Committed private memory, walked region by region (Wine leaves the
+// process counters at 0).
 size_t PrivateBytes()
 {
-    PROCESS_MEMORY_COUNTERS_EX counters = {};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-    return counters.PrivateUsage;
+    size_t total = 0;
+    MEMORY_BASIC_INFORMATION info;
+    for (char* address = nullptr; VirtualQuery(address, &info, sizeof info) == sizeof info;
+         address = static_cast<char*>(info.BaseAddress) + info.RegionSize) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
+        if (static_cast<char*>(info.BaseAddress) + info.RegionSize < address) break;
+    }
+    return total;
 }
 
 void Ratio(const char* what, double capture, double baseline, const char* baselineName, double limit)
@@ -203,7 +201,6 @@ int main(int argc, char** argv)
         std::printf("%-34s %.1f MB of text held in %.1f MB: ratio %.2f (goal <= 2.0) %s\n", "memory of a text capture",
                     textSize / 1048576.0, held / 1048576.0, static_cast<double>(held) / textSize,
                     held <= 2 * textSize ? "ok" : "MISSED");
-        std::printf("%-34s peak private bytes of the process %.1f MB\n", "", PeakPrivateBytes() / 1048576.0);
         RemoveFiles(files);
     }
     {
