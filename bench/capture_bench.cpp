@@ -3,7 +3,6 @@
 //   B: the files read and split into a std::vector<std::string> of lines.
 // Usage: capture_bench [--quick]
 #include <windows.h>
-#include <psapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "cfgfile/cfg_file_capture.h"
+#include "bench/bench_support.h"
 #include "util/unique_resource.h"
 
 namespace {
@@ -139,19 +139,6 @@ double Best(F f, int rounds = 3)
     return best;
 }
 
-// Committed private memory, walked region by region (Wine leaves the
-// process counters at 0).
-size_t PrivateBytes()
-{
-    size_t total = 0;
-    MEMORY_BASIC_INFORMATION info;
-    for (char* address = nullptr; VirtualQuery(address, &info, sizeof info) == sizeof info;
-         address = static_cast<char*>(info.BaseAddress) + info.RegionSize) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
-        if (static_cast<char*>(info.BaseAddress) + info.RegionSize < address) break;
-    }
-    return total;
-}
 
 void Ratio(const char* what, double capture, double baseline, const char* baselineName, double limit)
 {

@@ -14,22 +14,11 @@
 #include "extdll/exports.h"
 #include "util/module_path.h"
 #include "util/registry_tree.h"
+#include "bench/bench_support.h"
 #include "util/unique_resource.h"
 
 namespace {
 
-// Committed private memory of the process, walked region by region.
-size_t PrivateBytes()
-{
-    size_t total = 0;
-    MEMORY_BASIC_INFORMATION info;
-    for (char* address = nullptr; VirtualQuery(address, &info, sizeof info) == sizeof info;
-         address = static_cast<char*>(info.BaseAddress) + info.RegionSize) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
-        if (static_cast<char*>(info.BaseAddress) + info.RegionSize < address) break;
-    }
-    return total;
-}
 
 void Report(const char* what, size_t after100, size_t afterLast)
 {

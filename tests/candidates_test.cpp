@@ -91,6 +91,7 @@ TEST_F(CandidatesTest, ExistIsJudgedForEachMatch)
 // A copy of the host under its own name sees the Windows it is given.
 std::string CaptureJsonAs(const char* setting)
 {
+    // The copy needs its VESKARO.DLL beside it.
     test::ScratchDir dir;
     const std::string name = std::string("vsk_cand_") + setting + ".exe";
     const std::string program = test::CopyProgram(test::BinDir() + "MERIDAN.EXE", dir, name);

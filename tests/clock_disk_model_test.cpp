@@ -92,14 +92,7 @@ TEST(DiskTest, DrivesOnThisWindows)
 TEST(DiskTest, Windows98TakesTheExtendedSizes)
 {
     // Wine caps the classic query at 2 GB under win98.
-    auto sysinfo = [](const char* setting) {
-        test::ScratchDir dir;
-        const std::string name = std::string("vsk_disk_") + setting + ".exe";
-        const std::string program = test::CopyProgram(test::BinDir() + "MERIDAN.EXE", dir, name);
-        test::WineVersionSetting version(name, setting);
-        return test::RunProcess(program, {"sysinfo", "--json"}).out;
-    };
-    const std::string xp = sysinfo("winxp"), w98 = sysinfo("win98");
+    const std::string xp = test::SysinfoJsonAs("winxp"), w98 = test::SysinfoJsonAs("win98");
     const size_t xpDisk = xp.find("\"root\":\"C:\\\\\""), w98Disk = w98.find("\"root\":\"C:\\\\\"");
     ASSERT_NE(xpDisk, std::string::npos) << xp;
     ASSERT_NE(w98Disk, std::string::npos) << w98;

@@ -103,11 +103,9 @@ TEST(SessionTest, ArchitectureAndWow64)
 
 std::string ProbeAs(const char* setting)
 {
-    test::ScratchDir dir;
-    const std::string name = std::string("vsk_compat_") + setting + ".exe";
-    const std::string program = test::CopyProgram(test::BuildDir() + "tests\\compat_probe.exe", dir, name);
-    test::WineVersionSetting version(name, setting);
-    std::string out = test::RunProcess(program, {}).out;
+    std::string out = test::RunProgramAs(test::BuildDir() + "tests\\compat_probe.exe",
+                                         std::string("vsk_compat_") + setting + ".exe", setting, {})
+                          .out;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }

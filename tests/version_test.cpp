@@ -140,16 +140,7 @@ TEST(VersionRulesTest, AdministratorsGroupMustBeEnabledAndNotDenyOnly)
 
 // ---- against Wine's version settings ----
 
-std::string SysinfoAs(const char* setting)
-{
-    test::ScratchDir dir;
-    const std::string name = std::string("vsk_") + setting + ".exe";
-    const std::string program = test::CopyProgram(test::BinDir() + "MERIDAN.EXE", dir, name);
-    test::WineVersionSetting version(name, setting);
-    const test::ProcessResult run = test::RunProcess(program, {"sysinfo", "--json"});
-    EXPECT_EQ(run.exitCode, 0u) << setting << ": " << run.err;
-    return run.out;
-}
+std::string SysinfoAs(const char* setting) { return test::SysinfoJsonAs(setting); }
 
 TEST(VersionUnderWineTest, PredicatesForEachSetting)
 {

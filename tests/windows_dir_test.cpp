@@ -52,13 +52,9 @@ protected:
         RegSetValueExA(key_.Get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
                        static_cast<DWORD>(data.size()));
     }
-    std::string SysinfoAs(const char* setting)
+    static std::string SysinfoAs(const char* setting)
     {
-        test::ScratchDir dir;
-        const std::string name = std::string("vsk_ts_") + setting + ".exe";
-        const std::string program = test::CopyProgram(test::BinDir() + "MERIDAN.EXE", dir, name);
-        test::WineVersionSetting version(name, setting);
-        return test::RunProcess(program, {"sysinfo", "--json"}, {"windir=C:\\TSUSER\\WINDOWS"}).out;
+        return test::SysinfoJsonAs(setting, {"windir=C:\\TSUSER\\WINDOWS"});
     }
 
     UniqueRegKey key_;

@@ -259,6 +259,22 @@ std::string CopyProgram(const std::string& program, const ScratchDir& dir, const
     return target;
 }
 
+ProcessResult RunProgramAs(const std::string& program, const std::string& name, const char* setting,
+                           const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment)
+{
+    ScratchDir dir;
+    const std::string copy = CopyProgram(program, dir, name);
+    WineVersionSetting version(name, setting);
+    return RunProcess(copy, args, extraEnvironment);
+}
+
+std::string SysinfoJsonAs(const char* setting, const std::vector<std::string>& extraEnvironment)
+{
+    return RunProgramAs(BinDir() + "MERIDAN.EXE", std::string("vsk_sysinfo_") + setting + ".exe", setting,
+                        {"sysinfo", "--json"}, extraEnvironment)
+        .out;
+}
+
 long long JsonNumber(const std::string& json, const std::string& name)
 {
     const std::string key = "\"" + name + "\":";

@@ -88,6 +88,13 @@ private:
 // it can see its own Windows version.
 std::string CopyProgram(const std::string& program, const ScratchDir& dir, const std::string& newName);
 
+// Runs a copy of program, named name, that sees the Windows of the Wine
+// setting (win98, winxp, ...).
+ProcessResult RunProgramAs(const std::string& program, const std::string& name, const char* setting,
+                           const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment = {});
+// MERIDAN.EXE sysinfo --json as that Windows sees it.
+std::string SysinfoJsonAs(const char* setting, const std::vector<std::string>& extraEnvironment = {});
+
 // The number after "name": in a JSON text, or -1 when absent.
 long long JsonNumber(const std::string& json, const std::string& name);
 
