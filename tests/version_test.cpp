@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/version.h"
+#include "tests/support/product_options.h"
 #include "tests/support/test_support.h"
 #include "util/unique_resource.h"
 
@@ -185,32 +186,9 @@ TEST(VersionUnderWineTest, PredicatesForEachSetting)
 }
 
 // The product type of NT 4 comes from the registry.
-class ProductTypeValue : public ::testing::Test {
+class ProductTypeValue : public ProductOptionsKey {
 protected:
-    static constexpr const char* kKey = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
-
-    void SetUp() override
-    {
-        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_WRITE, key_.Put()), ERROR_SUCCESS);
-        DWORD size = sizeof saved_;
-        hadValue_ = RegQueryValueExA(key_.Get(), "ProductType", nullptr, nullptr, saved_, &size) == ERROR_SUCCESS;
-        savedSize_ = size;
-    }
-    void TearDown() override
-    {
-        if (hadValue_) RegSetValueExA(key_.Get(), "ProductType", 0, REG_SZ, saved_, savedSize_);
-        else RegDeleteValueA(key_.Get(), "ProductType");
-    }
-    void Set(const char* text)
-    {
-        RegSetValueExA(key_.Get(), "ProductType", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                       static_cast<DWORD>(std::strlen(text) + 1));
-    }
-
-    UniqueRegKey key_;
-    BYTE saved_[512] = {};
-    DWORD savedSize_ = 0;
-    bool hadValue_ = false;
+    void Set(const char* text) { SetText("ProductType", text); }
 };
 
 TEST_F(ProductTypeValue, NT4ReadsItInAnyCase)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/windows_dir.h"
+#include "tests/support/product_options.h"
 #include "tests/support/test_support.h"
 #include "util/unique_resource.h"
 
@@ -30,41 +31,22 @@ TEST(WindowsDirTest, ProductSuiteText)
 }
 
 // An NT 4 server with a product suite, seen by a copy of the host.
-class TerminalServerRegistry : public ::testing::Test {
+class TerminalServerRegistry : public ProductOptionsKey {
 protected:
-    static constexpr const char* kKey = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
-
     void SetUp() override
     {
-        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_WRITE, key_.Put()), ERROR_SUCCESS);
-        DWORD size = sizeof savedType_;
-        ASSERT_EQ(RegQueryValueExA(key_.Get(), "ProductType", nullptr, nullptr, savedType_, &size), ERROR_SUCCESS);
-        savedSize_ = size;
-        SetText("ProductType", REG_SZ, std::string("ServerNT") + '\0');
-    }
-    void TearDown() override
-    {
-        RegSetValueExA(key_.Get(), "ProductType", 0, REG_SZ, savedType_, savedSize_);
-        RegDeleteValueA(key_.Get(), "ProductSuite");
-    }
-    void SetText(const char* name, DWORD type, const std::string& data)
-    {
-        RegSetValueExA(key_.Get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                       static_cast<DWORD>(data.size()));
+        ProductOptionsKey::SetUp();
+        SetText("ProductType", "ServerNT");
     }
     static std::string SysinfoAs(const char* setting)
     {
         return test::SysinfoJsonAs(setting, {"windir=C:\\TSUSER\\WINDOWS"});
     }
-
-    UniqueRegKey key_;
-    BYTE savedType_[512] = {};
-    DWORD savedSize_ = 0;
 };
 
 TEST_F(TerminalServerRegistry, NT4TerminalServerTakesWindirFromTheEnvironment)
 {
-    SetText("ProductSuite", REG_MULTI_SZ, std::string("Terminal Server\0Other\0\0", 23));
+    SetMultiText("ProductSuite", std::string("Terminal Server\0Other\0\0", 23));
     std::string json = SysinfoAs("nt40");
     EXPECT_NE(json.find("\"terminal_server\":true"), std::string::npos) << json;
     EXPECT_NE(json.find("\"windows_dir\":\"C:\\\\TSUSER\\\\WINDOWS\""), std::string::npos) << json;
@@ -74,7 +56,7 @@ TEST_F(TerminalServerRegistry, NT4TerminalServerTakesWindirFromTheEnvironment)
     EXPECT_NE(json.find("\"terminal_server\":false"), std::string::npos) << json;
 
     // The text is compared exactly.
-    SetText("ProductSuite", REG_MULTI_SZ, std::string("terminal server\0\0", 17));
+    SetMultiText("ProductSuite", std::string("terminal server\0\0", 17));
     json = SysinfoAs("nt40");
     EXPECT_NE(json.find("\"terminal_server\":false"), std::string::npos) << json;
     EXPECT_EQ(json.find("TSUSER"), std::string::npos) << json;
