@@ -159,6 +159,56 @@ TEST(BadFiles, OneLineOfTenMegabytesAndABigBinary)
     EXPECT_EQ(binary->m_nByteCount, 300 * 1024 * 1024);
 }
 
+// A second process rewrites the file, growing and shrinking it, while it is
+// captured again and again: every record is whole and true to some state.
+TEST(BadFiles, AFileThatChangesWhileItIsRead)
+{
+    test::ScratchDir dir;
+    const std::string path = dir.File("churn.txt");
+    test::WriteFileBytes(path, "");
+    static unsigned counter = 0;
+    const std::string suffix = std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
+    UniqueFileHandle ready(CreateEventA(nullptr, TRUE, FALSE, ("vsk_churn_ready_" + suffix).c_str()));
+    UniqueFileHandle stop(CreateEventA(nullptr, TRUE, FALSE, ("vsk_churn_stop_" + suffix).c_str()));
+    std::string commandLine = test::BuildDir() + "tests\\file_churner.exe \"" + path + "\" vsk_churn_ready_" + suffix +
+                              " vsk_churn_stop_" + suffix;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    UniqueFileHandle process(info.hProcess), thread(info.hThread);
+    // The churner stops however the test ends.
+    struct StopChurner {
+        HANDLE stop, process;
+        ~StopChurner()
+        {
+            SetEvent(stop);
+            WaitForSingleObject(process, 30000);
+        }
+    } stopper{stop.Get(), process.Get()};
+    ASSERT_EQ(WaitForSingleObject(ready.Get(), 30000), WAIT_OBJECT_0);
+
+    // A read racing an extending write may see zeros where the new bytes
+    // are not there yet; anything else is the pattern.
+    const auto expected = [](size_t i) { return (i % 64 == 63) ? '\n' : static_cast<char>('a' + i % 26); };
+    for (int round = 0; round < test::Scaled(300); ++round) {
+        std::unique_ptr<CCfgFileData> binary(CaptureCandidate(("<BIN>" + path).c_str()));
+        if (binary->m_nKind == kCfgFileBinary) {
+            ASSERT_LE(binary->m_nByteCount, 256 * 1024);
+            for (int32_t i = 0; i < binary->m_nByteCount; ++i) {
+                const char byte = static_cast<char>(binary->m_pBytes[i]);
+                ASSERT_TRUE(byte == expected(static_cast<size_t>(i)) || byte == '\0') << i;
+            }
+        } else {
+            EXPECT_EQ(binary->m_nKind, kCfgFileError);
+        }
+        std::unique_ptr<CCfgFileData> text(CaptureCandidate(path.c_str()));
+        if (text->m_nKind == kCfgFileText) {
+            for (int i = 0; i < text->m_saLines.GetSize(); ++i) ASSERT_LE(text->m_saLines[i].GetLength(), 1023);
+        }
+    }
+}
+
 TEST(SmallBuffers, HelpersWithSizesZeroOneAndOneShort)
 {
     // Every helper that fills a caller buffer: nothing past the size given.
