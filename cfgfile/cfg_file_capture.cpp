@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "cfgfile/cfg_file_candidates.h"
 #include "classlib/file.h"
@@ -123,6 +124,11 @@ CCfgFileData* CaptureCandidate(const CString& entry)
         file.Close();
     } catch (const CFileException& error) {
         MakeErrorRecord(error, *record);
+    } catch (const std::bad_alloc&) {
+        // A file too big for the address space (a huge log registered by
+        // mistake) costs its own record, not the whole capture.
+        record->SetBytes(nullptr, 0);
+        MakeErrorRecord(CFileException(CFileException::generic), *record);
     }
     return record.release();
 }

@@ -159,6 +159,28 @@ TEST(BadFiles, OneLineOfTenMegabytesAndABigBinary)
     EXPECT_EQ(binary->m_nByteCount, 300 * 1024 * 1024);
 }
 
+TEST(BadFiles, ABinaryTooBigForTheAddressSpace)
+{
+    // 1900 MB, sparse on the host's disk: a 32-bit process can rarely hold
+    // it whole. Either way the record says what happened.
+    test::ScratchDir dir;
+    const std::string huge = dir.File("huge.bin");
+    {
+        UniqueFileHandle file(CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        SetFilePointer(file.Get(), 1900 * 1024 * 1024, nullptr, FILE_BEGIN);
+        SetEndOfFile(file.Get());
+    }
+    std::unique_ptr<CCfgFileData> record(CaptureCandidate(("<BIN>" + huge).c_str()));
+    if (record->m_nKind == kCfgFileBinary) {
+        EXPECT_EQ(record->m_nByteCount, 1900 * 1024 * 1024);
+    } else {
+        EXPECT_EQ(record->m_nKind, kCfgFileError);
+        ASSERT_EQ(record->m_saLines.GetSize(), 1);
+        EXPECT_STREQ(record->m_saLines[0], kFileReadError);
+        EXPECT_EQ(record->m_pBytes, nullptr);
+    }
+}
+
 // A second process rewrites the file, growing and shrinking it, while it is
 // captured again and again: every record is whole and true to some state.
 TEST(BadFiles, AFileThatChangesWhileItIsRead)
