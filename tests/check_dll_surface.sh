@@ -19,4 +19,19 @@ while read -r name; do
         *) echo "imports a non-system DLL: $name" >&2; bad=1 ;;
     esac
 done < <(printf '%s\n' "$dump" | sed -n 's/^\s*DLL Name: //p')
-[ $bad -eq 0 ] && echo "4 exports, system imports only"
+
+# Functions newer than Windows 95 and NT 4 are looked up at run time, never
+# imported: a static import keeps the module from loading there.
+newer="GetTickCount64 AddVectoredExceptionHandler RemoveVectoredExceptionHandler TryEnterCriticalSection
+GetHandleInformation GetNativeSystemInfo IsWow64Process GetDiskFreeSpaceExA GetFileSizeEx SetFilePointerEx
+GetModuleHandleExA GetModuleHandleExW CheckTokenMembership GetLongPathNameA GetFileAttributesExA
+InitializeCriticalSectionAndSpinCount FlsAlloc InitOnceExecuteOnce GetSystemTimePreciseAsFileTime
+AlphaBlend SetLayeredWindowAttributes UpdateLayeredWindow GetFileInformationByHandleEx"
+imports="$(printf '%s\n' "$dump" | sed -n '/The Import Tables/,/The Export Tables/p' | awk '$1 ~ /^[0-9a-f]+$/ && NF >= 3 {print $3}')"
+for name in $newer; do
+    if printf '%s\n' "$imports" | grep -qx "$name"; then
+        echo "imports $name, which Windows 95 or NT 4 lacks" >&2
+        bad=1
+    fi
+done
+[ $bad -eq 0 ] && echo "4 exports, system imports of the oldest Windows only"
