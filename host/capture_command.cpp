@@ -32,22 +32,6 @@ bool StoreArchive(const CCfgFileList& list, const std::string& path, std::string
 
 }  // namespace
 
-// The result of one GetCfgFileInfo call, checked as a host checks it.
-const CCfgFileList* CaptureThroughModule(ExtDllSession& session, std::string& error)
-{
-    if (!session.Open(error)) return nullptr;
-    const CFGINFO_HEADER* header = session.CaptureCfgFiles();
-    if (!header) {
-        error = "GetCfgFileInfo returned no result";
-        return nullptr;
-    }
-    if (header->size != sizeof(CFGINFO_HEADER) || header->kind != kCfgInfoHeaderKind || !header->list) {
-        error = "GetCfgFileInfo returned a header of another kind";
-        return nullptr;
-    }
-    return header->list;
-}
-
 int RunCapture(CommandArgs& args, const GlobalOptions& options)
 {
     std::string widthText, archivePath, error;

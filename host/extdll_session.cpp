@@ -1,5 +1,6 @@
 #include "host/extdll_session.h"
 
+#include "cfgfile/cfg_file_list.h"
 #include "util/module_path.h"
 
 namespace {
@@ -36,4 +37,20 @@ bool ExtDllSession::Open(std::string& error)
     }
     start_();
     return true;
+}
+
+// The result of one GetCfgFileInfo call, checked as a host checks it.
+const CCfgFileList* CaptureThroughModule(ExtDllSession& session, std::string& error)
+{
+    if (!session.Open(error)) return nullptr;
+    const CFGINFO_HEADER* header = session.CaptureCfgFiles();
+    if (!header) {
+        error = "GetCfgFileInfo returned no result";
+        return nullptr;
+    }
+    if (header->size != sizeof(CFGINFO_HEADER) || header->kind != kCfgInfoHeaderKind || !header->list) {
+        error = "GetCfgFileInfo returned a header of another kind";
+        return nullptr;
+    }
+    return header->list;
 }

@@ -25,3 +25,10 @@ private:
     GetExtDLLVersionFunction getVersion_ = nullptr;
     GetCfgFileInfoFunction getCfgFileInfo_ = nullptr;
 };
+
+class CCfgFileList;
+
+// Opens the session and runs one GetCfgFileInfo, checking the header as a
+// host does; null with a message on failure. The list lives as long as the
+// session (until its next capture).
+const CCfgFileList* CaptureThroughModule(ExtDllSession& session, std::string& error);

@@ -143,8 +143,8 @@ void PrintText(const std::string& path, const FileFacts& f)
     char line[256];
     out.LineAnsi(path);
     out.LineAnsi(std::string("  executable        ") + KindName(f.kind));
-    std::snprintf(line, sizeof line, "  checksum          %s", f.hasChecksum ? ("0x" + std::to_string(f.checksum)).c_str() : "-");
     if (f.hasChecksum) std::snprintf(line, sizeof line, "  checksum          0x%08lX", f.checksum);
+    else std::snprintf(line, sizeof line, "  checksum          -");
     out.LineAnsi(line);
     if (f.hasTimeStamp) std::snprintf(line, sizeof line, "  time stamp        0x%08lX", f.timeStamp);
     else std::snprintf(line, sizeof line, "  time stamp        -");

@@ -8,8 +8,6 @@
 #include "host/command.h"
 #include "host/extdll_session.h"
 
-const CCfgFileList* CaptureThroughModule(ExtDllSession& session, std::string& error);
-
 namespace {
 
 bool LoadArchive(const std::string& path, CCfgFileList& list, std::string& error)
