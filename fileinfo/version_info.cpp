@@ -184,6 +184,27 @@ int GetFileLegalCopyright(const char* path, char* buffer, int capacity)
     return GetNamedText(path, "LegalCopyright", buffer, capacity);
 }
 
+const FileDetailsText kFileDetailsTexts[11] = {
+    {"Comments", &FILE_DETAILS::comments, FD_COMMENTS, false},
+    {"CompanyName", &FILE_DETAILS::companyName, FD_COMPANYNAME, false},
+    {"FileDescription", &FILE_DETAILS::fileDescription, FD_FILEDESCRIPTION, true},
+    {"InternalName", &FILE_DETAILS::internalName, FD_INTERNALNAME, false},
+    {"LegalCopyright", &FILE_DETAILS::legalCopyright, FD_LEGALCOPYRIGHT, false},
+    {"LegalTrademarks", &FILE_DETAILS::legalTrademarks, FD_LEGALTRADEMARKS, false},
+    {"ProductName", &FILE_DETAILS::productName, FD_PRODUCTNAME, false},
+    {"PrivateBuild", &FILE_DETAILS::privateBuild, FD_PRIVATEBUILD, false},
+    {"SpecialBuild", &FILE_DETAILS::specialBuild, FD_SPECIALBUILD, false},
+    {"FileVersion", &FILE_DETAILS::fileVersion, FD_FILEVERSION_TEXT, false},
+    {"ProductVersion", &FILE_DETAILS::productVersion, FD_PRODUCTVERSION_TEXT, false},
+};
+
+FILE_DETAILS_TEXT FILE_DETAILS::*const kFileDetailsSlots[12] = {
+    &FILE_DETAILS::comments,       &FILE_DETAILS::companyName,     &FILE_DETAILS::productName,
+    &FILE_DETAILS::legalCopyright, &FILE_DETAILS::fileDescription, &FILE_DETAILS::internalName,
+    &FILE_DETAILS::legalTrademarks, &FILE_DETAILS::spare,          &FILE_DETAILS::privateBuild,
+    &FILE_DETAILS::specialBuild,   &FILE_DETAILS::fileVersion,     &FILE_DETAILS::productVersion,
+};
+
 const FileDetailsFlagName kFileDetailsFlagNames[18] = {
     {FD_TIME, "FD_TIME"},
     {FD_FILEVERSION, "FD_FILEVERSION"},
@@ -206,28 +227,6 @@ const FileDetailsFlagName kFileDetailsFlagNames[18] = {
 };
 
 namespace {
-
-struct DetailText {
-    const char* name;
-    FILE_DETAILS_TEXT FILE_DETAILS::*slot;
-    DWORD flag;
-    bool flagWhenEmpty;  // FileDescription counts even when empty
-};
-
-// The order in which GetFileDetails looks the texts up.
-constexpr DetailText kDetailTexts[] = {
-    {"Comments", &FILE_DETAILS::comments, FD_COMMENTS, false},
-    {"CompanyName", &FILE_DETAILS::companyName, FD_COMPANYNAME, false},
-    {"FileDescription", &FILE_DETAILS::fileDescription, FD_FILEDESCRIPTION, true},
-    {"InternalName", &FILE_DETAILS::internalName, FD_INTERNALNAME, false},
-    {"LegalCopyright", &FILE_DETAILS::legalCopyright, FD_LEGALCOPYRIGHT, false},
-    {"LegalTrademarks", &FILE_DETAILS::legalTrademarks, FD_LEGALTRADEMARKS, false},
-    {"ProductName", &FILE_DETAILS::productName, FD_PRODUCTNAME, false},
-    {"PrivateBuild", &FILE_DETAILS::privateBuild, FD_PRIVATEBUILD, false},
-    {"SpecialBuild", &FILE_DETAILS::specialBuild, FD_SPECIALBUILD, false},
-    {"FileVersion", &FILE_DETAILS::fileVersion, FD_FILEVERSION_TEXT, false},
-    {"ProductVersion", &FILE_DETAILS::productVersion, FD_PRODUCTVERSION_TEXT, false},
-};
 
 void ClearNumbers(FILE_DETAILS& details)
 {
@@ -304,7 +303,7 @@ int GetFileDetails(const char* path, FILE_DETAILS* details)
     details->codePage = codePage;
     flags |= FD_TRANSLATION;
 
-    for (const DetailText& entry : kDetailTexts) {
+    for (const FileDetailsText& entry : kFileDetailsTexts) {
         const char* text = resource.Text(language, codePage, entry.name);
         if (!text) continue;
         const FILE_DETAILS_TEXT& slot = details->*entry.slot;

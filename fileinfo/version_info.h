@@ -98,6 +98,21 @@ enum FileDetailsFlags : DWORD {
 // out of reach.
 int GetFileDetails(const char* path, FILE_DETAILS* details);
 
+// The texts GetFileDetails looks up, in its order: the version-resource
+// name, the record's slot and the flag it sets (FileDescription even when
+// empty).
+struct FileDetailsText {
+    const char* name;
+    FILE_DETAILS_TEXT FILE_DETAILS::*slot;
+    DWORD flag;
+    bool flagWhenEmpty;
+};
+extern const FileDetailsText kFileDetailsTexts[11];
+
+// Every text slot of the record in field order, the spare one included, for
+// callers that give each a buffer.
+extern FILE_DETAILS_TEXT FILE_DETAILS::*const kFileDetailsSlots[12];
+
 // "FD_TIME" and so on, for every flag in the table order.
 struct FileDetailsFlagName {
     DWORD flag;

@@ -18,32 +18,8 @@ struct DetailsWithTexts {
 
     DetailsWithTexts()
     {
-        FILE_DETAILS_TEXT* slots[] = {&details.comments,        &details.companyName,   &details.productName,
-                                      &details.legalCopyright,  &details.fileDescription, &details.internalName,
-                                      &details.legalTrademarks, &details.spare,         &details.privateBuild,
-                                      &details.specialBuild,    &details.fileVersion,   &details.productVersion};
-        for (int i = 0; i < 12; ++i) *slots[i] = {texts[i], kTextCapacity};
+        for (int i = 0; i < 12; ++i) details.*kFileDetailsSlots[i] = {texts[i], kTextCapacity};
     }
-};
-
-struct NamedSlot {
-    const char* name;
-    FILE_DETAILS_TEXT FILE_DETAILS::*slot;
-    DWORD flag;
-};
-
-constexpr NamedSlot kTexts[] = {
-    {"Comments", &FILE_DETAILS::comments, FD_COMMENTS},
-    {"CompanyName", &FILE_DETAILS::companyName, FD_COMPANYNAME},
-    {"FileDescription", &FILE_DETAILS::fileDescription, FD_FILEDESCRIPTION},
-    {"InternalName", &FILE_DETAILS::internalName, FD_INTERNALNAME},
-    {"LegalCopyright", &FILE_DETAILS::legalCopyright, FD_LEGALCOPYRIGHT},
-    {"LegalTrademarks", &FILE_DETAILS::legalTrademarks, FD_LEGALTRADEMARKS},
-    {"ProductName", &FILE_DETAILS::productName, FD_PRODUCTNAME},
-    {"PrivateBuild", &FILE_DETAILS::privateBuild, FD_PRIVATEBUILD},
-    {"SpecialBuild", &FILE_DETAILS::specialBuild, FD_SPECIALBUILD},
-    {"FileVersion", &FILE_DETAILS::fileVersion, FD_FILEVERSION_TEXT},
-    {"ProductVersion", &FILE_DETAILS::productVersion, FD_PRODUCTVERSION_TEXT},
 };
 
 const char* KindName(int kind)
@@ -123,7 +99,7 @@ void PrintJson(const std::string& path, const FileFacts& f)
     json.Key("language").Number(d.language).Key("code_page").Number(d.codePage);
     json.Key("file_size").Number(d.fileSize).Key("checksum").Number(d.checksum).Key("time_stamp").Number(d.timeStamp);
     json.Key("texts").BeginObject();
-    for (const NamedSlot& text : kTexts)
+    for (const FileDetailsText& text : kFileDetailsTexts)
         if (f.flags > 0 && (static_cast<DWORD>(f.flags) & text.flag)) json.Key(text.name).Ansi((d.*text.slot).text);
     json.EndObject();
     json.EndObject();
@@ -168,7 +144,7 @@ void PrintText(const std::string& path, const FileFacts& f)
                   d.minute, d.seconds * 2);
     out.LineAnsi(line);
     out.LineAnsi("  size              " + std::to_string(d.fileSize));
-    for (const NamedSlot& text : kTexts) {
+    for (const FileDetailsText& text : kFileDetailsTexts) {
         if (f.flags <= 0 || !(static_cast<DWORD>(f.flags) & text.flag)) continue;
         std::string name = text.name;
         name.resize(18, ' ');

@@ -203,14 +203,10 @@ struct Details {
     char texts[12][32];
     Details(int capacity = 32)
     {
-        FILE_DETAILS_TEXT* slots[] = {&record.comments,        &record.companyName,   &record.productName,
-                                      &record.legalCopyright,  &record.fileDescription, &record.internalName,
-                                      &record.legalTrademarks, &record.spare,         &record.privateBuild,
-                                      &record.specialBuild,    &record.fileVersion,   &record.productVersion};
         for (int i = 0; i < 12; ++i) {
             std::memset(texts[i], '#', sizeof texts[i]);
             texts[i][31] = '\0';
-            *slots[i] = {texts[i], capacity};
+            record.*kFileDetailsSlots[i] = {texts[i], capacity};
         }
     }
 };
