@@ -80,6 +80,19 @@ TEST(DbcsStringTest, ReplaceTextTable)
     EXPECT_STREQ(small, "abc");
 }
 
+TEST(DbcsStringTest, ReplaceAllTable)
+{
+    const struct {
+        const char* text;
+        const char* find;
+        const char* replacement;
+        const char* expected;
+    } rows[] = {
+        {"aXbXc", "X", "--", "a--b--c"}, {"abc", "", "z", "abc"}, {"aaaa", "aa", "a", "aa"}, {"none", "q", "z", "none"},
+    };
+    for (const auto& row : rows) EXPECT_STREQ(ReplaceAll(row.text, row.find, row.replacement), row.expected);
+}
+
 TEST(DbcsStringTest, ReplaceTextNeverMatchesAtATrailByte)
 {
     REQUIRE_SHIFT_JIS();

@@ -220,17 +220,4 @@ TEST_F(RealMachine, FoldersRegistryEnvironmentAndIni)
     EXPECT_STREQ(ExpandPathMacro(("$(INIEX_#_" + ini + "#Other#Dir)").c_str()), "%NOTFOUND%");
 }
 
-TEST(ReplaceAllTest, Table)
-{
-    const struct {
-        const char* text;
-        const char* find;
-        const char* replacement;
-        const char* expected;
-    } rows[] = {
-        {"aXbXc", "X", "--", "a--b--c"}, {"abc", "", "z", "abc"}, {"aaaa", "aa", "a", "aa"}, {"none", "q", "z", "none"},
-    };
-    for (const auto& row : rows) EXPECT_STREQ(ReplaceAll(row.text, row.find, row.replacement), row.expected);
-}
-
 }  // namespace
