@@ -21,7 +21,8 @@ enum CfgFileKind : int32_t {
 class CCfgFileData : public CObject {
 public:
     CCfgFileData();
-    ~CCfgFileData() override;
+    ~CCfgFileData();
+    DECLARE_DELETING_DESTRUCTOR()
 
     // Deep copy of another record, its file status included.
     void CopyFrom(const CCfgFileData& source);

@@ -4,7 +4,7 @@
 
 void CCfgFileList::RemoveAll()
 {
-    while (!m_list.IsEmpty()) delete m_list.RemoveHead();
+    while (!m_list.IsEmpty()) DeleteObject(m_list.RemoveHead());
 }
 
 CCfgFileList& CCfgFileList::operator=(const CCfgFileList& source)

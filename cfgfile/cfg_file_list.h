@@ -8,7 +8,8 @@
 class CCfgFileList : public CObject {
 public:
     CCfgFileList() : m_list(10) {}
-    ~CCfgFileList() override { RemoveAll(); }
+    ~CCfgFileList() { RemoveAll(); }
+    DECLARE_DELETING_DESTRUCTOR()
 
     // Destroys every record, head first.
     void RemoveAll();

@@ -9,7 +9,8 @@
 class CWinApp : public CObject {
 public:
     explicit CWinApp(const char* appName = nullptr);
-    ~CWinApp() override;
+    ~CWinApp();
+    DECLARE_DELETING_DESTRUCTOR()
 
     virtual BOOL InitInstance() { return TRUE; }
     virtual int ExitInstance() { return 0; }

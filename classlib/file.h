@@ -29,7 +29,8 @@ public:
 
     CFile() = default;
     CFile(const char* fileName, UINT openFlags);  // throws on failure
-    ~CFile() override = default;
+    ~CFile() = default;
+    DECLARE_DELETING_DESTRUCTOR()
 
     bool Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
     void Close();

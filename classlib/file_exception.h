@@ -7,7 +7,10 @@
 #include "classlib/cstring.h"
 #include "classlib/object.h"
 
-class CException : public CObject {};
+class CException : public CObject {
+public:
+    DECLARE_DELETING_DESTRUCTOR()
+};
 
 class CFileException : public CException {
 public:
@@ -37,6 +40,7 @@ public:
         : CException(), m_cause(other.m_cause), m_lOsError(other.m_lOsError), m_strFileName(other.m_strFileName)
     {
     }
+    DECLARE_DELETING_DESTRUCTOR()
 
     // Win32 error to cause.
     static int OsErrorToException(LONG osError);

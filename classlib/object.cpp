@@ -18,3 +18,5 @@ bool CObject::IsKindOf(const CRuntimeClass* runtimeClass) const
 {
     return GetRuntimeClass()->IsDerivedFrom(runtimeClass);
 }
+
+CObject* CObject::DeletingDestructor(unsigned flags) { return Destroy(this, flags); }

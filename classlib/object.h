@@ -1,5 +1,13 @@
-// Base object of the class library: run-time class, virtual destructor and
+// Base object of the class library: run-time class, destructor and
 // serialisation, in this slot order, as the host expects of every record.
+//
+// The host is built under the other object model, which gives a class one
+// destructor slot: a deleting destructor that takes flags (bit 0: free the
+// memory too), is called __thiscall (the callee pops the flags) and returns
+// this. A virtual C++ destructor would take two slots here and move
+// Serialize, so the destructor is not virtual: slot 1 is DeletingDestructor,
+// and every class names its own with DECLARE_DELETING_DESTRUCTOR(). Deleting
+// through a base pointer goes through that slot (DeleteObject).
 #pragma once
 
 class CArchive;
@@ -14,12 +22,23 @@ struct CRuntimeClass {
     bool IsDerivedFrom(const CRuntimeClass* base) const;
 };
 
+// Bit 0 of the deleting destructor's flags.
+constexpr unsigned kDeleteObjectMemory = 1;
+
+// Slot 1 of the class it is written in: destroys the object as that class
+// and frees it when the flags ask for it.
+#define DECLARE_DELETING_DESTRUCTOR()                                                   \
+    CObject* __attribute__((thiscall)) DeletingDestructor(unsigned flags) override     \
+    {                                                                                   \
+        return CObject::Destroy(this, flags);                                           \
+    }
+
 class CObject {
 public:
     static const CRuntimeClass classCObject;
 
     virtual const CRuntimeClass* GetRuntimeClass() const;
-    virtual ~CObject() = default;
+    virtual CObject* __attribute__((thiscall)) DeletingDestructor(unsigned flags);
     virtual void Serialize(CArchive& archive);
 
     bool IsKindOf(const CRuntimeClass* runtimeClass) const;
@@ -29,4 +48,21 @@ public:
 
 protected:
     CObject() = default;
+    // Not virtual and not public: an object is deleted through slot 1.
+    ~CObject() = default;
+
+    template <class Class>
+    static CObject* Destroy(Class* object, unsigned flags)
+    {
+        CObject* self = object;
+        object->~Class();
+        if (flags & kDeleteObjectMemory) ::operator delete(static_cast<void*>(object));
+        return self;
+    }
 };
+
+// delete for any object of the library, through its deleting destructor.
+inline void DeleteObject(CObject* object)
+{
+    if (object) object->DeletingDestructor(kDeleteObjectMemory);
+}

@@ -17,7 +17,8 @@ public:
     };
 
     explicit CObList(int blockSize = 10);
-    ~CObList() override;
+    ~CObList();
+    DECLARE_DELETING_DESTRUCTOR()
 
     int GetCount() const { return m_nCount; }
     bool IsEmpty() const { return m_nCount == 0; }
@@ -64,6 +65,7 @@ template <class BaseList, class Type>
 class CTypedPtrList : public BaseList {
 public:
     explicit CTypedPtrList(int blockSize = 10) : BaseList(blockSize) {}
+    DECLARE_DELETING_DESTRUCTOR()
 
     Type& GetHead() { return reinterpret_cast<Type&>(BaseList::GetHead()); }
     Type& GetTail() { return reinterpret_cast<Type&>(BaseList::GetTail()); }

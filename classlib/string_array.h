@@ -8,7 +8,8 @@
 class CStringArray : public CObject {
 public:
     CStringArray() = default;
-    ~CStringArray() override;
+    ~CStringArray();
+    DECLARE_DELETING_DESTRUCTOR()
 
     int GetSize() const { return m_nSize; }
     int GetCount() const { return m_nSize; }

@@ -17,7 +17,7 @@ void FreeResult()
     CFGINFO_HEADER* header = g_result;
     if (!header) return;
     // Only a header of our own kind is known to carry a list.
-    if (header->kind == kCfgInfoHeaderKind && header->list) delete header->list;
+    if (header->kind == kCfgInfoHeaderKind && header->list) DeleteObject(header->list);
     std::free(header);
     g_result = nullptr;
 }

@@ -6,4 +6,5 @@
 class CVeskaroApp : public CWinApp {
 public:
     CVeskaroApp() : CWinApp("VESKARO") {}
+    DECLARE_DELETING_DESTRUCTOR()
 };

@@ -188,7 +188,7 @@ TEST(InProcessLifecycle, StartForgetsWithoutFreeing)
     EXPECT_EQ(header->kind, 0x88000000u);
     StopDLL();
     EXPECT_EQ(g_liveAllocations, holding);
-    delete header->list;
+    DeleteObject(header->list);
     std::free(header);
 }
 
