@@ -192,6 +192,9 @@ int IsNTServer()
     return ProductTypeHolds([](BYTE type) { return type != kWorkstation; }, ProductTypeIsServer);
 }
 
+// Windows 95 stubs: OpenProcessToken, GetTokenInformation,
+// AllocateAndInitializeSid, EqualSid, FreeSid: IsUserAdmin (and
+// GroupsGrantAdministrators under it) call them on NT only.
 int IsUserAdmin()
 {
     if (!IsWinNT()) return 0;
