@@ -10,6 +10,8 @@
 // through a base pointer goes through that slot (DeleteObject).
 #pragma once
 
+#include <type_traits>
+
 class CArchive;
 class CObject;
 
@@ -60,6 +62,12 @@ protected:
         return self;
     }
 };
+
+// Whether a class wrote DECLARE_DELETING_DESTRUCTOR() itself: one that
+// inherits the slot would be destroyed as its base.
+template <class Class>
+constexpr bool kHasOwnDeletingDestructor =
+    std::is_same_v<decltype(&Class::DeletingDestructor), CObject* (Class::*)(unsigned)>;
 
 // delete for any object of the library, through its deleting destructor.
 inline void DeleteObject(CObject* object)

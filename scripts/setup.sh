@@ -10,6 +10,10 @@ need=()
 for extra in "$@"; do dpkg -s "$extra" >/dev/null 2>&1 || need+=("$extra"); done
 command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || need+=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
+# The test host of the platform's usual object model: clang (Microsoft's C++
+# ABI) and its linker.
+command -v clang-14 >/dev/null 2>&1 || command -v clang >/dev/null 2>&1 || need+=(clang)
+command -v lld-link-14 >/dev/null 2>&1 || command -v lld-link >/dev/null 2>&1 || need+=(lld)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v wine >/dev/null 2>&1 || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)

@@ -5,9 +5,26 @@
 #include <cstdint>
 
 #include "cfgfile/cfg_file_list.h"
+#include "classlib/application.h"
+#include "classlib/file.h"
 #include "extdll/cfginfo_header.h"
+#include "extdll/veskaro_app.h"
 
 namespace {
+
+// Slot 1 destroys an object as its own class only if the class names it.
+static_assert(kHasOwnDeletingDestructor<CObject>);
+static_assert(kHasOwnDeletingDestructor<CCfgFileData>);
+static_assert(kHasOwnDeletingDestructor<CCfgFileList>);
+static_assert(kHasOwnDeletingDestructor<CStringArray>);
+static_assert(kHasOwnDeletingDestructor<CObList>);
+static_assert(kHasOwnDeletingDestructor<CTypedPtrList<CObList, CCfgFileData*>>);
+static_assert(kHasOwnDeletingDestructor<CFile>);
+static_assert(kHasOwnDeletingDestructor<CException>);
+static_assert(kHasOwnDeletingDestructor<CFileException>);
+static_assert(kHasOwnDeletingDestructor<CWinApp>);
+static_assert(kHasOwnDeletingDestructor<CVeskaroApp>);
+static_assert(!std::is_polymorphic_v<CString>, "a text string is its pointer alone");
 
 ptrdiff_t OffsetOf(const void* object, const void* member)
 {
