@@ -2,33 +2,16 @@
 // through raw byte offsets, and the lifecycle of its one result.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "cfgfile/cfg_file_list.h"
 #include "extdll/exports.h"
+#include "tests/support/counted_new.h"
 #include "tests/support/test_support.h"
 #include "util/unique_resource.h"
 
-// Live objects made with new, to see what a call frees.
-static std::atomic<long> g_liveAllocations{0};
-
-void* operator new(size_t size)
-{
-    void* block = std::malloc(size ? size : 1);
-    if (!block) throw std::bad_alloc();
-    ++g_liveAllocations;
-    return block;
-}
-static void Release(void* block) noexcept
-{
-    if (block) --g_liveAllocations;
-    std::free(block);
-}
-void operator delete(void* block) noexcept { Release(block); }
-void operator delete(void* block, size_t) noexcept { Release(block); }
 
 namespace {
 
@@ -162,19 +145,19 @@ TEST_F(LoadedDll, StopWithoutResult)
 TEST(InProcessLifecycle, EachCallFreesThePreviousResult)
 {
     StartDLL();
-    const long before = g_liveAllocations;
+    const long before = LiveAllocations();
     ASSERT_NE(GetCfgFileInfo(), nullptr);
-    const long holdingOne = g_liveAllocations;
+    const long holdingOne = LiveAllocations();
     ASSERT_NE(GetCfgFileInfo(), nullptr);
-    const long holdingSecond = g_liveAllocations;
+    const long holdingSecond = LiveAllocations();
     StopDLL();
-    const long stopped = g_liveAllocations;
+    const long stopped = LiveAllocations();
     StopDLL();
 
     EXPECT_GT(holdingOne, before);
     EXPECT_EQ(holdingSecond, holdingOne);
     EXPECT_EQ(stopped, before);
-    EXPECT_EQ(g_liveAllocations, before);
+    EXPECT_EQ(LiveAllocations(), before);
 }
 
 TEST(InProcessLifecycle, StartForgetsWithoutFreeing)
@@ -182,12 +165,12 @@ TEST(InProcessLifecycle, StartForgetsWithoutFreeing)
     StartDLL();
     CFGINFO_HEADER* header = GetCfgFileInfo();
     ASSERT_NE(header, nullptr);
-    const long holding = g_liveAllocations;
+    const long holding = LiveAllocations();
     StartDLL();  // the slot is cleared, the old result left alone
-    EXPECT_EQ(g_liveAllocations, holding);
+    EXPECT_EQ(LiveAllocations(), holding);
     EXPECT_EQ(header->kind, 0x88000000u);
     StopDLL();
-    EXPECT_EQ(g_liveAllocations, holding);
+    EXPECT_EQ(LiveAllocations(), holding);
     DeleteObject(header->list);
     std::free(header);
 }

@@ -3,16 +3,12 @@
 // module's own sources: the shipped DLL hands out nothing of the kind.
 #include <windows.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "cfgfile/cfg_file_list.h"
+#include "tests/support/counted_new.h"
 
 namespace {
-
-// Objects made with new and not yet freed.
-long g_liveObjects = 0;
 
 // Texts every record made here shares, so that a host sees a record's
 // destructor give its references back.
@@ -38,24 +34,9 @@ void Fill(CCfgFileData& record)
 
 }  // namespace
 
-void* operator new(size_t size)
-{
-    void* block = std::malloc(size ? size : 1);
-    if (!block) throw std::bad_alloc();
-    ++g_liveObjects;
-    return block;
-}
-static void Release(void* block) noexcept
-{
-    if (block) --g_liveObjects;
-    std::free(block);
-}
-void operator delete(void* block) noexcept { Release(block); }
-void operator delete(void* block, size_t) noexcept { Release(block); }
-
 extern "C" {
 
-long ObjectSourceLiveObjects() { return g_liveObjects; }
+long ObjectSourceLiveObjects() { return LiveAllocations(); }
 
 // A record in 324 bytes of the caller's (destroyed with flags 0, the memory
 // staying the caller's), or on the heap when storage is null.
