@@ -1,8 +1,8 @@
 // Base object of the class library: run-time class, destructor and
 // serialisation, in this slot order, as the host expects of every record.
 //
-// The host is built under the other object model, which gives a class one
-// destructor slot: a deleting destructor that takes flags (bit 0: free the
+// The host is built by the platform's usual compiler, whose object model
+// gives a class one destructor slot: a deleting destructor that takes flags (bit 0: free the
 // memory too), is called __thiscall (the callee pops the flags) and returns
 // this. A virtual C++ destructor would take two slots here and move
 // Serialize, so the destructor is not virtual: slot 1 is DeletingDestructor,
