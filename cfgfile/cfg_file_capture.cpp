@@ -5,6 +5,7 @@
 #include <new>
 
 #include "cfgfile/cfg_file_candidates.h"
+#include "cfgfile/disk_file.h"
 #include "classlib/file.h"
 #include "extdll/resource.h"
 #include "util/dbcs_string.h"
@@ -120,7 +121,8 @@ CCfgFileData* CaptureCandidate(const CString& entry)
     WriteDebugLog("    " + path);
 
     try {
-        CFile file(path, kCaptureOpen);
+        CFile file;
+        OpenDiskFile(file, path, kCaptureOpen);
         if (record->m_nKind == kCfgFileText) ReadText(file, *record);
         else ReadBytes(file, *record);
         file.GetStatus(record->m_Status);

@@ -12,6 +12,7 @@
 
 #include "cfgfile/cfg_file_candidates.h"
 #include "cfgfile/cfg_file_capture.h"
+#include "cfgfile/disk_file.h"
 #include "fileinfo/file_helpers.h"
 #include "hardware/cpu_identity.h"
 #include "pathmacro/path_macro.h"
@@ -97,6 +98,78 @@ TEST_F(BadRegistrations, APatternMatchingFiveThousandFiles)
     CaptureCandidates(candidates, captured);
     EXPECT_EQ(captured.GetCount(), count);
     for (POSITION p = captured.GetHeadPosition(); p;) EXPECT_EQ(CCfgFileList::GetNext(p)->m_saLines.GetSize(), 1);
+}
+
+TEST(BadDevices, DeviceNamesWhereverTheyStand)
+{
+    const struct {
+        const char* path;
+        bool device;
+    } rows[] = {
+        {"COM1", true},
+        {"com9", true},
+        {"LPT1", true},
+        {"lpt9.log", true},           // with an extension
+        {"C:\\x\\Aux.ini", true},     // in a folder, any case
+        {"Z:\\tmp/prn", true},         // after a slash
+        {"C:NUL", true},              // after a drive
+        {"CON", true},
+        {"nul.tar.gz", true},
+        {"COM1 .txt", true},          // trailing blanks before the extension
+        {"NUL:", true},
+        {"COM0", false},
+        {"COM10", false},
+        {"LPT", false},
+        {"COMX", false},
+        {"CONFIG.SYS", false},
+        {"console.txt", false},
+        {"C:\\NUL\\a.ini", false},    // a folder of that name is not the file
+        {"C:\\x\\", false},
+        {"", false},
+        {"Z:\\dev\\zero", false},     // no DOS name: its open tells
+    };
+    for (const auto& row : rows) EXPECT_EQ(IsDosDeviceName(row.path), row.device) << row.path;
+    EXPECT_FALSE(IsDosDeviceName(nullptr));
+}
+
+TEST_F(BadRegistrations, DevicesAndPipesBecomeErrorRecordsWithoutARead)
+{
+    // A serial port would block its read (and Wine's server with it): the
+    // name alone must refuse it.
+    ASSERT_TRUE(IsDosDeviceName("COM1"));
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("after.ini"), "kept\r\n");
+    Register("COM1", "ALL");
+    Register("Z:\\dev\\zero", "ALL");  // a text read of it would never end
+    Register(dir.File("after.ini"), "ALL");
+    std::vector<CString> candidates;
+    for (const std::string& entry : AddOns()) candidates.emplace_back(entry.c_str());
+    // A pipe nobody writes to, with an instance for each open: a read
+    // would wait for ever.
+    const std::string pipeName = "\\\\.\\pipe\\vsk_capture_" + std::to_string(GetCurrentProcessId());
+    UniqueFileHandle pipe(CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096,
+                                           0, nullptr));
+    UniqueFileHandle pipe2(CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096,
+                                            4096, 0, nullptr));
+    ASSERT_TRUE(pipe && pipe2);
+    candidates.emplace_back(pipeName.c_str());
+    candidates.emplace_back(("<BIN>" + pipeName).c_str());
+    candidates.emplace_back("<BIN>C:\\somewhere\\lpt1.txt");
+
+    CCfgFileList captured;
+    CaptureCandidates(candidates, captured);
+    std::vector<std::string> records;
+    for (POSITION p = captured.GetHeadPosition(); p;) {
+        const CCfgFileData* record = CCfgFileList::GetNext(p);
+        std::string text = std::string(record->m_strName) + " " + std::to_string(record->m_nKind);
+        for (int i = 0; i < record->m_saLines.GetSize(); ++i) text += " " + std::string(record->m_saLines[i]);
+        records.push_back(text);
+    }
+    const std::string error = std::string(" 0 ") + kFileReadError;
+    const std::string pipeFile = "vsk_capture_" + std::to_string(GetCurrentProcessId());
+    // Registrations come sorted by name: "C:\\..." before "COM1".
+    EXPECT_EQ(records, (std::vector<std::string>{"after.ini 1 kept", "COM1" + error, "zero" + error, pipeFile + error,
+                                                 pipeFile + error, "lpt1.txt" + error}));
 }
 
 TEST(BadMacros, NestingSelfReferenceAndCuts)
