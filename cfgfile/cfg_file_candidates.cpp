@@ -14,6 +14,15 @@ namespace {
 
 constexpr DWORD kRegistrationBuffer = 4096;
 
+CString OpenableName(const CString& folder, const WIN32_FIND_DATAA& found)
+{
+    if (!found.cAlternateFileName[0]) return found.cFileName;
+    char shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameA(folder + found.cFileName, shortPath, sizeof shortPath);
+    const char* shortForm = length > 0 && length < sizeof shortPath ? shortPath + FindLastBackslash(shortPath) + 1 : "";
+    return MatchFileName(found.cFileName, found.cAlternateFileName, shortForm);
+}
+
 // The matches of one registration's pattern, in the order the platform
 // lists them.
 void AppendMatches(const CString& pattern, const char* flags, const VersionAnswers& answers,
@@ -36,7 +45,7 @@ void AppendMatches(const CString& pattern, const char* flags, const VersionAnswe
     if (!search) return;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        const CString fullPath = folder + found.cFileName;
+        const CString fullPath = folder + OpenableName(folder, found);
         // Judged for each match on its own.
         if (selection.onlyIfReadable && !IsFileExist(fullPath)) continue;
         candidates.push_back(CandidatePrefix(selection.kind) + fullPath);
@@ -66,6 +75,12 @@ void AppendAddOns(std::vector<CString>& candidates)
 }
 
 }  // namespace
+
+CString MatchFileName(const char* longName, const char* shortName, const char* shortFormOfLong)
+{
+    if (!*shortName || lstrcmpiA(shortFormOfLong, shortName) == 0) return longName;
+    return shortName;
+}
 
 std::vector<CString> StandardCandidates(bool win9x, const CString& windowsDir)
 {

@@ -15,3 +15,10 @@ std::vector<CString> BuildCandidateList();
 
 // The standard files for a Windows folder (without trailing backslash).
 std::vector<CString> StandardCandidates(bool win9x, const CString& windowsDir);
+
+// The name a match is opened and named by: its long name, unless that has a
+// short name (shortName) and the ANSI long name does not reach the match
+// (shortFormOfLong, the short form of the path the ANSI long name gives, is
+// another or empty): characters outside the code page were lost or mapped
+// to look-alikes ("cafe" for "café"). Then the short name.
+CString MatchFileName(const char* longName, const char* shortName, const char* shortFormOfLong);

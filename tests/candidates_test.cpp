@@ -2,10 +2,13 @@
 // prefix's registry, in this process and as other Windows see it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cfgfile/cfg_file_candidates.h"
+#include "cfgfile/cfg_file_capture.h"
 #include "tests/support/addon_registry.h"
 #include "tests/support/test_support.h"
 
@@ -86,6 +89,84 @@ TEST_F(CandidatesTest, ExistIsJudgedForEachMatch)
     std::vector<std::string> list = Candidates();
     list.erase(list.begin(), list.begin() + 4);
     EXPECT_EQ(list, (std::vector<std::string>{dir.File("1.ini"), dir.File("3.ini")}));
+}
+
+TEST(MatchNameTest, TheShortNameWhereTheLongOneDoesNotReachTheMatch)
+{
+    const struct {
+        const char* longName;
+        const char* shortName;
+        const char* shortFormOfLong;
+        const char* expected;
+    } rows[] = {
+        {"system.ini", "", "system.ini", "system.ini"},                  // an 8.3 name is its own short name
+        {"longer-name.ini", "LONGER~1.INI", "LONGER~1.INI", "longer-name.ini"},
+        {"longer-name.ini", "LONGER~1.INI", "longer~1.ini", "longer-name.ini"},  // letter case aside
+        {"cafe.txt", "CAF_~CRT.TXT", "", "CAF_~CRT.TXT"},                // "café" mapped to a name of nothing
+        {"cafe.txt", "CAF_~CRT.TXT", "cafe.txt", "CAF_~CRT.TXT"},        // ... or of another file
+        {"??.txt", "__~~~Y1E.TXT", "", "__~~~Y1E.TXT"},                  // characters lost
+        {"??.txt", "", "", "??.txt"},                                    // no short name: nothing better
+    };
+    for (const auto& row : rows)
+        EXPECT_STREQ(MatchFileName(row.longName, row.shortName, row.shortFormOfLong), row.expected) << row.longName;
+}
+
+std::wstring Wide(const std::string& ansi)
+{
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], static_cast<int>(wide.size()))));
+    return wide;
+}
+
+// A file made through the wide API, under a name the code page may lack.
+class WideNamedFile {
+public:
+    WideNamedFile(const std::wstring& path, const std::string& bytes) : path_(path)
+    {
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    ~WideNamedFile() { DeleteFileW(path_.c_str()); }
+
+private:
+    std::wstring path_;
+};
+
+TEST_F(CandidatesTest, NamesOutsideTheCodePageAreOpenedByTheirShortNames)
+{
+    if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";
+    test::ScratchDir dir;
+    const std::wstring folder = Wide(dir.Path());
+    // "café" has no form in code page 932 (it comes out as "cafe"), nor has
+    // the emoji; a real "cafe.txt" beside it must not be taken for it.
+    const WideNamedFile cafe(folder + L"caf\x00E9.txt", "caf\xC3\xA9\r\n");
+    const WideNamedFile smile(folder + L"\xD83D\xDE00.txt", "smile\r\n");
+    test::WriteFileBytes(dir.File("cafe.txt"), "plain cafe\r\n");
+    test::WriteFileBytes(dir.File("longer-name.txt"), "long\r\n");
+    Register(dir.File("*.txt"), "ALL");
+
+    std::vector<std::string> list = Candidates();
+    ASSERT_EQ(list.size(), 8u);
+    list.erase(list.begin(), list.begin() + 4);
+    std::vector<std::string> lines;
+    for (const std::string& entry : list) {
+        std::unique_ptr<CCfgFileData> record(CaptureCandidate(entry.c_str()));
+        ASSERT_EQ(record->m_nKind, kCfgFileText) << entry;
+        ASSERT_EQ(record->m_saLines.GetSize(), 1) << entry;
+        // Named by the name it was opened by.
+        EXPECT_EQ(dir.File(record->m_strName.c_str()), entry);
+        lines.emplace_back(record->m_saLines[0].c_str());
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"caf\xC3\xA9", "long", "plain cafe", "smile"}));
+    // The plain names keep their long form; the other two are short names.
+    EXPECT_NE(std::find(list.begin(), list.end(), dir.File("cafe.txt")), list.end());
+    EXPECT_NE(std::find(list.begin(), list.end(), dir.File("longer-name.txt")), list.end());
+    for (const std::string& entry : list) EXPECT_EQ(entry.find('?'), std::string::npos) << entry;
 }
 
 // A copy of the host under its own name sees the Windows it is given.
