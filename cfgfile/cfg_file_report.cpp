@@ -19,6 +19,27 @@ const CString kNumberedBlank = " ";  // an empty line shows as one blank
 
 bool IsLead(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
 
+// Bytes of the character at i. A lead byte takes the next byte as its
+// trail only when that byte is still inside the line: a lead byte before
+// the end, a NUL or a line end is a character of its own, so the line
+// keeps its end.
+size_t CharLength(const std::string& text, size_t i)
+{
+    if (!IsLead(text[i]) || i + 1 >= text.size()) return 1;
+    const char next = text[i + 1];
+    return next == '\0' || next == '\r' || next == '\n' ? 1 : 2;
+}
+
+// CR-LF as the two characters backslash and n. Searched byte by byte: no
+// trail byte is a CR, and a lone lead byte before a CR-LF must not hide it.
+CString JoinLineEnds(const CString& text)
+{
+    CString joined;
+    int start = 0;
+    for (int end; (end = text.Find("\r\n", start)) >= 0; start = end + 2) joined += text.Mid(start, end - start) + "\\n";
+    return start == 0 ? text : joined + text.Mid(start);
+}
+
 // The walk shared by both layouts: pieces of whole characters of at most
 // limit bytes; in escape mode a backslash-n ends a piece with its first
 // blank and a doubled backslash shrinks to one.
@@ -31,7 +52,7 @@ std::vector<std::string> CutPieces(std::string text, int firstLimit, int laterLi
     size_t start = 0;
     int limit = firstLimit;
     for (size_t i = 0; i < text.size();) {
-        const size_t length = IsLead(text[i]) && i + 1 < text.size() ? 2 : 1;
+        const size_t length = CharLength(text, i);
         if (i + length - start > static_cast<size_t>(limit)) {
             pieces.push_back(text.substr(start, i - start));
             start = i;
@@ -80,18 +101,11 @@ void AppendNumberedLines(CStringArray& lines, const CStringArray& source, int fi
     }
 }
 
-// A Unicode body: its lines are the pieces before each CR-LF.
 void AppendUnicodeBody(CStringArray& lines, const CCfgFileData& record, int W)
 {
-    const CString body = DecodeUnicodeBody(record.m_pBytes, record.m_nByteCount);
-    int number = 0;
-    for (int start = 0;;) {
-        const int end = DbcsFind(body, "\r\n", start);
-        if (end < 0) break;  // what follows the last CR-LF is not shown
-        const CString line = body.Mid(start, end - start);
-        AppendLabeledText(lines, line.IsEmpty() ? kNumberedBlank : line, NumberLabel(number++), W, 0);
-        start = end + 2;
-    }
+    const std::vector<CString> body = SplitBodyLines(DecodeUnicodeBody(record.m_pBytes, record.m_nByteCount));
+    for (size_t i = 0; i < body.size(); ++i)
+        AppendLabeledText(lines, body[i].IsEmpty() ? kNumberedBlank : body[i], NumberLabel(static_cast<int>(i)), W, 0);
 }
 
 }  // namespace
@@ -120,6 +134,23 @@ CString DecodeUnicodeBody(const uint8_t* bytes, int32_t count)
     return CString(text, static_cast<int>(strnlen(text, static_cast<size_t>(count))));
 }
 
+std::vector<CString> SplitBodyLines(const CString& body)
+{
+    // Byte by byte: neither CR nor LF is ever a trail byte.
+    std::vector<CString> lines;
+    const char* text = body.c_str();
+    const int length = body.GetLength();
+    int start = 0;
+    for (int i = 0; i < length; ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.emplace_back(text + start, i - start);
+        if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < length) lines.emplace_back(text + start, length - start);
+    return lines;
+}
+
 int SplitTextByWidth(CStringArray& pieces, const CString& text, int width)
 {
     pieces.RemoveAll();
@@ -140,7 +171,7 @@ void AppendLabeledText(CStringArray& lines, const CString& text, const CString& 
     }
     const int indentLength = label.GetLength() < kMaxIndent ? label.GetLength() : kMaxIndent;
     const CString indent(' ', indentLength);
-    const CString joined = ReplaceAll(text, "\r\n", "\\n");
+    const CString joined = JoinLineEnds(text);
     const int limit = width - indentLength - 3;
     const std::vector<std::string> pieces =
         CutPieces(std::string(joined.c_str(), joined.GetLength()), limit, limit, escape == 1);
@@ -169,10 +200,12 @@ void RenderCfgFileData(const CCfgFileData& record, CStringArray& lines, int widt
         if (dated && record.m_pBytes) AppendUnicodeBody(lines, record, W);
         break;
     case kCfgFileError: {
-        // What was read before the failure, then why it failed.
+        // What was read before the failure, then why it failed. The stored
+        // form keeps no lines of an error record: it says that much.
         const int count = record.m_saLines.GetSize();
         AppendNumberedLines(lines, record.m_saLines, 0, count > 0 ? count - 1 : 0, W, notFound);
-        if (count > 0) AppendLabeledText(lines, record.m_saLines[count - 1], "     ", W, 0);
+        const CString reason = count > 0 ? record.m_saLines[count - 1] : LoadResText(IDS_NOT_CAPTURED);
+        AppendLabeledText(lines, reason, "     ", W, 0);
         break;
     }
     default: break;

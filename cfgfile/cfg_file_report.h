@@ -1,6 +1,8 @@
 // The report text of a capture: one block per record, laid out for a width.
 #pragma once
 
+#include <vector>
+
 #include "cfgfile/cfg_file_list.h"
 #include "classlib/string_array.h"
 
@@ -23,3 +25,8 @@ int SplitTextByWidth(CStringArray& pieces, const CString& text, int width);
 // ANSI code page, a notice for big-endian UTF-16 and for UTF-8, else the
 // bytes themselves up to the first NUL.
 CString DecodeUnicodeBody(const uint8_t* bytes, int32_t count);
+
+// The lines of a decoded body: each ends at CR-LF, at a lone LF or at a
+// lone CR (the line end dropped); text after the last line end is a last
+// line when it is not empty.
+std::vector<CString> SplitBodyLines(const CString& body);

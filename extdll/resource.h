@@ -7,6 +7,7 @@
 #define IDS_FILE_DATE 2682        // date line of the report, %s the time
 #define IDS_UNICODE_BIG_ENDIAN 3001  // report body of a UTF-16 big-endian file
 #define IDS_UTF8_FILE 3002           // report body of a UTF-8 file with its mark
+#define IDS_NOT_CAPTURED 3003        // report line of an error record without its reason
 
 #define VESKARO_VERSION_MAJOR 3
 #define VESKARO_VERSION_MINOR 20

@@ -97,8 +97,10 @@ TEST(ReportTest, BinaryAndUnicodeBodies)
         {std::string("\xFE\xFF\x00\x41", 4),
          {"0000 : " + test::Ansi("このファイルは UNICODE Big Endian で保存されているため、表示できません。")}},
         {"\xEF\xBB\xBF" "abc", {"0000 : " + test::Ansi("このファイルは UTF-8 で保存されているため、表示できません。")}},
-        {std::string("\xFF\xFE" "a\0\r\0\n\0\r\0\n\0b\0", 14), {"0000 : a", "0001 :  "}},  // after the last CR-LF: not shown
-        {std::string("one\r\ntwo\r\n\0junk", 15), {"0000 : one", "0001 : two"}},
+        {std::string("\xFF\xFE" "a\0\r\0\n\0\r\0\n\0b\0", 14), {"0000 : a", "0001 :  ", "0002 : b"}},
+        {std::string("\xFF\xFE" "a\0\n\0b\0\r\0c\0", 12), {"0000 : a", "0001 : b", "0002 : c"}},
+        {std::string("one\r\ntwo\r\n\0junk", 15), {"0000 : one", "0001 : two"}},  // no mark: up to the NUL
+        {"one\ntwo", {"0000 : one", "0001 : two"}},
     };
     for (const auto& row : rows) {
         auto record = std::make_unique<CCfgFileData>();
@@ -123,6 +125,78 @@ TEST(ReportTest, BinaryAndUnicodeBodies)
     CStringArray out;
     undated->Render(out, 84);
     EXPECT_EQ(Lines(out), (std::vector<std::string>{"[u.txt]", ""}));
+}
+
+TEST(ReportTest, UnicodeRecordsOfJapaneseText)
+{
+    if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";
+    // 日本語 CR-LF テスト in UTF-16LE after its mark.
+    const std::wstring text = L"\xFEFF\x65E5\x672C\x8A9E\r\n\x30C6\x30B9\x30C8";
+    auto record = std::make_unique<CCfgFileData>();
+    record->m_strName = "u.txt";
+    record->m_nKind = kCfgFileUnicode;
+    record->m_Status.m_mtime = CTime(1000000000);
+    const int32_t count = static_cast<int32_t>(text.size() * 2);
+    uint8_t* bytes = CCfgFileData::AllocateBytes(count);
+    std::memcpy(bytes, text.data(), static_cast<size_t>(count));
+    record->SetBytes(bytes, count);
+    CStringArray out;
+    record->Render(out, 84);
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"[u.txt]", DateLine(CTime(1000000000)), "0000 : " + test::Ansi("日本語"),
+                                                    "0001 : " + test::Ansi("テスト"), ""}));
+}
+
+TEST(ReportTest, BodyLinesEndAtEveryLineEnd)
+{
+    const struct {
+        std::string body;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\nb\rc", {"a", "b", "c"}},
+        {"a\r\n", {"a"}},                       // nothing after the last end
+        {"\r\n", {""}},
+        {"\n\n", {"", ""}},
+        {"a\r\r\nb", {"a", "", "b"}},          // a lone CR, then CR-LF
+        {"a\n\rb", {"a", "", "b"}},             // LF-CR is two ends
+        {"abc\x81\r\nd\x81", {"abc\x81", "d\x81"}},  // a lone lead byte hides no line end
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> lines;
+        for (const CString& line : SplitBodyLines(CString(row.body.c_str(), static_cast<int>(row.body.size()))))
+            lines.emplace_back(line.c_str(), static_cast<size_t>(line.GetLength()));
+        EXPECT_EQ(lines, row.lines) << row.body;
+    }
+}
+
+TEST(ReportTest, StoredErrorRecordSaysItWasNotCaptured)
+{
+    // The stored form keeps no lines of an error record.
+    auto record = std::make_unique<CCfgFileData>();
+    record->m_strName = "hosts";
+    CStringArray lines;
+    record->Render(lines, 84);
+    EXPECT_EQ(Lines(lines), (std::vector<std::string>{"[hosts]", "     : " + test::Ansi("このファイルは取得できませんでした。"), ""}));
+}
+
+TEST(ReportTest, ALoneLeadByteIsOneCharacter)
+{
+    if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";
+    // Last in the line, before a CR-LF and at a break: one byte each time,
+    // so no line loses its end or grows past its width.
+    EXPECT_EQ(Labeled("abc\x81", "0000 ", 80), std::vector<std::string>{"0000 : abc\x81"});
+    EXPECT_EQ(Labeled("abc\x81\r\nd", "0000 ", 80), std::vector<std::string>{"0000 : abc\x81\\nd"});
+    CStringArray pieces;
+    EXPECT_EQ(SplitTextByWidth(pieces, CString((std::string(78, 'p') + "\x81").c_str()), 80), 1);
+    EXPECT_EQ(pieces[0].GetLength(), 79);
+
+    std::unique_ptr<CCfgFileData> record(TextRecord("lead.txt", {"abc\x81", "second"}));
+    CStringArray lines;
+    record->Render(lines, 84);
+    EXPECT_EQ(Lines(lines), (std::vector<std::string>{"[lead.txt]", DateLine(CTime(1000000000)), "0000 : abc\x81",
+                                                      "0001 : second", ""}));
 }
 
 TEST(ReportTest, WrappingUnderLabels)
