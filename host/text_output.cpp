@@ -5,12 +5,28 @@
 
 namespace {
 
+// A captured line may end in half a character: its lead byte must not take
+// the line feed as its trail byte. The text is converted in pieces cut at
+// each line feed that follows a lead-range byte; no byte of a multi-byte
+// character is a line feed, so every cut falls between characters. No
+// character gives more wide characters than it has bytes.
 std::wstring Widen(const std::string& text, UINT codePage)
 {
-    if (text.empty()) return std::wstring();
-    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    std::wstring wide(text.size(), L'\0');
+    size_t done = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = start;
+        while ((end = text.find('\n', end)) != std::string::npos &&
+               !(end > start && IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[end - 1]))))
+            ++end;
+        if (end == std::string::npos) end = text.size();
+        if (end > start)
+            done += static_cast<size_t>(MultiByteToWideChar(codePage, 0, text.data() + start, static_cast<int>(end - start),
+                                                            &wide[done], static_cast<int>(wide.size() - done)));
+        if (end < text.size()) wide[done++] = L'\n';
+        start = end + 1;
+    }
+    wide.resize(done);
     return wide;
 }
 

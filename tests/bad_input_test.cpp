@@ -172,6 +172,25 @@ TEST_F(BadRegistrations, DevicesAndPipesBecomeErrorRecordsWithoutARead)
                                                  pipeFile + error, "lpt1.txt" + error}));
 }
 
+TEST_F(BadRegistrations, ALoneLeadByteKeepsTheHostsLineBreak)
+{
+    if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("lead.txt"), "abc\x81\nsecond\n");
+    Register(dir.File("lead.txt"), "ALL");
+    const test::ProcessResult run = test::RunProcess(test::BinDir() + "MERIDAN.EXE", {"capture"});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const size_t block = run.out.find("[lead.txt]\n");
+    ASSERT_NE(block, std::string::npos) << run.out;
+    // The line of the lone lead byte ends where it should; the next line is
+    // a line of its own.
+    const size_t first = run.out.find("\n0000 : abc", block);
+    ASSERT_NE(first, std::string::npos) << run.out;
+    const size_t end = run.out.find('\n', first + 1);
+    EXPECT_EQ(run.out.compare(end, 15, "\n0001 : second\n"), 0) << run.out.substr(first);
+    EXPECT_LE(end - first, 16u);  // "abc" and one character for the lone byte
+}
+
 TEST(BadMacros, NestingSelfReferenceAndCuts)
 {
     // 100 macros deep: every pass replaces one, within the pass bound.
