@@ -1,16 +1,12 @@
 #include "cfgfile/cfg_file_archive.h"
 
-#include <cstring>
 #include <memory>
-#include <vector>
+
+#include "classlib/replacing_file.h"
 
 namespace {
 
-// Bytes arrive in slices, so a corrupt count cannot demand more memory than
-// the archive proves to hold.
-constexpr uint32_t kReadSlice = 1u << 20;
-
-void WriteBody(const CCfgFileData& record, CArchive& archive)
+void WriteRecord(const CCfgFileData& record, CArchive& archive)
 {
     archive << record.m_strName << record.m_strFolder;
     archive << static_cast<int32_t>(record.m_nKind) << static_cast<int32_t>(record.m_nByteCount);
@@ -33,17 +29,22 @@ void WriteBody(const CCfgFileData& record, CArchive& archive)
 
 [[noreturn]] void Corrupt() { CFileException::Throw(CFileException::invalidFile); }
 
+// Every count and length is bounded by the bytes the file still holds, so
+// damage is found before memory is asked for, and any size the writer wrote
+// is read back.
+void CheckFits(CArchive& archive, uint32_t bytes)
+{
+    if (bytes > archive.GetBytesLeft()) Corrupt();
+}
+
 void ReadBytes(CArchive& archive, int32_t count, CCfgFileData& record)
 {
-    std::vector<uint8_t> bytes;
-    for (uint32_t done = 0; done < static_cast<uint32_t>(count);) {
-        const uint32_t slice = static_cast<uint32_t>(count) - done < kReadSlice ? static_cast<uint32_t>(count) - done : kReadSlice;
-        bytes.resize(done + slice);
-        if (archive.Read(bytes.data() + done, slice) != slice) CFileException::Throw(CFileException::endOfFile);
-        done += slice;
-    }
+    CheckFits(archive, static_cast<uint32_t>(count));
     uint8_t* owned = CCfgFileData::AllocateBytes(count);
-    if (count > 0) std::memcpy(owned, bytes.data(), static_cast<size_t>(count));
+    if (count > 0 && archive.Read(owned, static_cast<UINT>(count)) != static_cast<UINT>(count)) {
+        CCfgFileData::FreeBytes(owned);
+        CFileException::Throw(CFileException::endOfFile);
+    }
     record.SetBytes(owned, count);
 }
 
@@ -56,6 +57,7 @@ void ReadRecord(CArchive& archive, CCfgFileData& record)
     switch (kind) {
     case kCfgFileText: {
         const DWORD lines = archive.ReadCount();
+        CheckFits(archive, lines);  // a line takes at least its length byte
         for (DWORD i = 0; i < lines; ++i) {
             CString line;
             archive >> line;
@@ -85,26 +87,34 @@ int WriteCfgFileData(const CCfgFileData& record, CArchive& archive)
 {
     if (!archive.IsStoring()) return 1;
     try {
-        WriteBody(record, archive);
+        WriteRecord(record, archive);
     } catch (const CFileException&) {
         return 0;
     }
     return 1;
 }
 
+void WriteList(const CCfgFileList& list, CArchive& archive)
+{
+    archive << static_cast<int32_t>(list.GetCount());
+    // A record's own result is not looked at: its exception is.
+    for (POSITION position = list.GetHeadPosition(); position;) WriteRecord(*CCfgFileList::GetNext(position), archive);
+}
+
 int WriteCfgFileList(const CCfgFileList& list, CArchive& archive)
 {
     if (!archive.IsStoring()) return 1;
     try {
-        archive << static_cast<int32_t>(list.GetCount());
-        for (POSITION position = list.GetHeadPosition(); position;) {
-            // A record's own result is not looked at: its exception is.
-            WriteBody(*CCfgFileList::GetNext(position), archive);
-        }
+        WriteList(list, archive);
     } catch (const CFileException&) {
         return 0;
     }
     return 1;
+}
+
+int StoreCfgFileList(const CCfgFileList& list, const char* path, CFileException* error)
+{
+    return WriteFileBeside(path, [&list](CArchive& archive) { WriteList(list, archive); }, nullptr, error);
 }
 
 int LoadCfgFileData(CCfgFileData& record, CArchive& archive)
@@ -122,25 +132,35 @@ int LoadCfgFileData(CCfgFileData& record, CArchive& archive)
     return 1;
 }
 
-int LoadCfgFileList(CCfgFileList& list, CArchive& archive)
+int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CFileException* error)
 {
     if (!archive.IsLoading()) return 0;
     try {
         int32_t count = 0;
         archive >> count;
         if (count < 0) Corrupt();
+        CheckFits(archive, static_cast<uint32_t>(count));  // a record takes more than a byte
         CCfgFileList loaded;
         for (int32_t i = 0; i < count; ++i) {
             auto record = std::make_unique<CCfgFileData>();
             ReadRecord(archive, *record);
             loaded.AddTail(record.release());
         }
+        if (archive.GetBytesLeft() != 0) Corrupt();  // more records than the count says
         // Whole: only now does the target change.
         list.RemoveAll();
         while (!loaded.IsEmpty()) list.AddTail(loaded.m_list.RemoveHead());
-    } catch (const CFileException&) {
+    } catch (const CFileException& failure) {
+        if (error) {
+            error->m_cause = failure.m_cause;
+            error->m_lOsError = failure.m_lOsError;
+        }
         return 0;
     } catch (const std::bad_alloc&) {
+        if (error) {
+            error->m_cause = CFileException::generic;
+            error->m_lOsError = ERROR_NOT_ENOUGH_MEMORY;
+        }
         return 0;
     }
     return 1;

@@ -11,8 +11,15 @@
 int WriteCfgFileData(const CCfgFileData& record, CArchive& archive);
 int WriteCfgFileList(const CCfgFileList& list, CArchive& archive);
 
+// The list stored in the file at path, written beside it and put in its
+// place only when whole: 1; or 0 with *error (when given) saying why, and
+// an existing file left as it was.
+int StoreCfgFileList(const CCfgFileList& list, const char* path, CFileException* error = nullptr);
+
 // 1 with the record or list filled from the archive; 0 for an archive that
 // is not loading, or a truncated or corrupt form, leaving the target as it
-// was.
+// was. A list is damaged also when bytes follow its last record.
 int LoadCfgFileData(CCfgFileData& record, CArchive& archive);
-int LoadCfgFileList(CCfgFileList& list, CArchive& archive);
+// *error (when given) says why a list was not loaded: damage, or too little
+// memory (ERROR_NOT_ENOUGH_MEMORY) for a form that is whole.
+int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CFileException* error = nullptr);

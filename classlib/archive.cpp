@@ -44,6 +44,14 @@ void CArchive::Flush()
     }
 }
 
+DWORD CArchive::GetBytesLeft() const
+{
+    if (!IsLoading() || !m_pFile) return 0;
+    const DWORD length = m_pFile->GetLength();
+    const DWORD position = static_cast<DWORD>(m_pFile->Seek(0, CFile::current));
+    return (length > position ? length - position : 0) + static_cast<DWORD>(m_nMax - m_nCur);
+}
+
 void CArchive::Close()
 {
     if (!m_pFile) return;
@@ -165,21 +173,17 @@ CArchive& operator>>(CArchive& archive, CString& text)
         length = midLength;
         if (midLength == 0xFFFF) archive >> length;
     }
-    if (length > 0x7FFFFFFEu) CFileException::Throw(CFileException::invalidFile);
-    // Read in slices so that a corrupt length cannot demand a huge block
-    // before the file proves it holds that many bytes.
+    // A length the file cannot hold is damage, found before any allocation.
+    if (length > 0x7FFFFFFEu || length > archive.GetBytesLeft()) CFileException::Throw(CFileException::invalidFile);
     CString result;
-    uint32_t done = 0;
-    while (done < length) {
-        const uint32_t slice = (length - done) < 65536 ? (length - done) : 65536;
-        char* buffer = result.GetBuffer(static_cast<int>(done + slice));
-        if (archive.Read(buffer + done, slice) != slice) {
-            result.ReleaseBuffer(static_cast<int>(done));
+    if (length > 0) {
+        char* buffer = result.GetBuffer(static_cast<int>(length));
+        if (archive.Read(buffer, length) != length) {
+            result.ReleaseBuffer(0);
             CFileException::Throw(CFileException::endOfFile, ERROR_HANDLE_EOF,
                                   archive.GetFile() ? archive.GetFile()->GetFilePath().c_str() : nullptr);
         }
-        done += slice;
-        result.ReleaseBuffer(static_cast<int>(done));
+        result.ReleaseBuffer(static_cast<int>(length));
     }
     text = std::move(result);
     return archive;

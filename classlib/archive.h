@@ -29,6 +29,9 @@ public:
     // Reads up to count bytes; fewer only at the end of the file.
     UINT Read(void* data, UINT count);
     void Flush();
+    // Bytes of a loading archive's file not yet taken, the buffered ones
+    // included: the bound of any count or length read from it.
+    DWORD GetBytesLeft() const;
     void Close();
     void Abort() noexcept;  // drops unwritten bytes
 

@@ -64,6 +64,38 @@ constexpr const char* kCauseNames[] = {
     "diskFull", "endOfFile",
 };
 
+struct ErrorText {
+    LONG osError;
+    const char* text;
+};
+
+// Words for the errors a user meets when a file is written or read; the
+// cause says the rest.
+constexpr ErrorText kErrorTexts[] = {
+    {ERROR_DISK_FULL, "the disk is full"},
+    {ERROR_HANDLE_DISK_FULL, "the disk is full"},
+    {ERROR_SHARING_VIOLATION, "another program is using the file"},
+    {ERROR_LOCK_VIOLATION, "another program has locked part of the file"},
+    {ERROR_ACCESS_DENIED, "access is denied (the file is read-only, a folder, or not yours to write)"},
+    {ERROR_WRITE_PROTECT, "the disk is write-protected"},
+    {ERROR_FILE_NOT_FOUND, "the file does not exist"},
+    {ERROR_PATH_NOT_FOUND, "its folder does not exist"},
+    {ERROR_INVALID_NAME, "the name is not a valid file name"},
+    {ERROR_FILENAME_EXCED_RANGE, "the path is too long"},
+    {ERROR_BAD_DEVICE, "it is a device, not a file on disk"},
+    {ERROR_NOT_ENOUGH_MEMORY, "there is not enough memory"},
+    {ERROR_OUTOFMEMORY, "there is not enough memory"},
+};
+
+constexpr const char* kCauseTexts[] = {
+    "no error", "the operation failed", "the file does not exist", "the path is not valid",
+    "too many files are open", "access is denied", "the file is not valid or is damaged",
+    "the current folder cannot be removed", "the folder is full", "a seek failed", "the disk could not be read or written",
+    "another program is using the file", "another program has locked part of the file", "the disk is full",
+    "the file ends too early",
+};
+static_assert(std::size(kCauseTexts) == std::size(kCauseNames), "words for every cause");
+
 }  // namespace
 
 int CFileException::OsErrorToException(LONG osError)
@@ -88,4 +120,13 @@ const char* CFileException::CauseName(int cause)
 {
     if (cause < 0 || cause >= static_cast<int>(std::size(kCauseNames))) return "unknown";
     return kCauseNames[cause];
+}
+
+const char* CFileException::Reason() const
+{
+    for (const ErrorText& entry : kErrorTexts) {
+        if (entry.osError == m_lOsError) return entry.text;
+    }
+    if (m_cause < 0 || m_cause >= static_cast<int>(std::size(kCauseTexts))) return kCauseTexts[generic];
+    return kCauseTexts[m_cause];
 }

@@ -49,6 +49,8 @@ public:
 
     // Name of a cause, for messages: "fileNotFound" and so on.
     static const char* CauseName(int cause);
+    // Why it failed, in words for the user: "the disk is full".
+    const char* Reason() const;
 
     int m_cause;
     LONG m_lOsError;

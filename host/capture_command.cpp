@@ -2,8 +2,8 @@
 // read in place as the product's host reads them.
 #include <string>
 
+#include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_list.h"
-#include "classlib/archive.h"
 #include "host/capture_view.h"
 #include "host/command.h"
 #include "host/extdll_session.h"
@@ -14,20 +14,10 @@ namespace {
 // The stored form of a capture, for show and restore --from.
 bool StoreArchive(const CCfgFileList& list, const std::string& path, std::string& error)
 {
-    try {
-        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-        CArchive archive(&file, CArchive::store);
-        if (!list.WriteToArchive(archive)) {
-            error = "cannot write the archive " + path;
-            return false;
-        }
-        archive.Close();
-        file.Close();
-    } catch (const CFileException& e) {
-        error = "cannot write the archive " + path + " (" + CFileException::CauseName(e.m_cause) + ")";
-        return false;
-    }
-    return true;
+    CFileException failure;
+    if (StoreCfgFileList(list, path.c_str(), &failure)) return true;
+    error = "cannot write the archive " + path + ": " + failure.Reason();
+    return false;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // file written back to disk.
 #include <string>
 
+#include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_list.h"
+#include "cfgfile/cfg_file_writeback.h"
 #include "classlib/archive.h"
 #include "host/capture_view.h"
 #include "host/command.h"
@@ -15,12 +17,15 @@ bool LoadArchive(const std::string& path, CCfgFileList& list, std::string& error
     try {
         CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
         CArchive archive(&file, CArchive::load);
-        if (!list.LoadFromArchive(archive)) {
-            error = path + " is not a stored capture, or it is damaged";
+        CFileException failure;
+        if (!LoadCfgFileList(list, archive, &failure)) {
+            error = failure.m_lOsError == ERROR_NOT_ENOUGH_MEMORY
+                        ? "cannot read " + path + ": " + failure.Reason()
+                        : path + " is not a stored capture, or it is damaged";
             return false;
         }
     } catch (const CFileException& e) {
-        error = "cannot read " + path + " (" + CFileException::CauseName(e.m_cause) + ")";
+        error = "cannot read " + path + ": " + e.Reason();
         return false;
     }
     return true;
@@ -84,6 +89,8 @@ int RunRestore(CommandArgs& args, const GlobalOptions&)
     const CCfgFileData* record = FindRecord(*list, positionals[0]);
     if (!record) return Fail(kExitFailed, "no captured file is named " + positionals[0]);
     if (record->m_nKind == kCfgFileError) return Fail(kExitFailed, positionals[0] + " could not be captured; nothing to restore");
-    if (!record->WriteBack(target.c_str())) return Fail(kExitFailed, "cannot write " + target);
+    CFileException failure;
+    if (!WriteBackCfgFile(*record, target.c_str(), &failure))
+        return Fail(kExitFailed, "cannot write " + target + ": " + failure.Reason());
     return kExitOk;
 }
