@@ -36,12 +36,10 @@ CString CreateFileBeside(const CString& folder, const char* target)
 void CheckReplaceable(const char* target)
 {
     const DWORD attributes = GetFileAttributesA(target);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) return;
-        ThrowLastError(target);
-    }
-    // Checked here as well, since Wine lets its superuser write a read-only file.
-    if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
+    if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) return;
+    // Checked here as well, since Wine lets its superuser write a read-only
+    // file. A device has no attributes; the open below tells what it is.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         CFileException::ThrowOsError(ERROR_ACCESS_DENIED, target);
     UniqueFileHandle file(CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) ThrowLastError(target);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cfgfile/cfg_file_archive.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -103,6 +104,7 @@ CCfgFileList* Sample(int lines = 50)
     auto* list = new CCfgFileList;
     CCfgFileData* text = Record("system.ini", "C:\\WINDOWS", kCfgFileText);
     for (int i = 0; i < lines; ++i) text->m_saLines.Add(CString(std::string(i * 7, 'a' + i % 26).c_str()));
+    if (lines > 3) text->m_saLines.Add(CString(std::string(70000, 'L').c_str()));  // the 32-bit length form
     list->AddTail(text);
     CCfgFileData* unicode = Record("u.txt", "C:\\", kCfgFileUnicode);
     const int32_t count = lines > 3 ? 600 : 6;
@@ -144,6 +146,29 @@ TEST(ArchiveFormTest, RoundTrip)
     EXPECT_EQ(Stored(loaded), bytes);
 }
 
+// Stored beside the old file, which goes only once the new one is whole.
+TEST(ArchiveFormTest, StoringReplacesAnOldCaptureOnlyWhenWhole)
+{
+    test::ScratchDir dir;
+    const std::string path = dir.File("capture.vsk");
+    std::unique_ptr<CCfgFileList> first(Sample(3)), second(Sample());
+    ASSERT_EQ(StoreCfgFileList(*first, path.c_str()), 1);
+    EXPECT_EQ(test::ReadFileBytes(path), Stored(*first));
+    ASSERT_EQ(StoreCfgFileList(*second, path.c_str()), 1);
+    EXPECT_EQ(test::ReadFileBytes(path), Stored(*second));
+    {
+        test::HeldFile held(path, "r", "r");
+        ASSERT_TRUE(held.IsHeld());
+        CFileException error;
+        EXPECT_EQ(StoreCfgFileList(*first, path.c_str(), &error), 0);
+        EXPECT_EQ(error.m_lOsError, ERROR_SHARING_VIOLATION);
+        EXPECT_STREQ(error.m_strFileName, path.c_str());
+        EXPECT_STREQ(error.Reason(), "another program is using the file");
+    }
+    EXPECT_EQ(test::ReadFileBytes(path), Stored(*second));
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), std::vector<std::string>{"capture.vsk"});
+}
+
 TEST(ArchiveFormTest, EveryTruncationAndCorruptionIsRefused)
 {
     std::unique_ptr<CCfgFileList> original(Sample(3));
@@ -167,6 +192,25 @@ TEST(ArchiveFormTest, EveryTruncationAndCorruptionIsRefused)
         {"name past the end", Le32(1) + "\xFF\xFF\xFF\xF0\xFF\xFF\x7F"},
         {"lines past the end", Le32(1) + std::string("\x01" "a" "\x00", 3) + Le32(1) + Le32(0) + "\xFF\xFF\xFF\xFF\xFF\x7F"},
     };
+    // The count must agree with the records the form holds.
+    std::string oneCountedOfThree = bytes;
+    oneCountedOfThree.replace(0, 4, Le32(1));
+    std::string fourCountedOfThree = bytes;
+    fourCountedOfThree.replace(0, 4, Le32(4));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } disagreements[] = {
+        {"fewer counted than held", oneCountedOfThree},
+        {"more counted than held", fourCountedOfThree},
+        {"a byte after the last record", bytes + "x"},
+        {"a whole record after the last", bytes + bytes.substr(4)},
+    };
+    for (const auto& row : disagreements) {
+        CCfgFileList list;
+        EXPECT_EQ(Load(row.bytes, list), 0) << row.name;
+        EXPECT_EQ(list.GetCount(), 0) << row.name;
+    }
     for (const auto& row : rows) {
         CCfgFileList list;
         EXPECT_EQ(Load(row.bytes, list), 0) << row.name;

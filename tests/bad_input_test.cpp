@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_candidates.h"
 #include "cfgfile/cfg_file_capture.h"
 #include "cfgfile/disk_file.h"
+#include "cfgfile/cfg_file_writeback.h"
 #include "fileinfo/file_helpers.h"
 #include "hardware/cpu_identity.h"
 #include "pathmacro/path_macro.h"
 #include "platform/version.h"
 #include "platform/windows_dir.h"
 #include "tests/support/addon_registry.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 #include "util/dbcs_string.h"
 #include "util/hex_dump.h"
@@ -224,6 +227,14 @@ TEST(BadMacros, NestingSelfReferenceAndCuts)
     EXPECT_EQ(std::string(ExpandPathMacro("$(WINDIR)\x83")), std::string(windows) + "\x83");
 }
 
+// A file of that many zero bytes, sparse on the host's disk.
+void MakeSparseFile(const std::string& path, LONG size)
+{
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    SetFilePointer(file.Get(), size, nullptr, FILE_BEGIN);
+    SetEndOfFile(file.Get());
+}
+
 TEST(BadFiles, OneLineOfTenMegabytesAndABigBinary)
 {
     test::ScratchDir dir;
@@ -239,13 +250,8 @@ TEST(BadFiles, OneLineOfTenMegabytesAndABigBinary)
     EXPECT_EQ(total, line.size());  // nothing lost in the pieces
     EXPECT_EQ(text->m_saLines.GetSize(), static_cast<int>((line.size() + 1022) / 1023));
 
-    // 300 MB, sparse on the host's disk.
     const std::string big = dir.File("big.bin");
-    {
-        UniqueFileHandle file(CreateFileA(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        SetFilePointer(file.Get(), 300 * 1024 * 1024, nullptr, FILE_BEGIN);
-        SetEndOfFile(file.Get());
-    }
+    MakeSparseFile(big, 300 * 1024 * 1024);
     std::unique_ptr<CCfgFileData> binary(CaptureCandidate(("<BIN>" + big).c_str()));
     EXPECT_EQ(binary->m_nKind, kCfgFileBinary);
     EXPECT_EQ(binary->m_nByteCount, 300 * 1024 * 1024);
@@ -257,11 +263,7 @@ TEST(BadFiles, ABinaryTooBigForTheAddressSpace)
     // it whole. Either way the record says what happened.
     test::ScratchDir dir;
     const std::string huge = dir.File("huge.bin");
-    {
-        UniqueFileHandle file(CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        SetFilePointer(file.Get(), 1900 * 1024 * 1024, nullptr, FILE_BEGIN);
-        SetEndOfFile(file.Get());
-    }
+    MakeSparseFile(huge, 1900 * 1024 * 1024);
     std::unique_ptr<CCfgFileData> record(CaptureCandidate(("<BIN>" + huge).c_str()));
     if (record->m_nKind == kCfgFileBinary) {
         EXPECT_EQ(record->m_nByteCount, 1900 * 1024 * 1024);
@@ -321,6 +323,83 @@ TEST(BadFiles, AFileThatChangesWhileItIsRead)
             for (int i = 0; i < text->m_saLines.GetSize(); ++i) ASSERT_LE(text->m_saLines[i].GetLength(), 1023);
         }
     }
+}
+
+// A disk that fills while a file is restored or a capture stored: the
+// write fails, the old file is kept byte for byte, and nothing else is left.
+TEST(BadDisks, AFullDiskKeepsTheOldFile)
+{
+    test::SmallDisk disk;
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    CCfgFileData binary;  // more than the disk holds, text and bytes alike
+    binary.m_nKind = kCfgFileBinary;
+    binary.SetBytes(CCfgFileData::AllocateBytes(100 * 1024), 100 * 1024);
+    CCfgFileData text;
+    text.m_nKind = kCfgFileText;
+    for (int i = 0; i < 2000; ++i) text.m_saLines.Add(CString(std::string(60, static_cast<char>('a' + i % 26)).c_str()));
+    CCfgFileList big;
+    big.AddTail(new CCfgFileData);
+    big.m_list.GetHead()->CopyFrom(binary);
+    CCfgFileList small;
+    small.AddTail(new CCfgFileData);
+    small.m_list.GetHead()->m_strName = "small.ini";
+
+    const std::string old = "the old file\r\n";
+    const std::string target = disk.File("target");
+    for (bool existing : {true, false}) {
+        for (const CCfgFileData* record : {&binary, &text}) {
+            if (existing) test::WriteFileBytes(target, old);
+            CFileException error;
+            EXPECT_EQ(WriteBackCfgFile(*record, target.c_str(), &error), 0);
+            EXPECT_EQ(error.m_cause, CFileException::diskFull);
+            EXPECT_STREQ(error.Reason(), "the disk is full");
+            EXPECT_EQ(disk.Names(), existing ? std::vector<std::string>{"target"} : std::vector<std::string>{});
+            if (existing) {
+                EXPECT_EQ(test::ReadFileBytes(target), old);
+            }
+        }
+        DeleteFileA(target.c_str());
+    }
+
+    ASSERT_EQ(StoreCfgFileList(small, target.c_str()), 1);
+    const std::string stored = test::ReadFileBytes(target);
+    CFileException error;
+    EXPECT_EQ(StoreCfgFileList(big, target.c_str(), &error), 0);
+    EXPECT_EQ(error.m_cause, CFileException::diskFull);
+    EXPECT_EQ(test::ReadFileBytes(target), stored);
+    EXPECT_EQ(disk.Names(), std::vector<std::string>{"target"});
+
+    // What fits is written, beside the old file and then in its place.
+    CCfgFileData fits;
+    fits.m_nKind = kCfgFileText;
+    fits.m_saLines.Add(CString(std::string(20000, 'f').c_str()));
+    EXPECT_EQ(WriteBackCfgFile(fits, target.c_str()), 1);
+    EXPECT_EQ(test::ReadFileBytes(target), std::string(20000, 'f') + "\r\n");
+    EXPECT_EQ(disk.Names(), std::vector<std::string>{"target"});
+}
+
+class BigStoredCaptures : public AddOnRegistry {};
+
+// What the writer stores the reader takes back, whatever its size.
+TEST_F(BigStoredCaptures, A300MegabyteRecordIsStoredShownAndRestored)
+{
+    test::ScratchDir dir;
+    const LONG size = 300 * 1024 * 1024;
+    MakeSparseFile(dir.File("big.bin"), size);
+    Register(dir.File("big.bin"), "BIN ALL");
+    const std::string meridan = test::BinDir() + "MERIDAN.EXE", archive = dir.File("capture.vsk");
+    const test::ProcessResult stored = test::RunProcess(meridan, {"capture", "--archive", archive});
+    ASSERT_EQ(stored.exitCode, 0u) << stored.err;
+    const test::ProcessResult shown = test::RunProcess(meridan, {"show", archive});
+    EXPECT_EQ(shown.exitCode, 0u) << shown.err;
+    EXPECT_NE(shown.out.find("big.bin"), std::string::npos);
+    DeleteFileA(dir.File("big.bin").c_str());
+    const test::ProcessResult restored =
+        test::RunProcess(meridan, {"restore", "big.bin", "--from", archive, "--to", dir.File("back.bin")});
+    EXPECT_EQ(restored.exitCode, 0u) << restored.err;
+    CFileStatus status;
+    ASSERT_TRUE(CFile::GetStatus(dir.File("back.bin").c_str(), status));
+    EXPECT_EQ(status.m_size, size);
 }
 
 TEST(SmallBuffers, HelpersWithSizesZeroOneAndOneShort)

@@ -1,6 +1,7 @@
 // MERIDAN.EXE as a user runs it: usage, exit codes, and the capture output.
 #include <gtest/gtest.h>
 
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -78,6 +79,53 @@ TEST(HostTest, ArchiveShowAndRestore)
         EXPECT_EQ(run.exitCode, row.exitCode) << row.args[0] << ": " << run.err;
         EXPECT_EQ(run.err.rfind("MERIDAN: ", 0), 0u) << run.err;
     }
+}
+
+// A full disk and a second program holding the target: exit 1, the file and
+// the reason in words, and every old file as it was.
+TEST(HostTest, AFullDiskAndAHeldTargetLoseNothing)
+{
+    test::SmallDisk disk;
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    test::ScratchDir dir;
+    ASSERT_EQ(Meridan({"capture", "--archive", dir.File("capture.vsk")}).exitCode, 0u);
+    const std::string archive = disk.File("capture.vsk"), target = disk.File("win.ini");
+    ASSERT_TRUE(CopyFileA(dir.File("capture.vsk").c_str(), archive.c_str(), FALSE));
+    const std::string storedBytes = test::ReadFileBytes(archive);
+    test::WriteFileBytes(target, "[old]\r\n");
+    disk.Fill();
+
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } rows[] = {
+        {{"capture", "--archive", archive}, "cannot write the archive " + archive + ": the disk is full"},
+        {{"restore", "win.ini", "--from", archive, "--to", target}, "cannot write " + target + ": the disk is full"},
+        {{"restore", "win.ini", "--from", archive, "--to", disk.File("new.ini")},
+         "cannot write " + disk.File("new.ini") + ": the disk is full"},
+    };
+    for (const auto& row : rows) {
+        const test::ProcessResult run = Meridan(row.args);
+        EXPECT_EQ(run.exitCode, 1u) << row.args[0];
+        EXPECT_EQ(run.err, "MERIDAN: " + row.message + "\n");
+    }
+    EXPECT_EQ(test::ReadFileBytes(archive), storedBytes);
+    EXPECT_EQ(test::ReadFileBytes(target), "[old]\r\n");
+    EXPECT_EQ(disk.Names(), (std::vector<std::string>{"capture.vsk", "filler", "win.ini"}));
+    EXPECT_EQ(Meridan({"show", archive}).exitCode, 0u);
+
+    DeleteFileA(disk.File("filler").c_str());
+    {
+        test::HeldFile held(target, "rw", "rw");
+        ASSERT_TRUE(held.IsHeld());
+        const test::ProcessResult run = Meridan({"restore", "win.ini", "--from", archive, "--to", target});
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_EQ(run.err, "MERIDAN: cannot write " + target + ": another program is using the file\n");
+    }
+    EXPECT_EQ(test::ReadFileBytes(target), "[old]\r\n");
+    EXPECT_EQ(Meridan({"restore", "win.ini", "--from", archive, "--to", target}).exitCode, 0u);
+    EXPECT_NE(test::ReadFileBytes(target), "[old]\r\n");
+    EXPECT_EQ(disk.Names(), (std::vector<std::string>{"capture.vsk", "win.ini"}));
 }
 
 TEST(HostTest, CaptureListsVersionAndRecords)
