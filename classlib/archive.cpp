@@ -44,12 +44,23 @@ void CArchive::Flush()
     }
 }
 
-DWORD CArchive::GetBytesLeft() const
+DWORD CArchive::GetBytesLeft()
 {
     if (!IsLoading() || !m_pFile) return 0;
-    const DWORD length = m_pFile->GetLength();
-    const DWORD position = static_cast<DWORD>(m_pFile->Seek(0, CFile::current));
-    return (length > position ? length - position : 0) + static_cast<DWORD>(m_nMax - m_nCur);
+    if (!m_bFileLeftKnown) {
+        const DWORD length = m_pFile->GetLength();
+        const DWORD position = static_cast<DWORD>(m_pFile->Seek(0, CFile::current));
+        m_nFileLeft = length > position ? length - position : 0;
+        m_bFileLeftKnown = true;
+    }
+    return m_nFileLeft + static_cast<DWORD>(m_nMax - m_nCur);
+}
+
+UINT CArchive::ReadFromFile(void* data, UINT count)
+{
+    const UINT got = m_pFile->Read(data, count);
+    m_nFileLeft = got < m_nFileLeft ? m_nFileLeft - got : 0;
+    return got;
 }
 
 void CArchive::Close()
@@ -68,7 +79,7 @@ void CArchive::Abort() noexcept
 bool CArchive::FillBuffer()
 {
     m_nCur = 0;
-    m_nMax = m_pFile ? m_pFile->Read(m_buffer.data(), static_cast<UINT>(m_buffer.size())) : 0;
+    m_nMax = m_pFile ? ReadFromFile(m_buffer.data(), static_cast<UINT>(m_buffer.size())) : 0;
     return m_nMax > 0;
 }
 
@@ -81,7 +92,7 @@ UINT CArchive::Read(void* data, UINT count)
         if (m_nCur == m_nMax) {
             // Large reads go straight to the file once the buffer is drained.
             if (count - done >= m_buffer.size()) {
-                const UINT got = m_pFile->Read(bytes + done, count - done);
+                const UINT got = ReadFromFile(bytes + done, count - done);
                 done += got;
                 if (got == 0) break;
                 continue;

@@ -30,8 +30,9 @@ public:
     UINT Read(void* data, UINT count);
     void Flush();
     // Bytes of a loading archive's file not yet taken, the buffered ones
-    // included: the bound of any count or length read from it.
-    DWORD GetBytesLeft() const;
+    // included: the bound of any count or length read from it. The file is
+    // asked once; the archive counts what it reads after that.
+    DWORD GetBytesLeft();
     void Close();
     void Abort() noexcept;  // drops unwritten bytes
 
@@ -90,12 +91,15 @@ private:
 
     void ReadExactly(void* data, UINT count);  // end of file is an error
     bool FillBuffer();
+    UINT ReadFromFile(void* data, UINT count);
 
     CFile* m_pFile;
     UINT m_nMode;
     std::vector<uint8_t> m_buffer;
     size_t m_nCur = 0;  // next byte to read, or bytes waiting to be written
     size_t m_nMax = 0;  // bytes in the buffer when loading
+    bool m_bFileLeftKnown = false;
+    DWORD m_nFileLeft = 0;  // bytes of the file after those read from it
 };
 
 // The text form: length below 255 as one byte, below 65534 as 0xFF and a
