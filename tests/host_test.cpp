@@ -1,6 +1,7 @@
 // MERIDAN.EXE as a user runs it: usage, exit codes, and the capture output.
 #include <gtest/gtest.h>
 
+#include "cfgfile/cfg_file_archive.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
@@ -87,10 +88,15 @@ TEST(HostTest, AFullDiskAndAHeldTargetLoseNothing)
 {
     test::SmallDisk disk;
     if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
-    test::ScratchDir dir;
-    ASSERT_EQ(Meridan({"capture", "--archive", dir.File("capture.vsk")}).exitCode, 0u);
+    // A stored capture of one small record: whatever other tests register,
+    // it fits.
     const std::string archive = disk.File("capture.vsk"), target = disk.File("win.ini");
-    ASSERT_TRUE(CopyFileA(dir.File("capture.vsk").c_str(), archive.c_str(), FALSE));
+    CCfgFileList stored;
+    stored.AddTail(new CCfgFileData);
+    stored.m_list.GetHead()->m_strName = "win.ini";
+    stored.m_list.GetHead()->m_nKind = kCfgFileText;
+    stored.m_list.GetHead()->m_saLines.Add(CString("[restored]"));
+    ASSERT_EQ(StoreCfgFileList(stored, archive.c_str()), 1);
     const std::string storedBytes = test::ReadFileBytes(archive);
     test::WriteFileBytes(target, "[old]\r\n");
     disk.Fill();
@@ -124,7 +130,7 @@ TEST(HostTest, AFullDiskAndAHeldTargetLoseNothing)
     }
     EXPECT_EQ(test::ReadFileBytes(target), "[old]\r\n");
     EXPECT_EQ(Meridan({"restore", "win.ini", "--from", archive, "--to", target}).exitCode, 0u);
-    EXPECT_NE(test::ReadFileBytes(target), "[old]\r\n");
+    EXPECT_EQ(test::ReadFileBytes(target), "[restored]\r\n");
     EXPECT_EQ(disk.Names(), (std::vector<std::string>{"capture.vsk", "win.ini"}));
 }
 
