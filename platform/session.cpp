@@ -55,9 +55,13 @@ bool ReadVariable(const char* name, char (&buffer)[256])
 
 }  // namespace
 
-bool ClientNameDiffers(const char* clientName, const char* computerName)
+bool ClientNameIsRemote(const char* clientName, const char* computerName)
 {
-    return NormalizedName(clientName) != NormalizedName(computerName);
+    const std::string client = NormalizedName(clientName);
+    // The console session of a terminal server (and every Wine session) is
+    // named "Console": the user sits at this computer.
+    if (client == "CONSOLE") return false;
+    return client != NormalizedName(computerName);
 }
 
 bool ArchitectureIs64Bit(WORD architecture)
@@ -84,14 +88,14 @@ int IsRemoteClient()
     char client[256];
     const DWORD clientLength = GetEnvironmentVariableA("CLIENTNAME", client, sizeof client);
     if (clientLength == 0) return 0;
-    // A name too long to read cannot be this computer's.
+    // A name too long to read is neither this computer's nor "Console".
     if (clientLength >= sizeof client) return 1;
     char computer[256];
     if (!ReadVariable("COMPUTERNAME", computer)) {
         DWORD size = sizeof computer;
         if (!GetComputerNameA(computer, &size)) computer[0] = '\0';
     }
-    return ClientNameDiffers(client, computer) ? 1 : 0;
+    return ClientNameIsRemote(client, computer) ? 1 : 0;
 }
 
 int IsRemoteSession() { return GetSystemMetrics(SM_REMOTESESSION); }

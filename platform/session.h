@@ -10,8 +10,8 @@
 
 // Pure rules over what was read.
 // CLIENTNAME names another computer than COMPUTERNAME (trailing white
-// space and letter case aside).
-bool ClientNameDiffers(const char* clientName, const char* computerName);
+// space and letter case aside); "Console" is the local console session.
+bool ClientNameIsRemote(const char* clientName, const char* computerName);
 bool ArchitectureIs64Bit(WORD architecture);
 // The program sees another version than its kernel library carries.
 bool VersionsDisagree(DWORD reportedMajor, DWORD reportedMinor, DWORD fileMajor, DWORD fileMinor);

@@ -21,9 +21,14 @@ TEST(SessionRulesTest, ClientNames)
         {"workstation7  \t", "WORKSTATION7", false},  // case and trailing blanks aside
         {"OTHER", "WORKSTATION7", true},
         {" WORKSTATION7", "WORKSTATION7", true},        // leading blanks count
-        {"Console", "BUILDHOST", true},
+        // The console session: never remote, in any letter case.
+        {"Console", "BUILDHOST", false},
+        {"CONSOLE \t", "BUILDHOST", false},
+        {"console", "", false},
+        {" Console", "BUILDHOST", true},              // not the console's name
+        {"Console2", "BUILDHOST", true},
     };
-    for (const auto& row : rows) EXPECT_EQ(ClientNameDiffers(row.client, row.computer), row.differs) << row.client;
+    for (const auto& row : rows) EXPECT_EQ(ClientNameIsRemote(row.client, row.computer), row.differs) << row.client;
 }
 
 TEST(SessionRulesTest, VersionsAndLayers)
@@ -68,6 +73,8 @@ TEST_F(EnvironmentNames, IsRemoteClient)
     EXPECT_EQ(IsRemoteClient(), 0);
     SetEnvironmentVariableA("CLIENTNAME", "LAPTOP9");
     EXPECT_EQ(IsRemoteClient(), 1);
+    SetEnvironmentVariableA("CLIENTNAME", "Console");
+    EXPECT_EQ(IsRemoteClient(), 0);
     SetEnvironmentVariableA("CLIENTNAME", nullptr);
     EXPECT_EQ(IsRemoteClient(), 0);
     // Too long to read: not this computer.
