@@ -73,9 +73,9 @@ bool ParseHardwareListLine(const std::string& line, const std::string& code, Mac
     return true;
 }
 
-bool LookUpBuiltInModel(const std::string& code, MachineModel& model)
+bool LookUpModelTable(const MachineModelRow* table, const std::string& code, MachineModel& model)
 {
-    for (const MachineModelRow* row = kMachineModels; std::strcmp(row->code, "EOF") != 0; ++row) {
+    for (const MachineModelRow* row = table; std::strcmp(row->code, "EOF") != 0; ++row) {
         if (code != row->code) continue;
         model.name = row->name;
         model.productNumber = row->productNumbers;
@@ -112,7 +112,7 @@ BOOL GetMachineModel(char* code, char* name, char* productNumber, char* note)
         while (!found && NextLine(archive, line)) found = ParseHardwareListLine(line, lookup, model);
         if (!found) return FALSE;  // the list decides alone when it is there
     } catch (const CFileException&) {
-        if (!LookUpBuiltInModel(lookup, model)) return FALSE;
+        if (!LookUpModelTable(kMachineModels, lookup, model)) return FALSE;
     }
     Output(model.name, name);
     Output(model.productNumber, productNumber);

@@ -12,7 +12,7 @@ struct MachineModelRow {
     const char* productNumbers;
 };
 
-// The built-in rows, ended by the "EOF" row.
+// The built-in rows, ended by the "EOF" row (hardware/model_table.inc).
 extern const MachineModelRow kMachineModels[];
 
 struct MachineModel {
@@ -22,8 +22,9 @@ struct MachineModel {
 // One hardware-list line against the lookup code; false when it does not
 // match or lacks its fields.
 bool ParseHardwareListLine(const std::string& line, const std::string& code, MachineModel& model);
-// The first built-in row with the code.
-bool LookUpBuiltInModel(const std::string& code, MachineModel& model);
+// The first row of the table, ended by its "EOF" row, with the code
+// (exact, case-sensitive); the note stays empty.
+bool LookUpModelTable(const MachineModelRow* table, const std::string& code, MachineModel& model);
 
 // The files the maker's tools leave.
 constexpr char kModelFile[] = "c:\\kbtools\\model.kbm";

@@ -155,22 +155,60 @@ TEST_F(KbTools, ModelFileAndHardwareList)
     r = Model();
     EXPECT_EQ(r.note, "note one \tmore\tfields");
 
-    // With the list there, the built-in table is not asked.
+    // A code the list lacks is not found.
     test::WriteFileBytes(kModelFile, "KB-A10\r\n");
     EXPECT_FALSE(Model().found);
 }
 
 TEST_F(KbTools, BuiltInTableWithoutTheList)
 {
-    test::WriteFileBytes(kModelFile, "KB-N20/J\r\n");
-    Result r = Model();
-    EXPECT_TRUE(r.found);
-    EXPECT_EQ(r.number, "KB2020J/KB2020JX");  // the first of the two rows
-    EXPECT_EQ(r.note, "");
-    test::WriteFileBytes(kModelFile, "EOF\r\n");
-    EXPECT_FALSE(Model().found);
-    test::WriteFileBytes(kModelFile, "kb-a10\r\n");  // exact case
-    EXPECT_FALSE(Model().found);
+    // The shipped table holds no rows until the site adds its own.
+    EXPECT_STREQ(kMachineModels[0].code, "EOF");
+    test::WriteFileBytes(kModelFile, " KB-A10\r\n");
+    const Result r = Model();
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.code, " KB-A10");
+    EXPECT_EQ(r.name + r.number + r.note, "");
+}
+
+// A table shaped as a site fills it: a code holding "/", a code in two rows.
+const MachineModelRow kFixtureModels[] = {
+    {"KB-A10", "\x83\x66\x83\x58\x83\x4E\x83\x67\x83\x62\x83\x76 A10", "KB1010A"},  // デスクトップ A10
+    {"KB-N20/J", "\x83\x6D\x81\x5B\x83\x67 N20 (J)", "KB2020J/KB2020JX"},                  // ノート N20 (J)
+    {"KB-N20/J", "\x83\x6D\x81\x5B\x83\x67 N20 (W)", "KB2020W"},
+    {"KB-T30", "T30", "KB3030T"},
+    {"KB-A11", "A11", "KB1011A/KB1011B/KB1011C"},
+    {"EOF", "", ""},
+    {"KB-X99", "after the end", "KB9999"},
+};
+
+TEST(MachineModelTableTest, Lookup)
+{
+    const struct {
+        const char* code;
+        const char* number;  // null: not found
+    } rows[] = {
+        {"KB-A10", "KB1010A"},
+        {"KB-N20/J", "KB2020J/KB2020JX"},  // the first of two rows
+        {"KB-A11", "KB1011A/KB1011B/KB1011C"},
+        {"KB-N20", nullptr},               // the whole code, "/" included
+        {"kb-a10", nullptr},               // exact case
+        {"EOF", nullptr},                  // the end row names no model
+        {"KB-X99", nullptr},               // nothing past the end row
+        {"", nullptr},
+    };
+    for (const auto& row : rows) {
+        MachineModel model;
+        model.note = "stale";
+        const bool found = LookUpModelTable(kFixtureModels, row.code, model);
+        EXPECT_EQ(found, row.number != nullptr) << row.code;
+        if (!found) continue;
+        EXPECT_EQ(model.productNumber, row.number) << row.code;
+        EXPECT_EQ(model.note, "") << row.code;
+    }
+    MachineModel model;
+    ASSERT_TRUE(LookUpModelTable(kFixtureModels, "KB-N20/J", model));
+    EXPECT_EQ(model.name, "\x83\x6D\x81\x5B\x83\x67 N20 (J)");
 }
 
 }  // namespace
