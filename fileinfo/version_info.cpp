@@ -46,7 +46,86 @@ int32_t ReadNumber(const char*& p)
     return static_cast<int32_t>(negative ? -value : value);
 }
 
+// The block's nodes: a length, a value length, in the 32-bit form a type
+// (0 binary, 1 text counted in WCHARs), a NUL-terminated key, the value
+// and the children, each of the last two starting on a DWORD boundary.
+class VersionBlockWalk {
+public:
+    VersionBlockWalk(const BYTE* block, size_t size) : block_(block), size_(size), wide_(IsWide(block, size)) {}
+
+    bool RootHoldsTogether() const { return NodeHoldsTogether(0, size_, 0); }
+
+private:
+    // Real blocks nest four deep (root, StringFileInfo, table, text).
+    static constexpr int kMaxDepth = 8;
+    static constexpr DWORD kFixedSignature = 0xFEEF04BD;
+
+    // The 16-bit form has its key where the 32-bit form has its type.
+    static bool IsWide(const BYTE* block, size_t size) { return size >= 5 && block[4] < ' '; }
+
+    WORD Word(size_t offset) const { return static_cast<WORD>(block_[offset] | (block_[offset + 1] << 8)); }
+    static size_t Align4(size_t offset) { return (offset + 3) & ~static_cast<size_t>(3); }
+    size_t HeaderSize() const { return wide_ ? 6 : 4; }
+    size_t CharSize() const { return wide_ ? 2 : 1; }
+
+    // The offset just past the NUL of the key at offset; 0 when it does not
+    // end before end.
+    size_t KeyEnd(size_t offset, size_t end) const
+    {
+        for (size_t at = offset; at + CharSize() <= end; at += CharSize()) {
+            const bool nul = wide_ ? Word(at) == 0 : block_[at] == 0;
+            if (nul) return at + CharSize();
+        }
+        return 0;
+    }
+
+    bool FixedRecordAt(size_t offset, size_t bytes, size_t end) const
+    {
+        if (bytes < sizeof(VS_FIXEDFILEINFO) || offset + sizeof(VS_FIXEDFILEINFO) > end) return false;
+        DWORD signature = 0;
+        std::memcpy(&signature, block_ + offset, sizeof signature);
+        return signature == kFixedSignature;
+    }
+
+    bool NodeHoldsTogether(size_t offset, size_t limit, int depth) const
+    {
+        if (depth > kMaxDepth || limit - offset < HeaderSize() + CharSize()) return false;
+        const size_t length = Word(offset);
+        if (length < HeaderSize() + CharSize() || length > limit - offset) return false;
+        if (wide_ && length % 2 != 0) return false;
+        const size_t end = offset + length;
+        const size_t valueLength = Word(offset + 2);
+        const WORD type = wide_ ? Word(offset + 4) : 0;
+        if (type > 1) return false;
+
+        const size_t keyEnd = KeyEnd(offset + HeaderSize(), end);
+        if (keyEnd == 0) return false;
+        const size_t value = Align4(keyEnd);
+        const size_t valueBytes = valueLength * (type == 1 ? 2 : 1);
+        if (depth == 0 && valueLength != 0 && !FixedRecordAt(value, valueBytes, end)) return false;
+        // A text value is read up to its NUL (checked where it is read);
+        // some tools count it in bytes, so only binary values must fit.
+        if (type == 0 && valueLength != 0 && value + valueBytes > end) return false;
+
+        for (size_t child = Align4(value + valueBytes); child < end;) {
+            if (!NodeHoldsTogether(child, end, depth + 1)) return false;
+            child = Align4(child + Word(child));
+        }
+        return true;
+    }
+
+    const BYTE* block_;
+    size_t size_;
+    bool wide_;
+};
+
 }  // namespace
+
+bool VersionBlockHoldsTogether(const void* block, size_t size)
+{
+    if (!block || size < 6) return false;
+    return VersionBlockWalk(static_cast<const BYTE*>(block), size).RootHoldsTogether();
+}
 
 VersionResource::VersionResource(const char* path)
 {
@@ -56,13 +135,16 @@ VersionResource::VersionResource(const char* path)
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeA(path, &handle);
     if (size == 0) return;
-    void* data = std::malloc(size);
+    // Zeroed, so that a length running past what was read meets a zero
+    // length and counts as damage.
+    void* data = std::calloc(size, 1);
     if (!data) return;
-    if (!GetFileVersionInfoA(path, 0, size, data)) {
+    if (!GetFileVersionInfoA(path, 0, size, data) || !VersionBlockHoldsTogether(data, size)) {
         std::free(data);
         return;
     }
     data_ = data;
+    size_ = size;
 }
 
 VersionResource::~VersionResource() { std::free(data_); }
@@ -104,7 +186,11 @@ const char* VersionResource::Text(WORD language, WORD codePage, const char* name
     void* text = nullptr;
     UINT length = 0;
     if (!VerQueryValueA(data_, block, &text, &length) || !text) return nullptr;
-    return static_cast<const char*>(text);
+    // The text must end inside the block it was found in.
+    const char* begin = static_cast<const char*>(data_);
+    const char* found = static_cast<const char*>(text);
+    if (found < begin || found >= begin + size_ || !std::memchr(found, '\0', begin + size_ - found)) return nullptr;
+    return found;
 }
 
 FileVersionNumbers ParseFileVersionText(const char* text)

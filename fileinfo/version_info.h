@@ -6,8 +6,18 @@
 
 #include <cstdint>
 
+// Whether a version block as GetFileVersionInfoA delivers it (the 32-bit
+// form of PE files or the 16-bit form of NE files) holds together: the
+// root and every child lie within the block and within their parent, each
+// length is at least a header and a key and (in the 32-bit form) even,
+// each key ends inside its node, binary values fit their node, and the
+// root's value, when there is one, is a VS_FIXEDFILEINFO with its
+// signature. VerQueryValueA walks the lengths unchecked.
+bool VersionBlockHoldsTogether(const void* block, size_t size);
+
 // The version resource of one file, read once; empty when the file is no
-// Windows executable, has none, or its path is longer than 260 characters.
+// Windows executable, has none, its block does not hold together, or its
+// path is longer than 260 characters.
 class VersionResource {
 public:
     explicit VersionResource(const char* path);
@@ -26,6 +36,7 @@ public:
 
 private:
     void* data_ = nullptr;
+    size_t size_ = 0;
 };
 
 struct FileVersionNumbers {

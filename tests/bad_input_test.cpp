@@ -16,6 +16,7 @@
 #include "cfgfile/disk_file.h"
 #include "cfgfile/cfg_file_writeback.h"
 #include "fileinfo/file_helpers.h"
+#include "fileinfo/version_info.h"
 #include "hardware/cpu_identity.h"
 #include "pathmacro/path_macro.h"
 #include "platform/version.h"
@@ -400,6 +401,57 @@ TEST_F(BigStoredCaptures, A300MegabyteRecordIsStoredShownAndRestored)
     CFileStatus status;
     ASSERT_TRUE(CFile::GetStatus(dir.File("back.bin").c_str(), status));
     EXPECT_EQ(status.m_size, size);
+}
+
+// A copy of Wine's version.dll whose version block says it is longer than
+// it is, or whose children run past it: no version information, no fault
+// inside VerQueryValueA, and the host's fileinfo still answers.
+TEST(BadFiles, AVersionResourceThatDoesNotHoldTogether)
+{
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    const std::string original = test::ReadFileBytes(std::string(system) + "\\version.dll");
+    const std::string key("V\0S\0_\0V\0E\0R\0S\0I\0O\0N\0_\0I\0N\0F\0O\0", 30);
+    const size_t root = original.find(key);
+    ASSERT_NE(root, std::string::npos);
+    ASSERT_GE(root, 6u);
+    const size_t rootLength = root - 6;  // the length word before length, value length and type
+    const std::string child("S\0t\0r\0i\0n\0g\0F\0i\0l\0e\0I\0n\0f\0o\0", 28);
+    const size_t strings = original.find(child, root);
+    ASSERT_NE(strings, std::string::npos);
+
+    const struct {
+        const char* name;
+        size_t at;
+        unsigned length;
+    } rows[] = {
+        {"root_ffff.dll", rootLength, 0xFFFF},
+        {"root_zero.dll", rootLength, 0},
+        {"child_past_root.dll", strings - 6, 0xFFF0},
+    };
+    test::ScratchDir dir;
+    for (const auto& row : rows) {
+        std::string bytes = original;
+        bytes[row.at] = static_cast<char>(row.length & 0xFF);
+        bytes[row.at + 1] = static_cast<char>(row.length >> 8);
+        const std::string path = dir.File(row.name);
+        test::WriteFileBytes(path, bytes);
+
+        DWORD major = 7, minor = 7, build = 7, revision = 7;
+        EXPECT_EQ(GetFileVersionNumbers(path.c_str(), &major, &minor, &build, &revision), 0) << row.name;
+        EXPECT_EQ(major + minor + build + revision, 0u) << row.name;
+        char text[64] = "untouched";
+        EXPECT_EQ(GetFileCompanyName(path.c_str(), text, sizeof text), 0) << row.name;
+        EXPECT_STREQ(text, "untouched") << row.name;
+        FILE_DETAILS details = {};
+        EXPECT_EQ(GetFileDetails(path.c_str(), &details), int(FD_TIME | FD_SIZE | FD_CHECKSUM | FD_TIMESTAMP)) << row.name;
+
+        const test::ProcessResult run = test::RunProcess(test::BinDir() + "MERIDAN.EXE", {"fileinfo", path});
+        EXPECT_EQ(run.exitCode, 0u) << row.name << run.err;
+        EXPECT_NE(run.out.find("32-bit Windows (PE)"), std::string::npos) << row.name << run.out;
+        EXPECT_NE(run.out.find("FD_CHECKSUM"), std::string::npos) << row.name << run.out;
+        EXPECT_EQ(run.out.find("FD_FILEVERSION"), std::string::npos) << row.name << run.out;
+    }
 }
 
 TEST(SmallBuffers, HelpersWithSizesZeroOneAndOneShort)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fileinfo/executable_header.h"
 #include "fileinfo/version_info.h"
@@ -210,6 +211,120 @@ struct Details {
         }
     }
 };
+
+
+// Version blocks laid out as a resource compiler writes them, to damage one
+// length at a time.
+struct Node {
+    std::string key;
+    WORD type = 1;             // 32-bit form: 0 binary, 1 text
+    std::string value;         // bytes as stored
+    int valueLength = -1;      // -1: from the value (WCHARs for text)
+    std::vector<Node> children;
+    int length = -1;           // -1: the true length
+};
+
+std::string Pad4(std::string bytes)
+{
+    bytes.resize((bytes.size() + 3) & ~size_t(3), '\0');
+    return bytes;
+}
+
+std::string Wide(const std::string& ascii)
+{
+    std::string bytes;
+    for (char c : ascii) bytes += std::string{c, '\0'};
+    return bytes + std::string(2, '\0');
+}
+
+std::string Le16(int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+
+// wide: the 32-bit form (type word, UTF-16 keys); else the 16-bit form.
+std::string Lay(const Node& node, bool wide = true)
+{
+    const std::string key = wide ? Wide(node.key) : node.key + std::string(1, '\0');
+    std::string bytes = std::string(4, '\0') + (wide ? Le16(node.type) : std::string()) + key;
+    if (!node.value.empty()) bytes = Pad4(bytes) + node.value;
+    for (const Node& child : node.children) bytes = Pad4(bytes) + Lay(child, wide);
+    const int valueLength = node.valueLength >= 0 ? node.valueLength
+                            : wide && node.type == 1 ? int(node.value.size() / 2)
+                                                     : int(node.value.size());
+    const int length = node.length >= 0 ? node.length : int(bytes.size());
+    return Le16(length) + Le16(valueLength) + bytes.substr(4);
+}
+
+std::string FixedRecord(uint32_t signature = 0xFEEF04BD)
+{
+    std::string fixed = Le32(signature) + Le32(0x00010000) + Le32(0x00030014) + Le32(0x000A0017);
+    return fixed + std::string(52 - fixed.size(), '\0');
+}
+
+// VS_VERSION_INFO with a fixed record, one text and a translation; edit
+// changes one piece before it is laid out.
+std::string Block(void (*edit)(Node&) = nullptr, bool wide = true)
+{
+    Node text{"CompanyName", 1, wide ? Wide("Marbrook") : std::string("Marbrook", 9), -1, {}};
+    Node table{"041104b0", 1, "", -1, {text}};
+    Node strings{"StringFileInfo", 1, "", -1, {table}};
+    Node translation{"Translation", 0, Le16(0x0411) + Le16(0x04B0), -1, {}};
+    Node vars{"VarFileInfo", 1, "", -1, {translation}};
+    Node root{"VS_VERSION_INFO", 0, FixedRecord(), -1, {strings, vars}};
+    if (edit) edit(root);
+    return Lay(root, wide);
+}
+
+TEST(VersionBlockTest, DamagedBlocks)
+{
+    const struct {
+        const char* what;
+        void (*edit)(Node&);
+        bool holds;
+    } rows[] = {
+        {"as written", nullptr, true},
+        {"root length 0xFFFF", [](Node& r) { r.length = 0xFFFF; }, false},
+        {"root length zero", [](Node& r) { r.length = 0; }, false},
+        {"root length odd", [](Node& r) { r.length = int(Lay(r).size()) - 1; }, false},
+        {"root shorter than its children", [](Node& r) { r.length = int(Lay(r).size()) - 8; }, false},
+        {"root no longer than its header", [](Node& r) { r.length = 6; }, false},
+        {"child past its parent", [](Node& r) { r.children[0].length = 0x400; }, false},
+        {"grandchild past its parent", [](Node& r) { r.children[0].children[0].length = int(Lay(r.children[0]).size()); }, false},
+        {"child length zero", [](Node& r) { r.children[1].children[0].length = 0; }, false},
+        {"text length odd", [](Node& r) { r.children[0].children[0].children[0].length = 33; }, false},
+        {"key without its NUL", [](Node& r) { r.children[1].children[0].length = 20; }, false},
+        {"binary value past its node", [](Node& r) { r.children[1].children[0].valueLength = 40; }, false},
+        {"type neither text nor binary", [](Node& r) { r.children[0].type = 7; }, false},
+        {"fixed record without its signature", [](Node& r) { r.value = FixedRecord(0); }, false},
+        {"fixed record cut short", [](Node& r) { r.value = FixedRecord().substr(0, 20); }, false},
+        {"no fixed record at all", [](Node& r) { r.value.clear(); }, true},
+        {"no children", [](Node& r) { r.children.clear(); }, true},
+        {"text value counted in bytes", [](Node& r) { r.children[0].children[0].children[0].valueLength = 18; }, true},
+        {"nested past any real depth",
+         [](Node& r) {
+             Node deep{"x", 1, "", -1, {}};
+             for (int i = 0; i < 12; ++i) deep = Node{"x", 1, "", -1, {deep}};
+             r.children.push_back(deep);
+         },
+         false},
+    };
+    for (const auto& row : rows) {
+        const std::string block = Block(row.edit);
+        std::string buffer = block + std::string(block.size() + 4, '\0');  // as GetFileVersionInfoA sizes it
+        EXPECT_EQ(VersionBlockHoldsTogether(buffer.data(), buffer.size()), row.holds) << row.what;
+    }
+    const std::string block = Block();
+    EXPECT_TRUE(VersionBlockHoldsTogether(block.data(), block.size()));
+    EXPECT_FALSE(VersionBlockHoldsTogether(block.data(), block.size() - 2)) << "cut short of its length";
+    EXPECT_FALSE(VersionBlockHoldsTogether(block.data(), 0));
+    EXPECT_FALSE(VersionBlockHoldsTogether(nullptr, 100));
+
+    // The 16-bit form of NE files: byte keys, no type word, odd lengths.
+    const std::string narrow = Block(nullptr, false);
+    EXPECT_TRUE(VersionBlockHoldsTogether(narrow.data(), narrow.size()));
+    const std::string narrowTooLong = Block([](Node& r) { r.length = 0x7FFF; }, false);
+    EXPECT_FALSE(VersionBlockHoldsTogether(narrowTooLong.data(), narrowTooLong.size()));
+    const std::string narrowChild = Block([](Node& r) { r.children[1].length = 0x300; }, false);
+    EXPECT_FALSE(VersionBlockHoldsTogether(narrowChild.data(), narrowChild.size()));
+}
 
 TEST(FileDetailsTest, FlagsForEachKindOfFile)
 {
