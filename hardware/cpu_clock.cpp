@@ -1,5 +1,7 @@
 #include "hardware/cpu_clock.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "hardware/cpu_identity.h"
@@ -14,7 +16,6 @@ constexpr unsigned kMinSamples = 3, kMaxSamples = 20;
 constexpr int kRuns = 10;
 constexpr uint32_t kRunLength = 4000;
 constexpr uint32_t kInnerLoop = 44;
-constexpr int kMeasurements = 10;
 constexpr uint32_t kTimeStampCounterFlag = 0x10;
 
 std::vector<ClockInterval> BuildIntervals()
@@ -68,7 +69,9 @@ bool CounterFrequency(uint32_t& frequency)
     return true;
 }
 
-void BitScanRun()
+}  // namespace
+
+void RunBitScans()
 {
     // 4000 bit scans of a value whose only set bit is 31, counted down in
     // a 16-bit register.
@@ -84,7 +87,7 @@ void BitScanRun()
         : "eax", "ecx", "edx", "cc");
 }
 
-void LoopRun()
+void RunNopLoop()
 {
     __asm__ volatile(
         "movl $4000, %%ecx\n"
@@ -100,6 +103,8 @@ void LoopRun()
         :
         : "ecx", "edx", "cc");
 }
+
+namespace {
 
 // The fastest of ten runs, as MHz for runs of the given cycles.
 uint32_t MeasureRuns(void (*run)(), uint32_t cycles)
@@ -207,9 +212,32 @@ uint32_t MeasureCpuClockTsc()
     return totalMicroseconds ? totalCycles / totalMicroseconds : 0;
 }
 
-uint32_t MeasureCpuClockBsf(uint32_t cycles) { return MeasureRuns(BitScanRun, cycles); }
+uint32_t MeasureCpuClockBsf(uint32_t cycles) { return MeasureRuns(RunBitScans, cycles); }
 
-uint32_t MeasureCpuClockLoop(uint32_t cycles) { return MeasureRuns(LoopRun, cycles); }
+uint32_t MeasureCpuClockLoop(uint32_t cycles) { return MeasureRuns(RunNopLoop, cycles); }
+
+ClockPlan PlanClockMeasurement(unsigned family, DWORD features)
+{
+    const ClockMethod method = (features & kTimeStampCounterFlag) ? ClockMethod::TimeStamp : ClockMethod::BitScan;
+    return {method, BitScanCycles(family) * kRunLength};
+}
+
+int32_t AverageClockFigures(const uint32_t* figures, size_t count)
+{
+    if (count == 0) return 0;
+    int64_t sum = 0;
+    for (size_t i = 0; i < count; ++i) sum += figures[i];
+    return static_cast<int32_t>(sum / static_cast<int64_t>(count));
+}
+
+int32_t MeasureAveragedClock(const ClockPlan& plan, uint32_t* figures)
+{
+    uint32_t taken[kClockMeasurements];
+    for (uint32_t& figure : taken)
+        figure = plan.method == ClockMethod::TimeStamp ? MeasureCpuClockTsc() : MeasureCpuClockBsf(plan.bitScanRunCycles);
+    if (figures) std::copy(std::begin(taken), std::end(taken), figures);
+    return AverageClockFigures(taken, kClockMeasurements);
+}
 
 int32_t GetCpuClockRaw()
 {
@@ -217,11 +245,7 @@ int32_t GetCpuClockRaw()
     char vendor[17];
     DWORD features = 0;
     GetCpuSignature(&type, &family, &model, &stepping, vendor, &features);
-    const uint32_t cycles = BitScanCycles(family) * kRunLength;
-    int64_t sum = 0;
-    for (int i = 0; i < kMeasurements; ++i)
-        sum += (features & kTimeStampCounterFlag) ? MeasureCpuClockTsc() : MeasureCpuClockBsf(cycles);
-    return static_cast<int32_t>(sum / kMeasurements);
+    return MeasureAveragedClock(PlanClockMeasurement(family, features));
 }
 
 int32_t GetCpuClock() { return NormalizeCpuClock(GetCpuClockRaw()); }

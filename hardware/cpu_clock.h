@@ -19,14 +19,34 @@ bool SamplingDone(unsigned samples, uint32_t f1, uint32_t f2, uint32_t f3);
 uint32_t SampleFigure(uint32_t cycles, uint32_t microseconds);
 int32_t NormalizeCpuClock(int32_t mhz);
 
+// How the averaged clock is measured: by the time-stamp counter where the
+// processor has one (feature bit 4), else by timed bit scans of the
+// family's known cost.
+enum class ClockMethod { TimeStamp, BitScan };
+struct ClockPlan {
+    ClockMethod method;
+    uint32_t bitScanRunCycles;  // cost of one 4000-step run, by family
+};
+ClockPlan PlanClockMeasurement(unsigned family, DWORD features);
+// The mean of the figures, truncated toward zero.
+int32_t AverageClockFigures(const uint32_t* figures, size_t count);
+
 struct ClockInterval {
     int32_t lower, upper, result;  // both bounds exclusive
 };
 // The 85 intervals in the order they are tried.
 const ClockInterval* ClockIntervals(size_t& count);
 
+// The timed runs of the bit-scan and loop measurements, once each.
+void RunBitScans();
+void RunNopLoop();
+
 uint32_t MeasureCpuClockTsc();
 uint32_t MeasureCpuClockBsf(uint32_t cycles);
 uint32_t MeasureCpuClockLoop(uint32_t cycles);
+// Ten measurements by the plan's method, averaged; figures, when given,
+// receives the ten.
+constexpr size_t kClockMeasurements = 10;
+int32_t MeasureAveragedClock(const ClockPlan& plan, uint32_t* figures = nullptr);
 int32_t GetCpuClockRaw();
 int32_t GetCpuClock();

@@ -2,12 +2,19 @@
 // the maker's tool files.
 #include <gtest/gtest.h>
 
+#include <x86intrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "hardware/cpu_clock.h"
 #include "hardware/disk_space.h"
 #include "hardware/machine_model.h"
 #include "tests/support/test_support.h"
+#include "util/unique_resource.h"
 
 namespace {
 
@@ -57,13 +64,146 @@ TEST(ClockRulesTest, SamplingConversionAndCosts)
     EXPECT_EQ(BitScanCycles(15), 38u);
 }
 
-TEST(ClockTest, LiveMeasurementsAnswer)
+TEST(ClockRulesTest, MethodChoiceAndAveraging)
 {
-    EXPECT_GT(MeasureCpuClockTsc(), 0u);
-    EXPECT_GT(MeasureCpuClockLoop(BitScanCycles(6) * 4000), 0u);
-    const int32_t raw = GetCpuClockRaw();
-    EXPECT_GT(raw, 0);
-    EXPECT_EQ(NormalizeCpuClock(raw), NormalizeCpuClock(raw));
+    const struct {
+        unsigned family;
+        DWORD features;
+        ClockMethod method;
+        uint32_t runCycles;
+    } plans[] = {
+        {5, 0x10, ClockMethod::TimeStamp, 172000},
+        {6, 0xFFFFFFFF, ClockMethod::TimeStamp, 152000},
+        {5, 0, ClockMethod::BitScan, 172000},             // a Pentium without the counter: 43 x 4000
+        {4, 0xFFFFFFEF, ClockMethod::BitScan, 188000},    // every flag but the counter's
+        {1, 0, ClockMethod::BitScan, 460000},             // the class codes have costs too
+        {3, 0, ClockMethod::BitScan, 460000},
+        {15, 0, ClockMethod::BitScan, 152000},            // past the table: costs as family 11
+    };
+    for (const auto& row : plans) {
+        const ClockPlan plan = PlanClockMeasurement(row.family, row.features);
+        EXPECT_EQ(plan.method, row.method) << row.family << " " << row.features;
+        EXPECT_EQ(plan.bitScanRunCycles, row.runCycles) << row.family;
+    }
+    const struct {
+        std::vector<uint32_t> figures;
+        int32_t average;
+    } averages[] = {
+        {{2445, 2445, 2445, 2445, 2445, 2445, 2445, 2445, 2445, 2445}, 2445},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 5},               // 55 / 10, truncated
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 9}, 0},
+        {{0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0}, 858993459},  // no 32-bit overflow
+        {{}, 0},
+    };
+    for (const auto& row : averages)
+        EXPECT_EQ(AverageClockFigures(row.figures.data(), row.figures.size()), row.average) << row.figures.size();
+}
+
+// The clock the kernel measured for this processor ("cpu MHz" of
+// /proc/cpuinfo); 0 when there is none.
+double KernelMhz()
+{
+    UniqueFileHandle file(CreateFileA("Z:\\proc\\cpuinfo", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    if (!file) return 0;
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+    const size_t line = text.find("cpu MHz");
+    if (line == std::string::npos) return 0;
+    const size_t colon = text.find(':', line);
+    return colon == std::string::npos ? 0 : std::atof(text.c_str() + colon + 1);
+}
+
+// Time-stamp cycles of the fastest of ten runs, as the methods take them.
+uint64_t FastestRunCycles(void (*run)())
+{
+    uint64_t fastest = ~0ull;
+    for (int i = 0; i < 10; ++i) {
+        const uint64_t start = __rdtsc();
+        run();
+        const uint64_t cycles = __rdtsc() - start;
+        if (cycles < fastest) fastest = cycles;
+    }
+    return fastest;
+}
+
+// Each method runs here; figures are held against the kernel's clock with
+// a tolerance that covers the counter's resolution, never against a time.
+// Other programs share the processor, so a check that a disturbed run
+// spoilt is taken again, up to three times.
+class ClockOnThisMachine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kernel_ = KernelMhz();
+        if (kernel_ <= 0) GTEST_SKIP() << "no clock figure from the kernel";
+    }
+    template <typename Check>
+    static void Undisturbed(Check check)
+    {
+        std::string why;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            why.clear();
+            if (check(why)) return;
+        }
+        ADD_FAILURE() << why;
+    }
+    double kernel_ = 0;
+};
+
+TEST_F(ClockOnThisMachine, TimeStampMethodAveragesTenMeasurements)
+{
+    const ClockPlan plan = PlanClockMeasurement(6, 0x10);
+    Undisturbed([&](std::string& why) {
+        uint32_t figures[kClockMeasurements] = {};
+        const int32_t average = MeasureAveragedClock(plan, figures);
+        EXPECT_EQ(average, AverageClockFigures(figures, kClockMeasurements));
+        for (uint32_t figure : figures)
+            if (std::fabs(figure - kernel_) > kernel_ * 0.03) why += " " + std::to_string(figure);
+        return why.empty();
+    });
+    const int32_t raw = GetCpuClockRaw();  // this processor has the counter
+    EXPECT_NEAR(raw, kernel_, kernel_ * 0.03);
+}
+
+TEST_F(ClockOnThisMachine, BitScanMethodAveragesTenMeasurements)
+{
+    // Planned as for a processor without the counter: ten real bit-scan
+    // measurements of C = 152000 cycles a run. This processor runs the
+    // scans faster than the family's cost, so the figure itself is not
+    // the clock; the run time it implies (C / figure microseconds) is held
+    // against the run's time by the kernel's clock, within the counter's
+    // 1 us resolution.
+    const ClockPlan plan = PlanClockMeasurement(6, 0);
+    ASSERT_EQ(plan.method, ClockMethod::BitScan);
+    Undisturbed([&](std::string& why) {
+        const double runMicroseconds = FastestRunCycles(RunBitScans) / kernel_;
+        uint32_t figures[kClockMeasurements] = {};
+        const int32_t average = MeasureAveragedClock(plan, figures);
+        EXPECT_EQ(average, AverageClockFigures(figures, kClockMeasurements));
+        for (uint32_t figure : figures) {
+            // 0: the run came to less than a microsecond.
+            const bool fits = figure == 0 ? runMicroseconds < 2.0
+                                          : static_cast<double>(plan.bitScanRunCycles) / figure > runMicroseconds - 1.1 &&
+                                                static_cast<double>(plan.bitScanRunCycles) / figure < runMicroseconds + 2.0;
+            if (!fits) why += " " + std::to_string(figure) + " for a run of " + std::to_string(runMicroseconds) + " us";
+        }
+        return why.empty();
+    });
+}
+
+TEST_F(ClockOnThisMachine, LoopMethodWithThisProcessorsCost)
+{
+    // 176,000 loop steps take long enough for the figure, with this
+    // processor's own cost of a run, to be its clock.
+    Undisturbed([&](std::string& why) {
+        const uint32_t figure = MeasureCpuClockLoop(static_cast<uint32_t>(FastestRunCycles(RunNopLoop)));
+        if (std::fabs(figure - kernel_) > kernel_ * 0.05) why = std::to_string(figure) + " MHz";
+        return why.empty();
+    });
+    EXPECT_EQ(MeasureCpuClockLoop(0), 0u);
 }
 
 TEST(DiskTest, Fat32Table)
