@@ -13,23 +13,10 @@ constexpr int kAny = -1;
 
 std::string RegisterText(uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
 
-// The 48-byte brand string up to its first NUL.
-std::string BrandString(const CpuidSnapshot& s)
-{
-    char bytes[49] = {};
-    for (int i = 0; i < 3; ++i) {
-        const uint32_t regs[] = {s.brand[i].eax, s.brand[i].ebx, s.brand[i].ecx, s.brand[i].edx};
-        std::memcpy(bytes + 16 * i, regs, 16);
-    }
-    return std::string(bytes);
-}
-
-bool HasBrandString(const CpuidSnapshot& s) { return s.extended0.eax >= 0x80000004; }
-
 // Guarded form, plain use: the name becomes the brand string as read.
 void BrandStringAsName(const CpuidSnapshot& s, CpuDisplayName& d)
 {
-    if (HasBrandString(s)) d.name = BrandString(s);
+    if (HasCpuBrandString(s)) d.name = CpuBrandString(s);
 }
 
 // A row of a model table: conditions (kAny matches all) and the texts it
@@ -230,9 +217,9 @@ void IntelBrandIndex(const CpuidSnapshot& s, CpuDisplayName& d)
         }
     }
     if (d.name.empty()) generic = true;
-    if (!generic || !HasBrandString(s)) return;
+    if (!generic || !HasCpuBrandString(s)) return;
 
-    std::string brand = DbcsTrim(BrandString(s));
+    std::string brand = DbcsTrim(CpuBrandString(s));
     if (!d.maker.empty() && brand.compare(0, d.maker.size(), d.maker) == 0) brand = DbcsTrim(brand.substr(d.maker.size()));
     if (!brand.empty()) d.name = brand;
 }
@@ -340,7 +327,7 @@ void Transmeta(const CpuidSnapshot& s, CpuDisplayName& d)
     // leaves are read whatever leaf 0x80000000 says.
     d.maker = "Transmeta";
     d.qualifier.clear();
-    d.name = BrandString(s);
+    d.name = CpuBrandString(s);
 }
 
 void VendorDispatch(const CpuidSnapshot& s, const CpuSignature& sig, CpuDisplayName& d)
@@ -394,6 +381,18 @@ CpuSignature DecodeCpuSignature(const CpuidSnapshot& s)
     sig.features = s.leaf1.edx;
     return sig;
 }
+
+std::string CpuBrandString(const CpuidSnapshot& s)
+{
+    char bytes[49] = {};
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t regs[] = {s.brand[i].eax, s.brand[i].ebx, s.brand[i].ecx, s.brand[i].edx};
+        std::memcpy(bytes + 16 * i, regs, 16);
+    }
+    return std::string(bytes);
+}
+
+bool HasCpuBrandString(const CpuidSnapshot& s) { return s.extended0.eax >= 0x80000004; }
 
 BYTE CacheDescriptor(const CpuidSnapshot& snapshot) { return static_cast<BYTE>(snapshot.leaf2.edx & 0xFF); }
 

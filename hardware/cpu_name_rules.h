@@ -21,6 +21,12 @@ struct CpuSignature {
 // with family 0) where no family field answers.
 CpuSignature DecodeCpuSignature(const CpuidSnapshot& snapshot);
 
+// The 48 bytes of leaves 0x80000002 to 0x80000004 up to the first NUL, as
+// read, whether or not leaf 0x80000000 says they exist.
+std::string CpuBrandString(const CpuidSnapshot& snapshot);
+// Leaf 0x80000000 reaches 0x80000004.
+bool HasCpuBrandString(const CpuidSnapshot& snapshot);
+
 // The low byte of EDX of leaf 2.
 BYTE CacheDescriptor(const CpuidSnapshot& snapshot);
 // " 256KB L2 Cache" and the like; empty for other descriptors.
