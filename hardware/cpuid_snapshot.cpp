@@ -80,33 +80,45 @@ std::string FormatCpuidSnapshot(const CpuidSnapshot& s)
     return text;
 }
 
-bool ParseCpuidSnapshot(const std::string& text, CpuidSnapshot& snapshot)
+bool ParseCpuidSnapshot(const std::string& text, CpuidSnapshot& snapshot, int* badLine)
 {
     snapshot = CpuidSnapshot{};
+    if (badLine) *badLine = 0;
     std::istringstream lines(text);
     std::string line;
     bool sawFlags = false;
-    while (std::getline(lines, line)) {
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // written on Windows
         if (line.empty() || line[0] == '#') continue;
         int ac = 0, id = 0;
         unsigned long leaf = 0, a = 0, b = 0, c = 0, d = 0;
-        if (std::sscanf(line.c_str(), "flags ac=%d id=%d", &ac, &id) == 2) {
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "flags ac=%d id=%d %c", &ac, &id, &rest) == 2 && (ac == 0 || ac == 1) &&
+            (id == 0 || id == 1)) {
             snapshot.alignmentCheckToggles = ac != 0;
             snapshot.idToggles = id != 0;
             sawFlags = true;
             continue;
         }
-        if (std::sscanf(line.c_str(), "leaf %lx %lx %lx %lx %lx", &leaf, &a, &b, &c, &d) != 5) return false;
+        const bool isLeaf = std::sscanf(line.c_str(), "leaf %lx %lx %lx %lx %lx %c", &leaf, &a, &b, &c, &d, &rest) == 5;
         const CpuidRegisters r{static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c),
                                static_cast<uint32_t>(d)};
-        switch (leaf) {
-        case 0: snapshot.leaf0 = r; break;
-        case 1: snapshot.leaf1 = r; break;
-        case 2: snapshot.leaf2 = r; break;
-        case 0x80000000: snapshot.extended0 = r; break;
-        case 0x80000002: case 0x80000003: case 0x80000004: snapshot.brand[leaf - 0x80000002] = r; break;
-        default: return false;
+        CpuidRegisters* slot = nullptr;
+        if (isLeaf) {
+            switch (leaf) {
+            case 0: slot = &snapshot.leaf0; break;
+            case 1: slot = &snapshot.leaf1; break;
+            case 2: slot = &snapshot.leaf2; break;
+            case 0x80000000: slot = &snapshot.extended0; break;
+            case 0x80000002: case 0x80000003: case 0x80000004: slot = &snapshot.brand[leaf - 0x80000002]; break;
+            default: break;
+            }
         }
+        if (!slot) {
+            if (badLine) *badLine = number;
+            return false;
+        }
+        *slot = r;
     }
     return sawFlags;
 }

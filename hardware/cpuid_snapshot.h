@@ -31,5 +31,7 @@ bool CpuidAvailable();
 //   leaf 00000000 eax ebx ecx edx      (hexadecimal, for 0, 1, 2,
 //   leaf 80000000 ...                   80000000, 80000002 to 80000004)
 std::string FormatCpuidSnapshot(const CpuidSnapshot& snapshot);
-// false for a text that does not hold the form.
-bool ParseCpuidSnapshot(const std::string& text, CpuidSnapshot& snapshot);
+// false for a text that does not hold the form; badLine, when given,
+// receives the number (from 1) of the first line that does not, or 0 when
+// the flags line is missing.
+bool ParseCpuidSnapshot(const std::string& text, CpuidSnapshot& snapshot, int* badLine = nullptr);

@@ -1,5 +1,7 @@
 // sysinfo: the facts the module's utility library knows about this machine.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,11 +10,13 @@
 #include "host/text_output.h"
 #include "hardware/cpu_clock.h"
 #include "hardware/cpu_identity.h"
+#include "hardware/cpuid_snapshot.h"
 #include "hardware/disk_space.h"
 #include "hardware/machine_model.h"
 #include "platform/session.h"
 #include "platform/version.h"
 #include "platform/windows_dir.h"
+#include "util/unique_resource.h"
 
 namespace {
 
@@ -115,14 +119,66 @@ void PrintAnswers(const char* title, const std::vector<NamedAnswer>& answers)
     }
 }
 
-struct HardwareFacts {
+struct ProcessorFacts {
     BOOL cpuid = FALSE;
     DWORD highestLeaf = 0;
     WORD type = 0, family = 0, model = 0, stepping = 0;
     char vendor[17] = {};
     DWORD features = 0;
     char brandHead[17] = {};
+    std::string maker, name, qualifier;
+};
+
+ProcessorFacts ReadProcessorFacts()
+{
+    ProcessorFacts p;
+    p.cpuid = IsCpuidSupported(&p.highestLeaf);
+    GetCpuSignature(&p.type, &p.family, &p.model, &p.stepping, p.vendor, &p.features);
+    if (!GetCpuBrandHead(p.brandHead)) p.brandHead[0] = '\0';
     char maker[256] = {}, name[256] = {}, qualifier[256] = {};
+    GetCpuDisplayName(maker, sizeof maker, name, sizeof name, qualifier, sizeof qualifier);
+    p.maker = maker;
+    p.name = name;
+    p.qualifier = qualifier;
+    return p;
+}
+
+// A recorded processor is named with the site's overrides, but not after
+// this machine's own processor name.
+class RecordedCpuRegistry : public CpuNameRegistry {
+public:
+    bool ProcessorNameString(std::string&) const override { return false; }
+    bool KbdataValue(const std::string& name, std::string& text) const override
+    {
+        return PlatformCpuNameRegistry().KbdataValue(name, text);
+    }
+};
+
+ProcessorFacts DecodeProcessorFacts(const CpuidSnapshot& snapshot)
+{
+    ProcessorFacts p;
+    const CpuSignature sig = DecodeCpuSignature(snapshot);
+    p.cpuid = sig.hasCpuid ? TRUE : FALSE;
+    p.highestLeaf = sig.hasCpuid ? snapshot.leaf0.eax : 0;
+    p.type = sig.type;
+    p.family = sig.family;
+    p.model = sig.model;
+    p.stepping = sig.stepping;
+    std::memcpy(p.vendor, sig.vendor, sizeof p.vendor);
+    p.features = sig.features;
+    if (sig.hasCpuid) {
+        const std::string brand = CpuBrandString(snapshot);  // the head is its first 16 bytes
+        brand.copy(p.brandHead, std::min<size_t>(16, brand.size()));
+    }
+    const CpuDisplayName d = ResolveCpuDisplayName(snapshot, RecordedCpuRegistry());
+    p.maker = d.maker;
+    p.name = d.name;
+    p.qualifier = d.qualifier;
+    return p;
+}
+
+struct HardwareFacts {
+    ProcessorFacts cpu;
     int32_t rawMhz = 0, nominalMhz = 0;
     struct Disk {
         std::string root;
@@ -138,10 +194,7 @@ struct HardwareFacts {
 HardwareFacts ReadHardwareFacts()
 {
     HardwareFacts h;
-    h.cpuid = IsCpuidSupported(&h.highestLeaf);
-    GetCpuSignature(&h.type, &h.family, &h.model, &h.stepping, h.vendor, &h.features);
-    if (!GetCpuBrandHead(h.brandHead)) h.brandHead[0] = '\0';
-    GetCpuDisplayName(h.maker, sizeof h.maker, h.name, sizeof h.name, h.qualifier, sizeof h.qualifier);
+    h.cpu = ReadProcessorFacts();
     h.rawMhz = GetCpuClockRaw();
     h.nominalMhz = NormalizeCpuClock(h.rawMhz);
     const DWORD drives = GetLogicalDrives();
@@ -157,18 +210,23 @@ HardwareFacts ReadHardwareFacts()
     return h;
 }
 
-void WriteHardwareJson(JsonWriter& json, const HardwareFacts& h)
+void WriteProcessorJson(JsonWriter& json, const ProcessorFacts& p)
 {
     json.Key("cpu").BeginObject();
-    json.Key("cpuid").Bool(h.cpuid != FALSE);
-    json.Key("type").Number(h.type).Key("family").Number(h.family).Key("model").Number(h.model);
-    json.Key("stepping").Number(h.stepping);
-    json.Key("vendor").Ansi(h.vendor).Key("features").Number(h.features).Key("brand_head").Ansi(h.brandHead);
-    json.Key("maker").Ansi(h.maker).Key("name").Ansi(h.name).Key("qualifier").Ansi(h.qualifier);
+    json.Key("cpuid").Bool(p.cpuid != FALSE);
+    json.Key("type").Number(p.type).Key("family").Number(p.family).Key("model").Number(p.model);
+    json.Key("stepping").Number(p.stepping);
+    json.Key("vendor").Ansi(p.vendor).Key("features").Number(p.features).Key("brand_head").Ansi(p.brandHead);
+    json.Key("maker").Ansi(p.maker).Key("name").Ansi(p.name).Key("qualifier").Ansi(p.qualifier);
     json.EndObject();
+}
+
+void WriteHardwareJson(JsonWriter& json, const HardwareFacts& h)
+{
+    WriteProcessorJson(json, h.cpu);
     json.Key("clock").BeginObject();
     json.Key("raw_mhz").Number(h.rawMhz).Key("nominal_mhz").Number(h.nominalMhz);
-    json.Key("method").Utf8((h.features & 0x10) ? "time-stamp counter" : "bit scan");
+    json.Key("method").Utf8((h.cpu.features & 0x10) ? "time-stamp counter" : "bit scan");
     json.EndObject();
     json.Key("disks").BeginArray();
     for (const HardwareFacts::Disk& disk : h.disks) {
@@ -183,19 +241,26 @@ void WriteHardwareJson(JsonWriter& json, const HardwareFacts& h)
     json.EndObject();
 }
 
-void PrintHardwareText(const HardwareFacts& h)
+void PrintProcessorText(const ProcessorFacts& p)
 {
     TextOutput& out = StandardOutput();
     char line[512];
     out.LineAnsi("Processor");
-    std::snprintf(line, sizeof line, "  CPUID            %s (highest leaf %lu)", h.cpuid ? "yes" : "no", h.highestLeaf);
+    std::snprintf(line, sizeof line, "  CPUID            %s (highest leaf %lu)", p.cpuid ? "yes" : "no", p.highestLeaf);
     out.LineAnsi(line);
-    std::snprintf(line, sizeof line, "  signature        type %u, family %u, model %u, stepping %u", h.type, h.family,
-                  h.model, h.stepping);
+    std::snprintf(line, sizeof line, "  signature        type %u, family %u, model %u, stepping %u", p.type, p.family,
+                  p.model, p.stepping);
     out.LineAnsi(line);
-    std::snprintf(line, sizeof line, "  vendor           %s, features 0x%08lX", h.vendor, h.features);
+    std::snprintf(line, sizeof line, "  vendor           %s, features 0x%08lX", p.vendor, p.features);
     out.LineAnsi(line);
-    out.LineAnsi(std::string("  display name     ") + h.maker + " | " + h.name + " |" + h.qualifier);
+    out.LineAnsi("  display name     " + p.maker + " | " + p.name + " |" + p.qualifier);
+}
+
+void PrintHardwareText(const HardwareFacts& h)
+{
+    TextOutput& out = StandardOutput();
+    char line[512];
+    PrintProcessorText(h.cpu);
     std::snprintf(line, sizeof line, "  clock            %ld MHz measured, %ld MHz nominal", static_cast<long>(h.rawMhz),
                   static_cast<long>(h.nominalMhz));
     out.LineAnsi(line);
@@ -225,14 +290,85 @@ void PrintWindowsText(const WindowsFacts& facts)
     PrintAnswers("  predicates", PredicateAnswers());
 }
 
+// A recorded snapshot is a few hundred bytes of text.
+constexpr DWORD kMaxSnapshotBytes = 64 * 1024;
+
+// The snapshot text of a file; false with the reason in words.
+bool ReadSnapshotText(const std::string& path, std::string& text, std::string& reason)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        reason = "is a folder";
+        return false;
+    }
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        reason = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "no such file"
+                 : error == ERROR_SHARING_VIOLATION                              ? "cannot be opened: the file is in use"
+                 : error == ERROR_ACCESS_DENIED                                  ? "cannot be opened: access denied"
+                                                                                 : "cannot be opened (error " + std::to_string(error) + ")";
+        return false;
+    }
+    // A device (COM1, NUL, a pipe) could block a read or never end.
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        reason = "is not a file on disk";
+        return false;
+    }
+    const DWORD size = GetFileSize(file.Get(), nullptr);
+    if (size == INVALID_FILE_SIZE || size > kMaxSnapshotBytes) {
+        reason = "is too large to be a CPUID snapshot";
+        return false;
+    }
+    text.assign(size, '\0');
+    DWORD read = 0;
+    if (size > 0 && (!ReadFile(file.Get(), &text[0], size, &read, nullptr) || read != size)) {
+        reason = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// sysinfo --cpuid FILE: the processor section for a recorded snapshot.
+int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options)
+{
+    std::string text, reason;
+    if (!ReadSnapshotText(path, text, reason)) return Fail(kExitFailed, path + " " + reason);
+    CpuidSnapshot snapshot;
+    int badLine = 0;
+    if (!ParseCpuidSnapshot(text, snapshot, &badLine)) {
+        const std::string where = badLine ? "line " + std::to_string(badLine) + " is neither \"flags ac=N id=N\" nor \"leaf LEAF EAX EBX ECX EDX\" of a recorded leaf"
+                                          : "it has no \"flags ac=N id=N\" line";
+        return Fail(kExitFailed, path + " is not a CPUID snapshot: " + where);
+    }
+    const ProcessorFacts processor = DecodeProcessorFacts(snapshot);
+    if (options.json) {
+        JsonWriter json;
+        json.BeginObject();
+        json.Key("snapshot").Ansi(path);
+        WriteProcessorJson(json, processor);
+        json.EndObject();
+        StandardOutput().WriteUtf8(json.Text() + "\n");
+    } else {
+        StandardOutput().LineAnsi("Recorded snapshot " + path);
+        PrintProcessorText(processor);
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunSysinfo(CommandArgs& args, const GlobalOptions& options)
 {
+    std::string cpuidFile;
+    bool hasCpuidFile = false;
+    if (!args.TakeValue("--cpuid", cpuidFile, hasCpuidFile)) return Fail(kExitUsage, "--cpuid needs a file");
     std::vector<std::string> positionals;
     std::string error;
     if (!args.Positionals(positionals, error)) return Fail(kExitUsage, error);
     if (!positionals.empty()) return Fail(kExitUsage, "sysinfo takes no arguments");
+    if (hasCpuidFile) return PrintRecordedProcessor(cpuidFile, options);
 
     const WindowsFacts windows = ReadWindowsFacts();
     const SessionFacts session = ReadSessionFacts();

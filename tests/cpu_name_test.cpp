@@ -277,7 +277,13 @@ TEST(CpuNameTest, SnapshotTextForm)
     CpuidSnapshot back;
     ASSERT_TRUE(ParseCpuidSnapshot(FormatCpuidSnapshot(s), back));
     EXPECT_EQ(FormatCpuidSnapshot(back), FormatCpuidSnapshot(s));
-    EXPECT_FALSE(ParseCpuidSnapshot("leaf nonsense", back));
+    int badLine = -1;
+    EXPECT_FALSE(ParseCpuidSnapshot("leaf nonsense", back, &badLine));
+    EXPECT_EQ(badLine, 1);
+    EXPECT_FALSE(ParseCpuidSnapshot("# comment\n\nleaf 00000000 1 2 3 4\n", back, &badLine));
+    EXPECT_EQ(badLine, 0);  // no flags line
+    EXPECT_FALSE(ParseCpuidSnapshot("flags ac=1 id=1\nleaf 00000000 1 2 3 4 5\n", back, &badLine));
+    EXPECT_EQ(badLine, 2);  // a register too many
     EXPECT_EQ(L2CacheText(0x85), std::string(" 2MB L2 Cache"));
     EXPECT_EQ(L2CacheText(0x46), std::string(""));
     EXPECT_EQ(L2CacheText(0x7F), std::string(""));
@@ -489,6 +495,68 @@ TEST(RecordedProcessorsTest, DisplayNames)
         EXPECT_EQ(d.name, row.name) << row.file;
         EXPECT_EQ(d.qualifier, row.qualifier) << row.file;
     }
+}
+
+// sysinfo --cpuid FILE: the processor section of a recorded snapshot, as a
+// customer's dump is checked.
+TEST(RecordedProcessorsTest, SysinfoOfARecordedSnapshot)
+{
+    const std::string meridan = test::BinDir() + "MERIDAN.EXE";
+    const std::string file = test::BuildDir() + "tests\\fixtures\\cpuid\\intel-ia32--intel-pentium-iii-katmai-dual.txt";
+    const test::ProcessResult text = test::RunProcess(meridan, {"sysinfo", "--cpuid", file});
+    EXPECT_EQ(text.exitCode, 0u) << text.err;
+    EXPECT_NE(text.out.find("family 6, model 7, stepping 3"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("GenuineIntel, features 0x0387FBFF"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Intel(R) | Pentium(R) III or Pentium(R) III Xeon(TM) | 512KB L2 Cache"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("clock"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("Disks"), std::string::npos) << text.out;
+
+    const test::ProcessResult json = test::RunProcess(
+        meridan, {"sysinfo", "--json", "--cpuid", test::BuildDir() + "tests\\fixtures\\cpuid\\amd-k6--amd-k6-iii+.txt"});
+    EXPECT_EQ(json.exitCode, 0u) << json.err;
+    EXPECT_NE(json.out.find("\"cpu\":{\"cpuid\":true,\"type\":0,\"family\":5,\"model\":13,\"stepping\":0,"
+                            "\"vendor\":\"AuthenticAMD\",\"features\":8397247,\"brand_head\":\"AMD-K6(tm)-III P\","
+                            "\"maker\":\"Advanced Micro Devices\",\"name\":\"AMD-K6(TM)-III+\",\"qualifier\":\"\"}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(json.out.find("clock"), std::string::npos) << json.out;
+
+    // A snapshot written on Windows (CRLF) of an 80386: no CPUID.
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("i386.txt"), "flags ac=0 id=0\r\n");
+    const test::ProcessResult i386 = test::RunProcess(meridan, {"sysinfo", "--cpuid", dir.File("i386.txt")});
+    EXPECT_EQ(i386.exitCode, 0u) << i386.err;
+    EXPECT_NE(i386.out.find("Intel(R) | i80386 |(or Compatible)"), std::string::npos) << i386.out;
+
+    const struct {
+        const char* name;
+        std::string bytes;  // missing.txt is not written
+        const char* reason;
+    } bad[] = {
+        {"missing.txt", "", "no such file"},
+        {"prose.txt", "flags ac=1 id=1\nleaf 00000000 0 0 0 0\nsome prose\n", "line 3 is neither"},
+        {"leaf7.txt", "flags ac=1 id=1\nleaf 00000007 0 0 0 0\n", "line 2 is neither"},
+        {"noflags.txt", "leaf 00000000 0 0 0 0\n", "no \"flags ac=N id=N\" line"},
+        {"flags2.txt", "flags ac=2 id=1\n", "line 1 is neither"},
+        {"huge.txt", std::string(70000, '#'), "too large"},
+    };
+    for (const auto& row : bad) {
+        if (std::string(row.name) != "missing.txt") test::WriteFileBytes(dir.File(row.name), row.bytes);
+        const test::ProcessResult run = test::RunProcess(meridan, {"sysinfo", "--cpuid", dir.File(row.name)});
+        EXPECT_EQ(run.exitCode, 1u) << row.name;
+        EXPECT_NE(run.err.find(dir.File(row.name)), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << row.name;
+    }
+    const test::ProcessResult folder = test::RunProcess(meridan, {"sysinfo", "--cpuid", dir.Path()});
+    EXPECT_EQ(folder.exitCode, 1u);
+    EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
+    const test::ProcessResult device = test::RunProcess(meridan, {"sysinfo", "--cpuid", "NUL"});
+    EXPECT_EQ(device.exitCode, 1u);
+    EXPECT_NE(device.err.find("NUL is not a file on disk"), std::string::npos) << device.err;
+    const test::ProcessResult noValue = test::RunProcess(meridan, {"sysinfo", "--cpuid"});
+    EXPECT_EQ(noValue.exitCode, 2u);
+    EXPECT_NE(noValue.err.find("--cpuid needs a file"), std::string::npos) << noValue.err;
 }
 
 // The maker's data key in the prefix's registry.
