@@ -301,45 +301,75 @@ CpuidSnapshot Recorded(const std::string& file)
 // Every recorded file, its fields as the raw registers hold them: vendor
 // from leaf 0 (EBX, EDX, ECX), type, family, model and stepping from leaf 1
 // EAX, features from leaf 1 EDX, and the brand text where leaf 0x80000000
-// reaches 0x80000004.
-const struct RecordedFields {
+// reaches 0x80000004. For each maker and family recorded, display names
+// worked out by hand from the naming rules (no maker: not worked out).
+const struct RecordedProcessor {
     const char* file;
     const char* vendor;
     unsigned type, family, model, stepping;
     DWORD features;
     const char* brand;
-} kRecordedFields[] = {
+    const char* maker = nullptr;
+    const char* name = nullptr;
+    const char* qualifier = nullptr;
+} kRecordedProcessors[] = {
     {"amd-k5--amd-k5-pr100", "AuthenticAMD", 0, 5, 0, 1, 0x000003BF, ""},
-    {"amd-k5--amd-k5-pr133", "AuthenticAMD", 0, 5, 1, 1, 0x000021BF, "AMD-K5(tm) Processor"},
-    {"amd-k5--amd-k5-pr166", "AuthenticAMD", 0, 5, 2, 4, 0x000021BF, "AMD-K5(tm) Processor"},
-    {"amd-k5--amd-k5-pr200", "AuthenticAMD", 0, 5, 3, 4, 0x000021BF, "AMD-K5(tm) Processor"},
-    {"amd-k5--amd-k5-pr75", "AuthenticAMD", 0, 5, 0, 0, 0x000003BF, ""},
-    {"amd-k6--amd-k6-2-chomper-extended", "AuthenticAMD", 0, 5, 8, 12, 0x008021BF, "AMD-K6(tm) 3D processor"},
-    {"amd-k6--amd-k6-iii+", "AuthenticAMD", 0, 5, 13, 0, 0x008021BF, "AMD-K6(tm)-III Processor"},
-    {"amd-k6--amd-k6-iii-sharptooth", "AuthenticAMD", 0, 5, 9, 1, 0x008021BF, "AMD-K6(tm) 3D+ Processor"},
-    {"amd-k6--amd-k6-little-foot", "AuthenticAMD", 0, 5, 7, 0, 0x008001BF, "AMD-K6tm w/ multimedia extensions"},
-    {"amd-k6--amd-k6", "AuthenticAMD", 0, 5, 6, 2, 0x008001BF, "AMD-K6tm w/ multimedia extensions"},
-    {"amd-k7--amd-athlon-processor", "AuthenticAMD", 0, 6, 2, 2, 0x0183F9FF, "AMD Athlon(tm) Processor"},
-    {"amd-k7--amd-athlon-xp-2200+", "AuthenticAMD", 0, 6, 8, 0, 0x0383FBFF, "AMD Athlon(tm) XP 2200+"},
+    {"amd-k5--amd-k5-pr133", "AuthenticAMD", 0, 5, 1, 1, 0x000021BF, "AMD-K5(tm) Processor",
+     "Advanced Micro Devices", "AMD-K5(TM)", "(Model 1)"},
+    {"amd-k5--amd-k5-pr166", "AuthenticAMD", 0, 5, 2, 4, 0x000021BF, "AMD-K5(tm) Processor",
+     "Advanced Micro Devices", "AMD-K5(TM)", "(Model 2)"},
+    {"amd-k5--amd-k5-pr200", "AuthenticAMD", 0, 5, 3, 4, 0x000021BF, "AMD-K5(tm) Processor",
+     "Advanced Micro Devices", "AMD-K5(TM)", "(Model 3)"},
+    {"amd-k5--amd-k5-pr75", "AuthenticAMD", 0, 5, 0, 0, 0x000003BF, "",
+     "Advanced Micro Devices", "AMD-K5(TM)", "(Model 0)"},
+    {"amd-k6--amd-k6-2-chomper-extended", "AuthenticAMD", 0, 5, 8, 12, 0x008021BF, "AMD-K6(tm) 3D processor",
+     "Advanced Micro Devices", "AMD-K6(TM)-2", "(Model8)"},
+    // model 13, stepping 0-3
+    {"amd-k6--amd-k6-iii+", "AuthenticAMD", 0, 5, 13, 0, 0x008021BF, "AMD-K6(tm)-III Processor",
+     "Advanced Micro Devices", "AMD-K6(TM)-III+", ""},
+    {"amd-k6--amd-k6-iii-sharptooth", "AuthenticAMD", 0, 5, 9, 1, 0x008021BF, "AMD-K6(tm) 3D+ Processor",
+     "Advanced Micro Devices", "AMD-K6(TM)-III", "(Model9)"},
+    {"amd-k6--amd-k6-little-foot", "AuthenticAMD", 0, 5, 7, 0, 0x008001BF, "AMD-K6tm w/ multimedia extensions",
+     "Advanced Micro Devices", "AMD-K6(TM)", "(Model7)"},
+    {"amd-k6--amd-k6", "AuthenticAMD", 0, 5, 6, 2, 0x008001BF, "AMD-K6tm w/ multimedia extensions",
+     "Advanced Micro Devices", "AMD-K6(TM)", "(Model6)"},
+    // family 6 model 2 by its row
+    {"amd-k7--amd-athlon-processor", "AuthenticAMD", 0, 6, 2, 2, 0x0183F9FF, "AMD Athlon(tm) Processor",
+     "Advanced Micro Devices", "AMD Athlon(TM)", ""},
+    // other models: the brand string as read
+    {"amd-k7--amd-athlon-xp-2200+", "AuthenticAMD", 0, 6, 8, 0, 0x0383FBFF, "AMD Athlon(tm) XP 2200+",
+     "Advanced Micro Devices", "AMD Athlon(tm) XP 2200+", ""},
     {"amd-k7--amd-athlon-xp-3200+", "AuthenticAMD", 0, 6, 10, 0, 0x0383FBFF, "AMD Athlon(tm) XP 3200+"},
-    {"amd-k7--amd-athlon-xp-palomino", "AuthenticAMD", 0, 6, 6, 2, 0x0383F9FF, "Athlon XP (Palomin\x7f?00+"},
-    {"amd-k8--amd-athlon-64-processor-2800+", "AuthenticAMD", 0, 15, 4, 10, 0x078BFBFF, "AMD Athlon(tm) 64 Processor 2800+"},
+    {"amd-k7--amd-athlon-xp-palomino", "AuthenticAMD", 0, 6, 6, 2, 0x0383F9FF, "Athlon XP (Palomin\x7f?00+",
+     "Advanced Micro Devices", "Athlon XP (Palomin\x7f?00+", ""},
+    // family 15: no row, the brand string
+    {"amd-k8--amd-athlon-64-processor-2800+", "AuthenticAMD", 0, 15, 4, 10, 0x078BFBFF, "AMD Athlon(tm) 64 Processor 2800+",
+     "Advanced Micro Devices", "AMD Athlon(tm) 64 Processor 2800+", ""},
     {"amd-k8--amd-athlon-64-processor-3200+", "AuthenticAMD", 0, 15, 15, 0, 0x078BFBFF, "AMD Athlon(tm) 64 Processor 3200+"},
     {"amd-k8--amd-athlon-64-x2-dual-core-processor-3800+", "AuthenticAMD", 0, 15, 11, 1, 0x178BFBFF, "AMD Athlon(tm) 64 X2 Dual Core Processor 3800+"},
     {"amd-k8--amd-athlon-64-x2-dual-core-processor-4000+", "AuthenticAMD", 0, 15, 11, 1, 0x178BFBFF, "AMD Athlon(tm) 64 X2 Dual Core Processor 4000+"},
     {"amd-k8--amd-athlon-64-x2-dual-core-processor-6400+", "AuthenticAMD", 0, 15, 3, 3, 0x178BFBFF, "AMD Athlon(tm) 64 X2 Dual Core Processor 6400+"},
-    {"amd-k8--amd-opteron-processor-240-he-dual", "AuthenticAMD", 0, 15, 5, 1, 0x078BFBFF, "AMD Opteron(tm) Processor 240 HE"},
+    {"amd-k8--amd-opteron-processor-240-he-dual", "AuthenticAMD", 0, 15, 5, 1, 0x078BFBFF, "AMD Opteron(tm) Processor 240 HE",
+     "Advanced Micro Devices", "AMD Opteron(tm) Processor 240 HE", ""},
     {"amd-k8--amd-opteron-processor-248", "AuthenticAMD", 0, 15, 5, 10, 0x078BFBFF, "AMD Opteron(tm) Processor 248"},
     {"amd-k8--amd-sempron-processor-2600+", "AuthenticAMD", 0, 15, 12, 2, 0x078BFBFF, "AMD Sempron(tm) Processor 2600+"},
-    {"amd-k8--dual-core-amd-opteron-processor-2210-he-quad", "AuthenticAMD", 0, 15, 1, 2, 0x178BFBFF, "Dual-Core AMD Opteron(tm) Processor 2210 HE"},
+    {"amd-k8--dual-core-amd-opteron-processor-2210-he-quad", "AuthenticAMD", 0, 15, 1, 2, 0x178BFBFF, "Dual-Core AMD Opteron(tm) Processor 2210 HE",
+     "Advanced Micro Devices", "Dual-Core AMD Opteron(tm) Processor 2210 HE", ""},
     {"amd-k8--dual-core-amd-opteron-processor-8220-se-octo", "AuthenticAMD", 0, 15, 1, 2, 0x178BFBFF, "Dual-Core AMD Opteron(tm) Processor 8220 SE"},
-    {"intel-atom--genuine-intel-cpu-4000", "GenuineIntel", 0, 6, 10, 0, 0xBFEBFBFF, "         Genuine Intel(R) CPU   4000  @ 1.00GHz"},
-    {"intel-atom--intel-atom-cpu-230", "GenuineIntel", 0, 6, 12, 2, 0xBFE9FBFF, "         Intel(R) Atom(TM) CPU  230   @ 1.60GHz"},
-    {"intel-atom--intel-atom-cpu-c2750", "GenuineIntel", 0, 6, 13, 8, 0xBFEBFBFF, "        Intel(R) Atom(TM) CPU  C2750  @ 2.40GHz"},
+    // the maker further in stays
+    {"intel-atom--genuine-intel-cpu-4000", "GenuineIntel", 0, 6, 10, 0, 0xBFEBFBFF, "         Genuine Intel(R) CPU   4000  @ 1.00GHz",
+     "Intel(R)", "Genuine Intel(R) CPU   4000  @ 1.00GHz", ""},
+    {"intel-atom--intel-atom-cpu-230", "GenuineIntel", 0, 6, 12, 2, 0xBFE9FBFF, "         Intel(R) Atom(TM) CPU  230   @ 1.60GHz",
+     "Intel(R)", "Atom(TM) CPU  230   @ 1.60GHz", ""},
+    {"intel-atom--intel-atom-cpu-c2750", "GenuineIntel", 0, 6, 13, 8, 0xBFEBFBFF, "        Intel(R) Atom(TM) CPU  C2750  @ 2.40GHz",
+     "Intel(R)", "Atom(TM) CPU  C2750  @ 2.40GHz", ""},
     {"intel-atom--intel-atom-cpu-c2758", "GenuineIntel", 0, 6, 13, 8, 0xBFEBFBFF, "        Intel(R) Atom(TM) CPU  C2758  @ 2.40GHz"},
-    {"intel-atom--intel-atom-cpu-c3958", "GenuineIntel", 0, 6, 15, 1, 0xBFEBFBFF, "Intel(R) Atom(TM) CPU C3958 @ 2.00GHz"},
-    {"intel-atom--intel-atom-cpu-d2500", "GenuineIntel", 0, 6, 6, 1, 0xBFEBFBFF, "        Intel(R) Atom(TM) CPU D2500   @ 1.86GHz"},
-    {"intel-atom--intel-atom-cpu-e3827", "GenuineIntel", 0, 6, 7, 9, 0xBFEBFBFF, "        Intel(R) Atom(TM) CPU  E3827  @ 1.74GHz"},
+    {"intel-atom--intel-atom-cpu-c3958", "GenuineIntel", 0, 6, 15, 1, 0xBFEBFBFF, "Intel(R) Atom(TM) CPU C3958 @ 2.00GHz",
+     "Intel(R)", "Atom(TM) CPU C3958 @ 2.00GHz", ""},
+    {"intel-atom--intel-atom-cpu-d2500", "GenuineIntel", 0, 6, 6, 1, 0xBFEBFBFF, "        Intel(R) Atom(TM) CPU D2500   @ 1.86GHz",
+     "Intel(R)", "Atom(TM) CPU D2500   @ 1.86GHz", ""},
+    {"intel-atom--intel-atom-cpu-e3827", "GenuineIntel", 0, 6, 7, 9, 0xBFEBFBFF, "        Intel(R) Atom(TM) CPU  E3827  @ 1.74GHz",
+     "Intel(R)", "Atom(TM) CPU  E3827  @ 1.74GHz", ""},
     {"intel-atom--intel-atom-cpu-e680", "GenuineIntel", 0, 6, 6, 1, 0xBFE9FBFF, "         Intel(R) Atom(TM) CPU E680   @ 1.60GHz"},
     {"intel-atom--intel-atom-cpu-z2460", "GenuineIntel", 0, 6, 7, 2, 0xBFE9FBFF, "         Intel(R) Atom(TM) CPU Z2460  @ 1.60GHz"},
     {"intel-atom--intel-atom-cpu-z3740", "GenuineIntel", 0, 6, 7, 3, 0xBFEBFBFF, "        Intel(R) Atom(TM) CPU  Z3740  @ 1.33GHz"},
@@ -353,45 +383,75 @@ const struct RecordedFields {
     {"intel-atom--intel-celeron-cpu-n3050", "GenuineIntel", 0, 6, 12, 3, 0xBFEBFBFF, "      Intel(R) Celeron(R) CPU  N3050  @ 1.60GHz"},
     {"intel-atom--intel-celeron-cpu-n3150", "GenuineIntel", 0, 6, 12, 3, 0xBFEBFBFF, "      Intel(R) Celeron(R) CPU  N3150  @ 1.60GHz"},
     {"intel-atom--intel-celeron-cpu-n3450", "GenuineIntel", 0, 6, 12, 9, 0xBFEBFBFF, "Intel(R) Celeron(R) CPU N3450 @ 1.10GHz"},
-    {"intel-atom--intel-celeron-j4105-cpu", "GenuineIntel", 0, 6, 10, 1, 0xBFEBFBFF, "Intel(R) Celeron(R) J4105 CPU @ 1.50GHz"},
+    {"intel-atom--intel-celeron-j4105-cpu", "GenuineIntel", 0, 6, 10, 1, 0xBFEBFBFF, "Intel(R) Celeron(R) J4105 CPU @ 1.50GHz",
+     "Intel(R)", "Celeron(R) J4105 CPU @ 1.50GHz", ""},
     {"intel-atom--intel-celeron-j6412", "GenuineIntel", 0, 6, 6, 1, 0xBFEBFBFF, "Intel(R) Celeron(R) J6412 @ 2.00GHz"},
     {"intel-atom--intel-celeron-n4505", "GenuineIntel", 0, 6, 12, 0, 0xBFEBFBFF, "Intel(R) Celeron(R) N4505 @ 2.00GHz"},
     {"intel-atom--intel-celeron-n5095a", "GenuineIntel", 0, 6, 12, 0, 0xBFEBFBFF, "Intel(R) Celeron(R) N5095A @ 2.00GHz"},
     {"intel-atom--intel-celeron-n5100", "GenuineIntel", 0, 6, 12, 0, 0xBFEBFBFF, "Intel(R) Celeron(R) N5100 @ 1.10GHz"},
     {"intel-atom--intel-core-3-n355", "GenuineIntel", 0, 6, 14, 0, 0xBFEBFBFF, "Intel(R) Core(TM) 3 N355"},
-    {"intel-atom--intel-core-i3-n305", "GenuineIntel", 0, 6, 14, 0, 0xBFEBFBFF, "Intel(R) Core(TM) i3-N305"},
+    {"intel-atom--intel-core-i3-n305", "GenuineIntel", 0, 6, 14, 0, 0xBFEBFBFF, "Intel(R) Core(TM) i3-N305",
+     "Intel(R)", "Core(TM) i3-N305", ""},
     {"intel-atom--intel-core-i5-l16g7-cpu", "GenuineIntel", 0, 6, 10, 1, 0xBFEBFBFF, "Intel(R) Core(TM) i5-L16G7 CPU @ 1.40GHz"},
-    {"intel-atom--intel-n95", "GenuineIntel", 0, 6, 14, 0, 0xBFEBFBFF, "Intel(R) N95"},
+    {"intel-atom--intel-n95", "GenuineIntel", 0, 6, 14, 0, 0xBFEBFBFF, "Intel(R) N95",
+     "Intel(R)", "N95", ""},
     {"intel-atom--intel-pentium-cpu-n4200", "GenuineIntel", 0, 6, 12, 9, 0xBFEBFBFF, "Intel(R) Pentium(R) CPU N4200 @ 1.10GHz"},
     {"intel-atom--intel-pentium-silver-j5040-cpu", "GenuineIntel", 0, 6, 10, 8, 0xBFEBFBFF, "Intel(R) Pentium(R) Silver J5040 CPU @ 2.00GHz"},
     {"intel-atom--intel-pentium-silver-n5030-cpu", "GenuineIntel", 0, 6, 10, 8, 0xBFEBFBFF, "Intel(R) Pentium(R) Silver N5030 CPU @ 1.10GHz"},
-    {"intel-atom--intel-pentium-silver-n6005", "GenuineIntel", 0, 6, 12, 0, 0xBFEBFBFF, "Intel(R) Pentium(R) Silver N6005 @ 2.00GHz"},
-    {"intel-atom--spreadtrum-sc9853i-ia", "GenuineIntel", 0, 6, 5, 10, 0x1F8BFBFF, "        Spreadtrum SC9853I-IA   "},
-    {"intel-ia32--intel-celeron-cpu-1.70ghz", "GenuineIntel", 0, 15, 1, 3, 0x3FEBFBFF, "                Intel(R) Celeron(R) CPU 1.70GHz"},
-    {"intel-ia32--intel-celeron-cpu-2.00ghz", "GenuineIntel", 0, 15, 2, 7, 0xBFEBFBFF, "                Intel(R) Celeron(R) CPU 2.00GHz"},
-    {"intel-ia32--intel-celeron-cpu-215", "GenuineIntel", 0, 6, 14, 8, 0xAFE9FBFF, "Intel(R) Celeron(R) CPU          215  @ 1.33GHz"},
-    {"intel-ia32--intel-celeron-m-processor-1300mhz", "GenuineIntel", 0, 6, 9, 5, 0xA7E9FBBF, "Intel(R) Celeron(R) M processor         1300MHz"},
-    {"intel-ia32--intel-pentium-4-cpu-1.60ghz", "GenuineIntel", 0, 15, 2, 4, 0x3FEBFBFF, "              Intel(R) Pentium(R) 4 CPU 1.60GHz"},
-    {"intel-ia32--intel-pentium-4-cpu-1700mhz", "GenuineIntel", 0, 15, 0, 10, 0x3FEBFBFF, "              Intel(R) Pentium(R) 4 CPU 1700MHz"},
+    {"intel-atom--intel-pentium-silver-n6005", "GenuineIntel", 0, 6, 12, 0, 0xBFEBFBFF, "Intel(R) Pentium(R) Silver N6005 @ 2.00GHz",
+     "Intel(R)", "Pentium(R) Silver N6005 @ 2.00GHz", ""},
+    // model 5: D5, then the trimmed brand string
+    {"intel-atom--spreadtrum-sc9853i-ia", "GenuineIntel", 0, 6, 5, 10, 0x1F8BFBFF, "        Spreadtrum SC9853I-IA   ",
+     "Intel(R)", "Spreadtrum SC9853I-IA", ""},
+    // family 15, index 10
+    {"intel-ia32--intel-celeron-cpu-1.70ghz", "GenuineIntel", 0, 15, 1, 3, 0x3FEBFBFF, "                Intel(R) Celeron(R) CPU 1.70GHz",
+     "Intel(R)", "Celeron(R)", ""},
+    {"intel-ia32--intel-celeron-cpu-2.00ghz", "GenuineIntel", 0, 15, 2, 7, 0xBFEBFBFF, "                Intel(R) Celeron(R) CPU 2.00GHz",
+     "Intel(R)", "Celeron(R)", ""},
+    // model 14, index 0: the brand string, the maker off its front
+    {"intel-ia32--intel-celeron-cpu-215", "GenuineIntel", 0, 6, 14, 8, 0xAFE9FBFF, "Intel(R) Celeron(R) CPU          215  @ 1.33GHz",
+     "Intel(R)", "Celeron(R) CPU          215  @ 1.33GHz", ""},
+    // model 9, index 18; 0x86 has no cache text
+    {"intel-ia32--intel-celeron-m-processor-1300mhz", "GenuineIntel", 0, 6, 9, 5, 0xA7E9FBBF, "Intel(R) Celeron(R) M processor         1300MHz",
+     "Intel(R)", "Celeron(R) M", ""},
+    // family 15, index 9
+    {"intel-ia32--intel-pentium-4-cpu-1.60ghz", "GenuineIntel", 0, 15, 2, 4, 0x3FEBFBFF, "              Intel(R) Pentium(R) 4 CPU 1.60GHz",
+     "Intel(R)", "Pentium(R) 4", ""},
+    // index 8 below signature 0xF13
+    {"intel-ia32--intel-pentium-4-cpu-1700mhz", "GenuineIntel", 0, 15, 0, 10, 0x3FEBFBFF, "              Intel(R) Pentium(R) 4 CPU 1700MHz",
+     "Intel(R)", "Pentium(R) 4", ""},
     {"intel-ia32--intel-pentium-4-cpu-2.40ghz", "GenuineIntel", 0, 15, 2, 7, 0xBFEBFBFF, "              Intel(R) Pentium(R) 4 CPU 2.40GHz"},
-    {"intel-ia32--intel-pentium-4-cpu-2.80ghz", "GenuineIntel", 0, 15, 2, 9, 0xBFEBFBFF, "              Intel(R) Pentium(R) 4 CPU 2.80GHz"},
-    {"intel-ia32--intel-pentium-iii-cpu-family-1266mhz", "GenuineIntel", 0, 6, 11, 1, 0x0383FBFF, "Intel(R) Pentium(R) III CPU family      1266MHz"},
-    {"intel-ia32--intel-pentium-iii-katmai-dual", "GenuineIntel", 0, 6, 7, 3, 0x0387FBFF, ""},
-    {"intel-ia32--intel-pentium-m-processor-1.60ghz", "GenuineIntel", 0, 6, 13, 8, 0xAFE9FBFF, "        Intel(R) Pentium(R) M processor 1.60GHz"},
-    {"via-esther--via-c7-m-processor-1200mhz", "CentaurHauls", 0, 6, 13, 0, 0xA7C9BBFF, "                     VIA C7-M Processor 1200MHz"},
+    {"intel-ia32--intel-pentium-4-cpu-2.80ghz", "GenuineIntel", 0, 15, 2, 9, 0xBFEBFBFF, "              Intel(R) Pentium(R) 4 CPU 2.80GHz",
+     "Intel(R)", "Pentium(R) 4", ""},
+    // model 11, index 4
+    {"intel-ia32--intel-pentium-iii-cpu-family-1266mhz", "GenuineIntel", 0, 6, 11, 1, 0x0383FBFF, "Intel(R) Pentium(R) III CPU family      1266MHz",
+     "Intel(R)", "Pentium(R) III", " 512KB L2 Cache"},
+    // model 7, index 0, no extended leaves: D7 for 0x43
+    {"intel-ia32--intel-pentium-iii-katmai-dual", "GenuineIntel", 0, 6, 7, 3, 0x0387FBFF, "",
+     "Intel(R)", "Pentium(R) III or Pentium(R) III Xeon(TM)", " 512KB L2 Cache"},
+    // model 13, index 22
+    {"intel-ia32--intel-pentium-m-processor-1.60ghz", "GenuineIntel", 0, 6, 13, 8, 0xAFE9FBFF, "        Intel(R) Pentium(R) M processor 1.60GHz",
+     "Intel(R)", "Pentium(R) M", ""},
+    // blanks kept
+    {"via-esther--via-c7-m-processor-1200mhz", "CentaurHauls", 0, 6, 13, 0, 0xA7C9BBFF, "                     VIA C7-M Processor 1200MHz",
+     "IDT", "                     VIA C7-M Processor 1200MHz", ""},
     {"via-esther--via-esther-processor-1500mhz", "CentaurHauls", 0, 6, 10, 9, 0xA7C9BBFF, "                   VIA Esther processor 1500MHz"},
     {"via-ezra--via-ezra", "CentaurHauls", 0, 6, 7, 8, 0x00803135, "VIA Ezra"},
     {"via-isaiah--via-eden-x4-c4250", "CentaurHauls", 0, 6, 15, 14, 0xBFCBFBFF, "                      VIA Eden X4 C4250@1.2+GHz"},
-    {"via-isaiah--via-nano-l3050", "CentaurHauls", 0, 6, 15, 8, 0xAFC9FBFF, "                         VIA Nano L3050@1800MHz"},
+    {"via-isaiah--via-nano-l3050", "CentaurHauls", 0, 6, 15, 8, 0xAFC9FBFF, "                         VIA Nano L3050@1800MHz",
+     "IDT", "                         VIA Nano L3050@1800MHz", ""},
     {"via-isaiah--via-nano-processor-l2200", "CentaurHauls", 0, 6, 15, 2, 0xAFC9FBFF, "               VIA Nano processor L2200@1600MHz"},
     {"via-isaiah--via-nano-processor", "CentaurHauls", 0, 6, 15, 10, 0xAFC9FBFF, "               VIA Nano processor      @1800MHz"},
     {"via-isaiah--via-quadcore-l4700", "CentaurHauls", 0, 6, 15, 12, 0xBFC9FBFF, "                  VIA QuadCore L4700 @ 1.2+ GHz"},
-    {"via-nehemiah--via-nehemiah", "CentaurHauls", 0, 6, 9, 3, 0x0380B13D, "VIA Nehemiah"},
-    {"via-samuel--via-samuel", "CentaurHauls", 0, 6, 6, 0, 0x008031B5, "VIA Samuel"},
+    {"via-nehemiah--via-nehemiah", "CentaurHauls", 0, 6, 9, 3, 0x0380B13D, "VIA Nehemiah",
+     "IDT", "VIA Nehemiah", ""},
+    // Centaur: the IDT branch, the brand string as read
+    {"via-samuel--via-samuel", "CentaurHauls", 0, 6, 6, 0, 0x008031B5, "VIA Samuel",
+     "IDT", "VIA Samuel", ""},
     {"via-samuel2--via-samuel-2", "CentaurHauls", 0, 6, 7, 3, 0x00803135, "VIA Samuel 2"},
 };
 
-TEST(RecordedProcessorsTest, DecodedFieldsOfEveryFile)
+TEST(RecordedProcessorsTest, EveryFileDecodedAndNamed)
 {
     size_t files = 0;
     WIN32_FIND_DATAA found;
@@ -400,14 +460,14 @@ TEST(RecordedProcessorsTest, DecodedFieldsOfEveryFile)
     do {
         ++files;
         const std::string name(found.cFileName, std::strlen(found.cFileName) - 4);
-        EXPECT_TRUE(std::any_of(std::begin(kRecordedFields), std::end(kRecordedFields),
-                                [&](const RecordedFields& row) { return name == row.file; }))
+        EXPECT_TRUE(std::any_of(std::begin(kRecordedProcessors), std::end(kRecordedProcessors),
+                                [&](const RecordedProcessor& row) { return name == row.file; }))
             << name << " has no row";
     } while (FindNextFileA(search, &found));
     FindClose(search);
-    EXPECT_EQ(files, std::size(kRecordedFields));
+    EXPECT_EQ(files, std::size(kRecordedProcessors));
 
-    for (const RecordedFields& row : kRecordedFields) {
+    for (const RecordedProcessor& row : kRecordedProcessors) {
         const CpuidSnapshot snapshot = Recorded(row.file);
         const CpuSignature sig = DecodeCpuSignature(snapshot);
         EXPECT_TRUE(sig.hasCpuid) << row.file;
@@ -419,78 +479,8 @@ TEST(RecordedProcessorsTest, DecodedFieldsOfEveryFile)
         EXPECT_EQ(sig.stepping, row.stepping) << row.file;
         EXPECT_EQ(sig.features, row.features) << row.file;
         EXPECT_EQ(HasCpuBrandString(snapshot) ? CpuBrandString(snapshot) : std::string(), row.brand) << row.file;
-    }
-}
-
-// Display names worked out by hand from the naming rules, for each maker
-// and family recorded: Intel family 6 through the model and descriptor
-// tables, the brand index and the brand string; Intel family 15; AMD
-// families 5, 6 and 15; Centaur parts through the IDT branch.
-TEST(RecordedProcessorsTest, DisplayNames)
-{
-    const struct {
-        const char* file;
-        const char* maker;
-        const char* name;
-        const char* qualifier;
-    } rows[] = {
-        // Intel family 6, brand index 0 and no extended leaves: the D7 name
-        // for descriptor 0x43 stays, with its cache text.
-        {"intel-ia32--intel-pentium-iii-katmai-dual", "Intel(R)", "Pentium(R) III or Pentium(R) III Xeon(TM)", " 512KB L2 Cache"},
-        // Model 11, brand index 4; descriptor 0x83.
-        {"intel-ia32--intel-pentium-iii-cpu-family-1266mhz", "Intel(R)", "Pentium(R) III", " 512KB L2 Cache"},
-        // Model 9, brand index 18; descriptor 0x86 has no cache text.
-        {"intel-ia32--intel-celeron-m-processor-1300mhz", "Intel(R)", "Celeron(R) M", ""},
-        // Model 13, brand index 22.
-        {"intel-ia32--intel-pentium-m-processor-1.60ghz", "Intel(R)", "Pentium(R) M", ""},
-        // Model 14, brand index 0: the brand string without the maker at its front.
-        {"intel-ia32--intel-celeron-cpu-215", "Intel(R)", "Celeron(R) CPU          215  @ 1.33GHz", ""},
-        // Family 15: brand index 10, 9, and 8 below signature 0xF13.
-        {"intel-ia32--intel-celeron-cpu-1.70ghz", "Intel(R)", "Celeron(R)", ""},
-        {"intel-ia32--intel-celeron-cpu-2.00ghz", "Intel(R)", "Celeron(R)", ""},
-        {"intel-ia32--intel-pentium-4-cpu-1.60ghz", "Intel(R)", "Pentium(R) 4", ""},
-        {"intel-ia32--intel-pentium-4-cpu-2.80ghz", "Intel(R)", "Pentium(R) 4", ""},
-        {"intel-ia32--intel-pentium-4-cpu-1700mhz", "Intel(R)", "Pentium(R) 4", ""},
-        // Family 6 parts with brand index 0 and descriptor 0: the brand
-        // string, trimmed, the maker text removed only at its front.
-        {"intel-atom--genuine-intel-cpu-4000", "Intel(R)", "Genuine Intel(R) CPU   4000  @ 1.00GHz", ""},   // model 10
-        {"intel-atom--intel-atom-cpu-230", "Intel(R)", "Atom(TM) CPU  230   @ 1.60GHz", ""},                  // model 12
-        {"intel-atom--spreadtrum-sc9853i-ia", "Intel(R)", "Spreadtrum SC9853I-IA", ""},                      // model 5
-        {"intel-atom--intel-atom-cpu-d2500", "Intel(R)", "Atom(TM) CPU D2500   @ 1.86GHz", ""},               // model 6
-        {"intel-atom--intel-atom-cpu-e3827", "Intel(R)", "Atom(TM) CPU  E3827  @ 1.74GHz", ""},              // model 7
-        {"intel-atom--intel-atom-cpu-c2750", "Intel(R)", "Atom(TM) CPU  C2750  @ 2.40GHz", ""},              // model 13
-        {"intel-atom--intel-core-i3-n305", "Intel(R)", "Core(TM) i3-N305", ""},                              // model 14
-        {"intel-atom--intel-n95", "Intel(R)", "N95", ""},
-        {"intel-atom--intel-atom-cpu-c3958", "Intel(R)", "Atom(TM) CPU C3958 @ 2.00GHz", ""},                // model 15
-        {"intel-atom--intel-celeron-j4105-cpu", "Intel(R)", "Celeron(R) J4105 CPU @ 1.50GHz", ""},
-        {"intel-atom--intel-pentium-silver-n6005", "Intel(R)", "Pentium(R) Silver N6005 @ 2.00GHz", ""},
-        // AMD family 5: the K5 and K6 rows.
-        {"amd-k5--amd-k5-pr75", "Advanced Micro Devices", "AMD-K5(TM)", "(Model 0)"},
-        {"amd-k5--amd-k5-pr133", "Advanced Micro Devices", "AMD-K5(TM)", "(Model 1)"},
-        {"amd-k5--amd-k5-pr166", "Advanced Micro Devices", "AMD-K5(TM)", "(Model 2)"},
-        {"amd-k5--amd-k5-pr200", "Advanced Micro Devices", "AMD-K5(TM)", "(Model 3)"},
-        {"amd-k6--amd-k6", "Advanced Micro Devices", "AMD-K6(TM)", "(Model6)"},
-        {"amd-k6--amd-k6-little-foot", "Advanced Micro Devices", "AMD-K6(TM)", "(Model7)"},
-        {"amd-k6--amd-k6-2-chomper-extended", "Advanced Micro Devices", "AMD-K6(TM)-2", "(Model8)"},
-        {"amd-k6--amd-k6-iii-sharptooth", "Advanced Micro Devices", "AMD-K6(TM)-III", "(Model9)"},
-        {"amd-k6--amd-k6-iii+", "Advanced Micro Devices", "AMD-K6(TM)-III+", ""},  // model 13, stepping 0
-        // AMD family 6: model 2 by its row, others by the brand string as read.
-        {"amd-k7--amd-athlon-processor", "Advanced Micro Devices", "AMD Athlon(TM)", ""},
-        {"amd-k7--amd-athlon-xp-2200+", "Advanced Micro Devices", "AMD Athlon(tm) XP 2200+", ""},
-        {"amd-k7--amd-athlon-xp-palomino", "Advanced Micro Devices", "Athlon XP (Palomin\x7f?00+", ""},
-        // AMD family 15: no row, the brand string.
-        {"amd-k8--amd-athlon-64-processor-2800+", "Advanced Micro Devices", "AMD Athlon(tm) 64 Processor 2800+", ""},
-        {"amd-k8--dual-core-amd-opteron-processor-2210-he-quad", "Advanced Micro Devices",
-         "Dual-Core AMD Opteron(tm) Processor 2210 HE", ""},
-        {"amd-k8--amd-opteron-processor-240-he-dual", "Advanced Micro Devices", "AMD Opteron(tm) Processor 240 HE", ""},
-        // Centaur family 6: the IDT branch, the brand string as read, blanks kept.
-        {"via-samuel--via-samuel", "IDT", "VIA Samuel", ""},
-        {"via-nehemiah--via-nehemiah", "IDT", "VIA Nehemiah", ""},
-        {"via-esther--via-c7-m-processor-1200mhz", "IDT", "                     VIA C7-M Processor 1200MHz", ""},
-        {"via-isaiah--via-nano-l3050", "IDT", "                         VIA Nano L3050@1800MHz", ""},
-    };
-    for (const auto& row : rows) {
-        const CpuDisplayName d = ResolveCpuDisplayName(Recorded(row.file), FakeRegistry());
+        if (!row.maker) continue;
+        const CpuDisplayName d = ResolveCpuDisplayName(snapshot, FakeRegistry());
         EXPECT_EQ(d.maker, row.maker) << row.file;
         EXPECT_EQ(d.name, row.name) << row.file;
         EXPECT_EQ(d.qualifier, row.qualifier) << row.file;
