@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -30,11 +31,6 @@ bool FlagToggles(uint32_t bit)
 
 constexpr uint32_t kAlignmentCheck = 1u << 18;
 constexpr uint32_t kIdFlag = 1u << 21;
-
-struct LeafSlot {
-    uint32_t leaf;
-    CpuidRegisters CpuidSnapshot::*registers;
-};
 
 }  // namespace
 
@@ -80,6 +76,60 @@ std::string FormatCpuidSnapshot(const CpuidSnapshot& s)
     return text;
 }
 
+namespace {
+
+// One to eight hexadecimal digits, nothing else.
+bool ParseRegister(const std::string& token, uint32_t& value)
+{
+    if (token.empty() || token.size() > 8) return false;
+    value = 0;
+    for (char c : token) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return false;
+        value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    return true;
+}
+
+CpuidRegisters* LeafSlot(CpuidSnapshot& snapshot, uint32_t leaf)
+{
+    switch (leaf) {
+    case 0: return &snapshot.leaf0;
+    case 1: return &snapshot.leaf1;
+    case 2: return &snapshot.leaf2;
+    case 0x80000000: return &snapshot.extended0;
+    case 0x80000002: case 0x80000003: case 0x80000004: return &snapshot.brand[leaf - 0x80000002];
+    default: return nullptr;
+    }
+}
+
+// "flags ac=N id=N" or "leaf LEAF EAX EBX ECX EDX"; false for anything else.
+bool ParseSnapshotLine(const std::string& line, CpuidSnapshot& snapshot, bool& sawFlags)
+{
+    std::istringstream words(line);
+    std::vector<std::string> tokens;
+    for (std::string token; words >> token;) tokens.push_back(token);
+    if (tokens.size() == 3 && tokens[0] == "flags") {
+        const bool ac = tokens[1] == "ac=1", id = tokens[2] == "id=1";
+        if ((!ac && tokens[1] != "ac=0") || (!id && tokens[2] != "id=0")) return false;
+        snapshot.alignmentCheckToggles = ac;
+        snapshot.idToggles = id;
+        sawFlags = true;
+        return true;
+    }
+    uint32_t leaf = 0;
+    if (tokens.size() != 6 || tokens[0] != "leaf" || !ParseRegister(tokens[1], leaf)) return false;
+    CpuidRegisters* slot = LeafSlot(snapshot, leaf);
+    CpuidRegisters r;
+    if (!slot || !ParseRegister(tokens[2], r.eax) || !ParseRegister(tokens[3], r.ebx) || !ParseRegister(tokens[4], r.ecx) ||
+        !ParseRegister(tokens[5], r.edx))
+        return false;
+    *slot = r;
+    return true;
+}
+
+}  // namespace
+
 bool ParseCpuidSnapshot(const std::string& text, CpuidSnapshot& snapshot, int* badLine)
 {
     snapshot = CpuidSnapshot{};
@@ -90,35 +140,10 @@ bool ParseCpuidSnapshot(const std::string& text, CpuidSnapshot& snapshot, int* b
     for (int number = 1; std::getline(lines, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();  // written on Windows
         if (line.empty() || line[0] == '#') continue;
-        int ac = 0, id = 0;
-        unsigned long leaf = 0, a = 0, b = 0, c = 0, d = 0;
-        char rest = 0;
-        if (std::sscanf(line.c_str(), "flags ac=%d id=%d %c", &ac, &id, &rest) == 2 && (ac == 0 || ac == 1) &&
-            (id == 0 || id == 1)) {
-            snapshot.alignmentCheckToggles = ac != 0;
-            snapshot.idToggles = id != 0;
-            sawFlags = true;
-            continue;
-        }
-        const bool isLeaf = std::sscanf(line.c_str(), "leaf %lx %lx %lx %lx %lx %c", &leaf, &a, &b, &c, &d, &rest) == 5;
-        const CpuidRegisters r{static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c),
-                               static_cast<uint32_t>(d)};
-        CpuidRegisters* slot = nullptr;
-        if (isLeaf) {
-            switch (leaf) {
-            case 0: slot = &snapshot.leaf0; break;
-            case 1: slot = &snapshot.leaf1; break;
-            case 2: slot = &snapshot.leaf2; break;
-            case 0x80000000: slot = &snapshot.extended0; break;
-            case 0x80000002: case 0x80000003: case 0x80000004: slot = &snapshot.brand[leaf - 0x80000002]; break;
-            default: break;
-            }
-        }
-        if (!slot) {
+        if (!ParseSnapshotLine(line, snapshot, sawFlags)) {
             if (badLine) *badLine = number;
             return false;
         }
-        *slot = r;
     }
     return sawFlags;
 }

@@ -284,6 +284,13 @@ TEST(CpuNameTest, SnapshotTextForm)
     EXPECT_EQ(badLine, 0);  // no flags line
     EXPECT_FALSE(ParseCpuidSnapshot("flags ac=1 id=1\nleaf 00000000 1 2 3 4 5\n", back, &badLine));
     EXPECT_EQ(badLine, 2);  // a register too many
+    EXPECT_FALSE(ParseCpuidSnapshot("flags ac=1 id=1\nleaf 00000001 100000000 0 0 0\n", back, &badLine));
+    EXPECT_EQ(badLine, 2);  // more than 32 bits
+    EXPECT_FALSE(ParseCpuidSnapshot("flags ac=1 id=1\nleaf 00000001 0x10 0 0 0\n", back, &badLine));
+    EXPECT_EQ(badLine, 2);
+    ASSERT_TRUE(ParseCpuidSnapshot("flags  ac=1\tid=0\r\nleaf 1 FfFf 0 0 0\r\n", back));
+    EXPECT_FALSE(back.idToggles);
+    EXPECT_EQ(back.leaf1.eax, 0xFFFFu);
     EXPECT_EQ(L2CacheText(0x85), std::string(" 2MB L2 Cache"));
     EXPECT_EQ(L2CacheText(0x46), std::string(""));
     EXPECT_EQ(L2CacheText(0x7F), std::string(""));
