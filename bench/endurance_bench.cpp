@@ -12,6 +12,7 @@
 #include "cfgfile/cfg_file_candidates.h"
 #include "cfgfile/cfg_file_report.h"
 #include "extdll/exports.h"
+#include "host/veskaro_client.h"
 #include "util/module_path.h"
 #include "util/registry_tree.h"
 #include "bench/bench_support.h"
@@ -77,14 +78,15 @@ int main(int argc, char** argv)
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, kAddOnKey.c_str());
     const std::string folder = RegisterFiles(16);  // with the four standard files, about 20
 
-    UniqueLibrary dll(LoadLibraryA((GetModuleFolder(nullptr) + "..\\bin\\VESKARO.DLL").c_str()));
-    if (!dll) {
-        std::printf("cannot load VESKARO.DLL\n");
+    VeskaroClient dll;
+    std::string error;
+    if (!dll.Load(std::string(GetModuleFolder(nullptr).c_str()) + "..\\bin\\VESKARO.DLL", error)) {
+        std::printf("%s\n", error.c_str());
         return 1;
     }
-    const auto start = reinterpret_cast<StartDLLFunction>(reinterpret_cast<void*>(GetProcAddress(dll.Get(), "StartDLL")));
-    const auto stop = reinterpret_cast<StopDLLFunction>(reinterpret_cast<void*>(GetProcAddress(dll.Get(), "StopDLL")));
-    const auto capture = reinterpret_cast<GetCfgFileInfoFunction>(reinterpret_cast<void*>(GetProcAddress(dll.Get(), "GetCfgFileInfo")));
+    const auto start = [&dll] { dll.Start(); };
+    const auto stop = [&dll] { dll.Stop(); };
+    const auto capture = [&dll] { return dll.GetCfgFileInfo(); };
 
     start();
     size_t after100 = 0;

@@ -64,6 +64,23 @@ AddOnSelection SelectAddOn(const char* flags, const VersionAnswers& answers)
     return selection;
 }
 
+bool HasSelectingKeyword(const char* flags)
+{
+    for (const KeywordRule& rule : kKeywords)
+        if (Contains(flags, rule.keyword)) return true;
+    return false;
+}
+
+CString SelectingKeywords()
+{
+    CString list;
+    for (const KeywordRule& rule : kKeywords) {
+        if (!list.IsEmpty()) list += ", ";
+        list += rule.keyword;
+    }
+    return list;
+}
+
 const char* CandidatePrefix(CaptureKind kind)
 {
     switch (kind) {

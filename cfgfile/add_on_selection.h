@@ -27,5 +27,11 @@ struct AddOnSelection {
 // "NT" is found in "NT4" and "NT5" in "BNT51C".
 AddOnSelection SelectAddOn(const char* flags, const VersionAnswers& answers);
 
+// True when the flag text holds a keyword that chooses Windows versions
+// (ALL, 9X, NT4, ...): flags without one never take a file.
+bool HasSelectingKeyword(const char* flags);
+// Those keywords as a list for messages: "ALL, 9X, 95, ...".
+CString SelectingKeywords();
+
 // The prefix a candidate entry carries for its kind: "", "<BIN>", "<UTF>".
 const char* CandidatePrefix(CaptureKind kind);

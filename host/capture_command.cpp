@@ -6,8 +6,9 @@
 #include "cfgfile/cfg_file_list.h"
 #include "host/capture_view.h"
 #include "host/command.h"
-#include "host/extdll_session.h"
+#include "host/file_access.h"
 #include "host/text_output.h"
+#include "host/veskaro_client.h"
 
 namespace {
 
@@ -22,28 +23,23 @@ bool StoreArchive(const CCfgFileList& list, const std::string& path, std::string
 
 }  // namespace
 
-int RunCapture(CommandArgs& args, const GlobalOptions& options)
+int RunCapture(const Arguments& args, const GlobalOptions& options)
 {
-    std::string widthText, archivePath, error;
-    bool hasWidth = false, hasArchive = false;
-    if (!args.TakeValue("--width", widthText, hasWidth)) return Fail(kExitUsage, "--width needs a number");
-    if (!args.TakeValue("--archive", archivePath, hasArchive)) return Fail(kExitUsage, "--archive needs a file");
+    std::string error;
     int width = kDefaultReportWidth;
-    if (hasWidth && !ParseWidth(widthText, width, error)) return Fail(kExitUsage, error);
-    std::vector<std::string> positionals;
-    if (!args.Positionals(positionals, error)) return Fail(kExitUsage, error);
-    if (!positionals.empty()) return Fail(kExitUsage, "capture takes no arguments");
+    if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage("capture", error);
+    const std::string* archivePath = args.Value("--archive");
 
-    ExtDllSession session;
-    const CCfgFileList* list = CaptureThroughModule(session, error);
+    VeskaroClient client;
+    const CCfgFileList* list = CaptureThroughModule(client, error);
     if (!list) return Fail(kExitFailed, error);
-    if (hasArchive && !StoreArchive(*list, archivePath, error)) return Fail(kExitFailed, error);
+    if (archivePath && !StoreArchive(*list, *archivePath, error)) return Fail(kExitFailed, error);
 
     if (options.json) {
-        PrintCaptureJson(session.Version(), *list);
+        PrintCaptureJson(client.Version(), *list);
     } else {
         TextOutput& out = StandardOutput();
-        out.LineAnsi(std::string("VESKARO.DLL version ") + session.Version());
+        out.LineAnsi("VESKARO.DLL version " + ShowControlBytes(client.Version()));
         out.LineAnsi("records: " + std::to_string(list->GetCount()));
         PrintCaptureReport(*list, width);
     }

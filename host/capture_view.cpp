@@ -43,6 +43,7 @@ void WriteRecord(JsonWriter& json, const CCfgFileData& record)
 
 }  // namespace
 
+// Record by record, so that the host holds one record's output at a time.
 void PrintCaptureJson(const char* version, const CCfgFileList& list)
 {
     JsonWriter json;
@@ -51,22 +52,49 @@ void PrintCaptureJson(const char* version, const CCfgFileList& list)
     if (version) json.Ansi(version);
     else json.Null();
     json.Key("records").BeginArray();
-    for (POSITION position = list.GetHeadPosition(); position;) WriteRecord(json, *CCfgFileList::GetNext(position));
+    for (POSITION position = list.GetHeadPosition(); position;) {
+        WriteRecord(json, *CCfgFileList::GetNext(position));
+        json.Flush();
+    }
     json.EndArray();
     json.EndObject();
-    StandardOutput().WriteUtf8(json.Text() + "\n");
+    PrintJson(json);
 }
+
+namespace {
+
+// Writes report lines in pieces of about this size: whole lines, so that
+// no double-byte character is cut between two conversions.
+constexpr size_t kReportPiece = 64 * 1024;
+
+void PrintLines(const CStringArray& lines, std::string& pending)
+{
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        pending += ShowControlBytes(std::string(lines[i].c_str(), static_cast<size_t>(lines[i].GetLength())));
+        pending += '\n';
+        if (pending.size() >= kReportPiece) {
+            StandardOutput().WriteAnsi(pending);
+            pending.clear();
+        }
+    }
+}
+
+}  // namespace
 
 void PrintCaptureReport(const CCfgFileList& list, int width)
 {
-    CStringArray lines;
-    list.Render(lines, width);
-    std::string text;
-    for (int i = 0; i < lines.GetSize(); ++i) {
-        text.append(lines[i].c_str(), static_cast<size_t>(lines[i].GetLength()));
-        text += '\n';
+    std::string pending;
+    if (list.IsEmpty()) {
+        CStringArray notice;
+        list.Render(notice, width);
+        PrintLines(notice, pending);
     }
-    StandardOutput().WriteAnsi(text);
+    for (POSITION position = list.GetHeadPosition(); position;) {
+        CStringArray lines;
+        CCfgFileList::GetNext(position)->Render(lines, width);
+        PrintLines(lines, pending);
+    }
+    StandardOutput().WriteAnsi(pending);
 }
 
 bool ParseWidth(const std::string& text, int& width, std::string& error)

@@ -1,5 +1,6 @@
-// The host's commands: each takes its arguments after the command name and
-// answers an exit code.
+// The host's commands: each is one row of the command table (its name, its
+// arguments and options, a summary and a handler). One parser checks a
+// command line against the row, and the usage texts come from the rows.
 #pragma once
 
 #include <string>
@@ -7,44 +8,82 @@
 
 enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
-// Arguments of one command, consumed as the command reads them.
-class CommandArgs {
-public:
-    explicit CommandArgs(std::vector<std::string> args) : args_(std::move(args)) {}
-
-    bool TakeFlag(const char* name);
-    // False when the option stands without its value.
-    bool TakeValue(const char* name, std::string& value, bool& present);
-    // What remains after the options: positional arguments. An unknown
-    // option left over is a usage error, reported through error.
-    bool Positionals(std::vector<std::string>& positionals, std::string& error) const;
-    const std::vector<std::string>& Rest() const { return args_; }
-
-private:
-    std::vector<std::string> args_;
-};
-
 struct GlobalOptions {
     bool json = false;
 };
 
+// An option that takes a value: "--width N".
+struct ValuedOption {
+    const char* name;      // "--width"
+    const char* value;     // "N", for the usage
+    bool required = false;
+};
+
+// A positional argument; a name with bars ("encode|decode") is one of
+// those words.
+struct Positional {
+    const char* name;
+};
+
+// A command line checked against its row.
+class Arguments {
+public:
+    const std::string& operator[](size_t index) const { return positionals_[index]; }
+    size_t Count() const { return positionals_.size(); }
+    bool Flag(const char* name) const;
+    // Null when the option was not given.
+    const std::string* Value(const char* name) const;
+
+private:
+    friend struct CommandLineParser;
+    std::vector<std::string> positionals_;
+    std::vector<std::string> flags_;
+    std::vector<std::pair<std::string, std::string>> values_;
+};
+
 struct Command {
     const char* name;
-    const char* usage;    // the arguments after the name
+    std::vector<Positional> positionals;  // every one required
+    std::vector<const char*> flags;       // "--lf"
+    std::vector<ValuedOption> options;
     const char* summary;
-    int (*run)(CommandArgs& args, const GlobalOptions& options);
+    int (*run)(const Arguments& args, const GlobalOptions& options);
 };
+
+// The table, in the order the help lists it.
+const std::vector<Command>& Commands();
+
+// "capture [--width N] [--archive FILE]": the name and its arguments.
+std::string UsageOf(const Command& command);
+// The whole help text.
+std::string HelpText();
+
+// The outcome of reading argv: a command and its arguments, a request for
+// help, or a usage error.
+struct CommandLine {
+    const Command* command = nullptr;
+    Arguments args;
+    GlobalOptions options;
+    bool utf8 = false, log = false, help = false;
+    std::string error;  // a usage error, when not empty
+};
+
+// Options of every command go anywhere before "--"; "--" ends the options.
+CommandLine ParseCommandLine(const std::vector<std::string>& argv);
 
 // Prints "MERIDAN: message" on stderr and answers the code.
 int Fail(int code, const std::string& message);
+// A usage error of a command, with its usage: exit 2.
+int FailUsage(const Command& command, const std::string& message);
+int FailUsage(const char* commandName, const std::string& message);
 
-int RunCapture(CommandArgs& args, const GlobalOptions& options);
-int RunSysinfo(CommandArgs& args, const GlobalOptions& options);
-int RunExpand(CommandArgs& args, const GlobalOptions& options);
-int RunRegister(CommandArgs& args, const GlobalOptions& options);
-int RunUnregister(CommandArgs& args, const GlobalOptions& options);
-int RunShow(CommandArgs& args, const GlobalOptions& options);
-int RunRestore(CommandArgs& args, const GlobalOptions& options);
-int RunHexdump(CommandArgs& args, const GlobalOptions& options);
-int RunPhrases(CommandArgs& args, const GlobalOptions& options);
-int RunFileinfo(CommandArgs& args, const GlobalOptions& options);
+int RunCapture(const Arguments& args, const GlobalOptions& options);
+int RunSysinfo(const Arguments& args, const GlobalOptions& options);
+int RunExpand(const Arguments& args, const GlobalOptions& options);
+int RunRegister(const Arguments& args, const GlobalOptions& options);
+int RunUnregister(const Arguments& args, const GlobalOptions& options);
+int RunShow(const Arguments& args, const GlobalOptions& options);
+int RunRestore(const Arguments& args, const GlobalOptions& options);
+int RunHexdump(const Arguments& args, const GlobalOptions& options);
+int RunPhrases(const Arguments& args, const GlobalOptions& options);
+int RunFileinfo(const Arguments& args, const GlobalOptions& options);

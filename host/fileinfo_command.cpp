@@ -4,6 +4,7 @@
 #include "fileinfo/executable_header.h"
 #include "fileinfo/version_info.h"
 #include "host/command.h"
+#include "host/file_access.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
 
@@ -56,6 +57,20 @@ void ReadFacts(const char* path, FileFacts& facts)
     facts.flags = GetFileDetails(path, &facts.details.details);
 }
 
+// GetFileDetails answers -1 for a file whose MS-DOS header points to a
+// new header beyond the file's end.
+constexpr char kInvalidHeader[] = "invalid header: the MS-DOS header points past the end of the file";
+
+bool Has(const FileFacts& f, DWORD flag) { return f.flags > 0 && (static_cast<DWORD>(f.flags) & flag); }
+
+std::string FlagNames(int flags)
+{
+    std::string names;
+    for (const FileDetailsFlagName& flag : kFileDetailsFlagNames)
+        if (flags > 0 && (static_cast<DWORD>(flags) & flag.flag)) names += std::string(names.empty() ? "" : " ") + flag.name;
+    return names;
+}
+
 template <typename T>
 void NumbersOrNull(JsonWriter& json, bool present, const T (&numbers)[4])
 {
@@ -68,7 +83,7 @@ void NumbersOrNull(JsonWriter& json, bool present, const T (&numbers)[4])
     json.EndArray();
 }
 
-void PrintJson(const std::string& path, const FileFacts& f)
+void PrintFactsJson(const std::string& path, const FileFacts& f)
 {
     const FILE_DETAILS& d = f.details.details;
     JsonWriter json;
@@ -90,8 +105,9 @@ void PrintJson(const std::string& path, const FileFacts& f)
     json.Key("flags").Number(f.flags);
     json.Key("flag_names").BeginArray();
     for (const FileDetailsFlagName& flag : kFileDetailsFlagNames)
-        if (f.flags > 0 && (static_cast<DWORD>(f.flags) & flag.flag)) json.Utf8(flag.name);
+        if (Has(f, flag.flag)) json.Utf8(flag.name);
     json.EndArray();
+    json.Key("invalid_header").Bool(f.flags < 0);
     json.Key("year").Number(d.year).Key("month").Number(d.month).Key("day").Number(d.day);
     json.Key("hour").Number(d.hour).Key("minute").Number(d.minute).Key("seconds").Number(d.seconds);
     json.Key("file_version").BeginArray().Number(d.fileMajor).Number(d.fileMinor).Number(d.fileBuild).Number(d.fileRevision).EndArray();
@@ -100,11 +116,11 @@ void PrintJson(const std::string& path, const FileFacts& f)
     json.Key("file_size").Number(d.fileSize).Key("checksum").Number(d.checksum).Key("time_stamp").Number(d.timeStamp);
     json.Key("texts").BeginObject();
     for (const FileDetailsText& text : kFileDetailsTexts)
-        if (f.flags > 0 && (static_cast<DWORD>(f.flags) & text.flag)) json.Key(text.name).Ansi((d.*text.slot).text);
+        if (Has(f, text.flag)) json.Key(text.name).Ansi((d.*text.slot).text);
     json.EndObject();
     json.EndObject();
     json.EndObject();
-    StandardOutput().WriteUtf8(json.Text() + "\n");
+    PrintJson(json);
 }
 
 std::string Joined(const DWORD (&n)[4])
@@ -112,7 +128,7 @@ std::string Joined(const DWORD (&n)[4])
     return std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2]) + "." + std::to_string(n[3]);
 }
 
-void PrintText(const std::string& path, const FileFacts& f)
+void PrintFactsText(const std::string& path, const FileFacts& f)
 {
     const FILE_DETAILS& d = f.details.details;
     TextOutput& out = StandardOutput();
@@ -135,36 +151,36 @@ void PrintText(const std::string& path, const FileFacts& f)
     if (f.hasTranslation) std::snprintf(line, sizeof line, "  translation       %04X/%04X", f.language, f.codePage);
     else std::snprintf(line, sizeof line, "  translation       -");
     out.LineAnsi(line);
-    std::string names;
-    for (const FileDetailsFlagName& flag : kFileDetailsFlagNames)
-        if (f.flags > 0 && (static_cast<DWORD>(f.flags) & flag.flag)) names += std::string(names.empty() ? "" : " ") + flag.name;
-    std::snprintf(line, sizeof line, "  details flags     0x%X ", static_cast<unsigned>(f.flags));
-    out.LineAnsi(line + names);
-    std::snprintf(line, sizeof line, "  written           %04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
-                  d.minute, d.seconds * 2);
-    out.LineAnsi(line);
-    out.LineAnsi("  size              " + std::to_string(d.fileSize));
+    std::snprintf(line, sizeof line, "  details flags     0x%X", static_cast<unsigned>(f.flags));
+    out.LineAnsi(line + (f.flags < 0 ? std::string(" (") + kInvalidHeader + ")" : " " + FlagNames(f.flags)));
+    if (Has(f, FD_TIME)) {
+        std::snprintf(line, sizeof line, "  written           %04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day,
+                      d.hour, d.minute, d.seconds * 2);
+        out.LineAnsi(line);
+    } else {
+        out.LineAnsi("  written           -");
+    }
+    out.LineAnsi("  size              " + (Has(f, FD_SIZE) ? std::to_string(d.fileSize) : std::string("-")));
     for (const FileDetailsText& text : kFileDetailsTexts) {
-        if (f.flags <= 0 || !(static_cast<DWORD>(f.flags) & text.flag)) continue;
+        if (!Has(f, text.flag)) continue;
         std::string name = text.name;
         name.resize(18, ' ');
-        out.LineAnsi("  " + name + (d.*text.slot).text);
+        out.LineAnsi("  " + name + ShowControlBytes((d.*text.slot).text));
     }
 }
 
 }  // namespace
 
-int RunFileinfo(CommandArgs& args, const GlobalOptions& options)
+int RunFileinfo(const Arguments& args, const GlobalOptions& options)
 {
-    std::vector<std::string> positionals;
+    const std::string& path = args[0];
+    // The readers below answer "nothing found" for a file they cannot
+    // open: say first why it cannot be read.
     std::string error;
-    if (!args.Positionals(positionals, error)) return Fail(kExitUsage, error);
-    if (positionals.size() != 1) return Fail(kExitUsage, "usage: fileinfo PATH");
-    if (GetFileAttributesA(positionals[0].c_str()) == INVALID_FILE_ATTRIBUTES)
-        return Fail(kExitFailed, "no such file: " + positionals[0]);
+    if (!OpenToRead(path, error)) return Fail(kExitFailed, error);
     FileFacts facts;
-    ReadFacts(positionals[0].c_str(), facts);
-    if (options.json) PrintJson(positionals[0], facts);
-    else PrintText(positionals[0], facts);
+    ReadFacts(path.c_str(), facts);
+    if (options.json) PrintFactsJson(path, facts);
+    else PrintFactsText(path, facts);
     return kExitOk;
 }

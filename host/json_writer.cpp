@@ -6,9 +6,8 @@
 
 namespace {
 
-void AppendEscaped(std::string& out, const std::string& utf8)
+void AppendEscapedPart(std::string& out, const std::string& utf8)
 {
-    out += '"';
     for (unsigned char c : utf8) {
         switch (c) {
         case '"': out += "\\\""; break;
@@ -26,6 +25,12 @@ void AppendEscaped(std::string& out, const std::string& utf8)
             }
         }
     }
+}
+
+void AppendEscaped(std::string& out, const std::string& utf8)
+{
+    out += '"';
+    AppendEscapedPart(out, utf8);
     out += '"';
 }
 
@@ -91,6 +96,25 @@ JsonWriter& JsonWriter::Utf8(const std::string& text)
     return *this;
 }
 
+JsonWriter& JsonWriter::BeginString()
+{
+    BeforeValue();
+    out_ += '"';
+    return *this;
+}
+
+JsonWriter& JsonWriter::StringPart(const std::string& utf8)
+{
+    AppendEscapedPart(out_, utf8);
+    return *this;
+}
+
+JsonWriter& JsonWriter::EndString()
+{
+    out_ += '"';
+    return *this;
+}
+
 JsonWriter& JsonWriter::Number(int64_t value)
 {
     BeforeValue();
@@ -110,4 +134,16 @@ JsonWriter& JsonWriter::Null()
     BeforeValue();
     out_ += "null";
     return *this;
+}
+
+void JsonWriter::Flush()
+{
+    StandardOutput().WriteUtf8(out_);
+    out_.clear();
+}
+
+void PrintJson(JsonWriter& json)
+{
+    json.Flush();
+    StandardOutput().WriteUtf8("\n");
 }

@@ -19,8 +19,16 @@ public:
     JsonWriter& Number(int64_t value);
     JsonWriter& Bool(bool value);
     JsonWriter& Null();
+    // A long string value written in parts, each of whole UTF-8
+    // characters, with Flush between them.
+    JsonWriter& BeginString();
+    JsonWriter& StringPart(const std::string& utf8);
+    JsonWriter& EndString();
 
     const std::string& Text() const { return out_; }
+    // Writes what is pending to standard output and forgets it, so that a
+    // long document goes out piece by piece.
+    void Flush();
 
 private:
     void BeforeValue();
@@ -29,3 +37,7 @@ private:
     std::vector<bool> hasMembers_;  // per open container
     bool afterKey_ = false;
 };
+
+// Prints the document (what is left of it) and a line end: every command's
+// --json output goes through here.
+void PrintJson(JsonWriter& json);

@@ -1,7 +1,5 @@
 // MERIDAN.EXE: a stand-in for the product's host. It drives VESKARO.DLL
 // through its exports and offers the module's operations as commands.
-#include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,76 +9,37 @@
 
 namespace {
 
-const Command kCommands[] = {
-    {"capture", "[--width N] [--archive FILE] [--json]", "capture the configuration files and show the report", RunCapture},
-    {"show", "FILE [--width N] [--json]", "show a stored capture as the report", RunShow},
-    {"restore", "NAME --to PATH [--from FILE]", "write a captured file (NAME or FOLDER\\NAME) back to PATH", RunRestore},
-    {"sysinfo", "[--cpuid FILE] [--json]", "show what the module knows of this Windows, or of a recorded processor", RunSysinfo},
-    {"expand", "TEXT [--json]", "expand the path macros of TEXT", RunExpand},
-    {"fileinfo", "PATH [--json]", "show the executable kind and version information of a file", RunFileinfo},
-    {"hexdump", "FILE [--prefix TEXT] [--lf] [--no-heading]", "print the hex dump of a file", RunHexdump},
-    {"phrases", "encode|decode TEXT", "turn known phrases into their codes, or back", RunPhrases},
-    {"register", "PATTERN FLAGS", "register add-on files to capture (AddOnCfgFiles value)", RunRegister},
-    {"unregister", "PATTERN", "remove an add-on registration", RunUnregister},
-};
-
-const Command* FindCommand(const std::string& name)
+void PrintCommandHelp(const Command& command)
 {
-    for (const Command& command : kCommands) {
-        if (name == command.name) return &command;
-    }
-    return nullptr;
-}
-
-void PrintUsage()
-{
-    std::string text =
-        "usage: MERIDAN.EXE COMMAND [OPTIONS]\n"
-        "\n"
-        "commands:\n";
-    for (const Command& command : kCommands) {
-        text += std::string("  ") + command.name + " " + command.usage + "\n      " + command.summary + "\n";
-    }
-    text +=
-        "\n"
-        "options of every command:\n"
-        "  --json    print one JSON document (UTF-8)\n"
-        "  --utf8    print UTF-8 also on a Windows console\n"
-        "  --log     show the module's debug log on stderr\n"
-        "  --help    show this text\n"
-        "\n"
-        "exit codes: 0 success, 1 failed operation, 2 bad usage\n";
-    StandardOutput().WriteUtf8(text);
+    StandardOutput().WriteUtf8("usage: MERIDAN.EXE " + UsageOf(command) + "\n    " + command.summary +
+                               "\n\n(MERIDAN.EXE --help lists every command and the options of every command)\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    CommandArgs global(std::vector<std::string>(argv + 1, argv + argc));
-    ConfigureOutput(global.TakeFlag("--utf8"));
-    GlobalOptions options;
-    options.json = global.TakeFlag("--json");
-    EnableHostLog(global.TakeFlag("--log"));
-    const bool help = global.TakeFlag("--help") || global.TakeFlag("-h");
-    const std::vector<std::string>& rest = global.Rest();
-    if (help) {
-        PrintUsage();
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const CommandLine line = ParseCommandLine(arguments);
+    ConfigureOutput(line.utf8);
+    EnableHostLog(line.log);
+    if (line.help) {
+        if (line.command) PrintCommandHelp(*line.command);
+        else StandardOutput().WriteUtf8(HelpText());
         return kExitOk;
     }
-    if (rest.empty()) {
-        PrintUsage();
+    if (arguments.empty()) {
+        StandardError().WriteUtf8(HelpText());
         return kExitUsage;
     }
-    const Command* command = FindCommand(rest.front());
-    if (!command) return Fail(kExitUsage, "unknown command " + rest.front() + " (see --help)");
+    if (!line.error.empty()) return Fail(kExitUsage, line.error);
 
-    CommandArgs args(std::vector<std::string>(rest.begin() + 1, rest.end()));
     try {
-        return command->run(args, options);
-    } catch (const std::exception& e) {
-        return Fail(kExitFailed, e.what());
+        return line.command->run(line.args, line.options);
+    } catch (const std::bad_alloc&) {
+        return Fail(kExitFailed, std::string(line.command->name) + " ran out of memory");
     } catch (...) {
-        return Fail(kExitFailed, "the operation failed");
+        // No library's exception text reaches the user.
+        return Fail(kExitFailed, std::string(line.command->name) + " failed unexpectedly");
     }
 }

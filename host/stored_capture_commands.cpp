@@ -1,6 +1,7 @@
 // show and restore: a stored capture shown as the report, and one captured
 // file written back to disk.
 #include <string>
+#include <vector>
 
 #include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_list.h"
@@ -8,7 +9,8 @@
 #include "classlib/archive.h"
 #include "host/capture_view.h"
 #include "host/command.h"
-#include "host/extdll_session.h"
+#include "host/json_writer.h"
+#include "host/veskaro_client.h"
 
 namespace {
 
@@ -37,60 +39,87 @@ bool SameText(const CString& a, const std::string& b)
                           static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
-// NAME, or FOLDER\NAME, as Windows compares file names.
-const CCfgFileData* FindRecord(const CCfgFileList& list, const std::string& name)
+std::string FolderAndName(const CCfgFileData& record)
 {
+    return std::string(record.m_strFolder.c_str()) + "\\" + record.m_strName.c_str();
+}
+
+const char* KindName(int32_t kind)
+{
+    switch (kind) {
+    case kCfgFileText: return "text";
+    case kCfgFileBinary: return "binary";
+    case kCfgFileUnicode: return "Unicode";
+    default: return "not captured";
+    }
+}
+
+// Every record called NAME, or FOLDER\NAME, as Windows compares file names.
+std::vector<const CCfgFileData*> FindRecords(const CCfgFileList& list, const std::string& name)
+{
+    std::vector<const CCfgFileData*> found;
     for (POSITION position = list.GetHeadPosition(); position;) {
         const CCfgFileData* record = CCfgFileList::GetNext(position);
         if (SameText(record->m_strName, name) || SameText(record->m_strFolder + "\\" + record->m_strName, name))
-            return record;
+            found.push_back(record);
     }
-    return nullptr;
+    return found;
+}
+
+std::string AmbiguityMessage(const std::string& name, const std::vector<const CCfgFileData*>& candidates)
+{
+    std::string message = name + " is ambiguous; give one of";
+    for (size_t i = 0; i < candidates.size(); ++i)
+        message += std::string(i ? ", " : " ") + FolderAndName(*candidates[i]) + " (" + KindName(candidates[i]->m_nKind) + ")";
+    return message;
 }
 
 }  // namespace
 
-int RunShow(CommandArgs& args, const GlobalOptions& options)
+int RunShow(const Arguments& args, const GlobalOptions& options)
 {
-    std::string widthText, error;
-    bool hasWidth = false;
-    if (!args.TakeValue("--width", widthText, hasWidth)) return Fail(kExitUsage, "--width needs a number");
+    std::string error;
     int width = kDefaultReportWidth;
-    if (hasWidth && !ParseWidth(widthText, width, error)) return Fail(kExitUsage, error);
-    std::vector<std::string> positionals;
-    if (!args.Positionals(positionals, error)) return Fail(kExitUsage, error);
-    if (positionals.size() != 1) return Fail(kExitUsage, "usage: show FILE [--width N]");
+    if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage("show", error);
 
     CCfgFileList list;
-    if (!LoadArchive(positionals[0], list, error)) return Fail(kExitFailed, error);
+    if (!LoadArchive(args[0], list, error)) return Fail(kExitFailed, error);
     if (options.json) PrintCaptureJson(nullptr, list);
     else PrintCaptureReport(list, width);
     return kExitOk;
 }
 
-int RunRestore(CommandArgs& args, const GlobalOptions&)
+int RunRestore(const Arguments& args, const GlobalOptions& options)
 {
-    std::string target, archivePath, error;
-    bool hasTarget = false, hasArchive = false;
-    if (!args.TakeValue("--to", target, hasTarget) || !hasTarget) return Fail(kExitUsage, "restore needs --to PATH");
-    if (!args.TakeValue("--from", archivePath, hasArchive)) return Fail(kExitUsage, "--from needs a file");
-    std::vector<std::string> positionals;
-    if (!args.Positionals(positionals, error)) return Fail(kExitUsage, error);
-    if (positionals.size() != 1) return Fail(kExitUsage, "usage: restore NAME --to PATH [--from FILE]");
+    const std::string& name = args[0];
+    const std::string& target = *args.Value("--to");
+    const std::string* archivePath = args.Value("--from");
+    std::string error;
 
-    ExtDllSession session;
+    VeskaroClient client;
     CCfgFileList stored;
     const CCfgFileList* list = &stored;
-    if (hasArchive) {
-        if (!LoadArchive(archivePath, stored, error)) return Fail(kExitFailed, error);
-    } else if (!(list = CaptureThroughModule(session, error))) {
+    if (archivePath) {
+        if (!LoadArchive(*archivePath, stored, error)) return Fail(kExitFailed, error);
+    } else if (!(list = CaptureThroughModule(client, error))) {
         return Fail(kExitFailed, error);
     }
-    const CCfgFileData* record = FindRecord(*list, positionals[0]);
-    if (!record) return Fail(kExitFailed, "no captured file is named " + positionals[0]);
-    if (record->m_nKind == kCfgFileError) return Fail(kExitFailed, positionals[0] + " could not be captured; nothing to restore");
+    const std::vector<const CCfgFileData*> found = FindRecords(*list, name);
+    if (found.empty()) return Fail(kExitFailed, "no captured file is named " + name);
+    if (found.size() > 1) return Fail(kExitFailed, AmbiguityMessage(name, found));
+    const CCfgFileData* record = found.front();
+    if (record->m_nKind == kCfgFileError) return Fail(kExitFailed, name + " could not be captured; nothing to restore");
     CFileException failure;
     if (!WriteBackCfgFile(*record, target.c_str(), &failure))
         return Fail(kExitFailed, "cannot write " + target + ": " + failure.Reason());
+
+    if (options.json) {
+        JsonWriter json;
+        json.BeginObject();
+        json.Key("name").Ansi(record->m_strName.c_str()).Key("folder").Ansi(record->m_strFolder.c_str());
+        json.Key("kind").Number(record->m_nKind).Key("to").Ansi(target);
+        json.EndObject();
+        PrintJson(json);
+    }
     return kExitOk;
 }

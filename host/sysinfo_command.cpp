@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/command.h"
+#include "host/file_access.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
 #include "hardware/cpu_clock.h"
@@ -293,38 +294,20 @@ void PrintWindowsText(const WindowsFacts& facts)
 // A recorded snapshot is a few hundred bytes of text.
 constexpr DWORD kMaxSnapshotBytes = 64 * 1024;
 
-// The snapshot text of a file; false with the reason in words.
-bool ReadSnapshotText(const std::string& path, std::string& text, std::string& reason)
+// The snapshot text of a file; false with a message naming the file.
+bool ReadSnapshotText(const std::string& path, std::string& text, std::string& error)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        reason = "is a folder";
-        return false;
-    }
-    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        const DWORD error = GetLastError();
-        reason = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "no such file"
-                 : error == ERROR_SHARING_VIOLATION                              ? "cannot be opened: the file is in use"
-                 : error == ERROR_ACCESS_DENIED                                  ? "cannot be opened: access denied"
-                                                                                 : "cannot be opened (error " + std::to_string(error) + ")";
-        return false;
-    }
-    // A device (COM1, NUL, a pipe) could block a read or never end.
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
-        reason = "is not a file on disk";
-        return false;
-    }
+    UniqueFileHandle file = OpenToRead(path, error);
+    if (!file) return false;
     const DWORD size = GetFileSize(file.Get(), nullptr);
     if (size == INVALID_FILE_SIZE || size > kMaxSnapshotBytes) {
-        reason = "is too large to be a CPUID snapshot";
+        error = path + " is too large to be a CPUID snapshot";
         return false;
     }
     text.assign(size, '\0');
     DWORD read = 0;
     if (size > 0 && (!ReadFile(file.Get(), &text[0], size, &read, nullptr) || read != size)) {
-        reason = "cannot be read";
+        error = "cannot read " + path + ": " + FileErrorReason(GetLastError());
         return false;
     }
     return true;
@@ -333,8 +316,8 @@ bool ReadSnapshotText(const std::string& path, std::string& text, std::string& r
 // sysinfo --cpuid FILE: the processor section for a recorded snapshot.
 int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options)
 {
-    std::string text, reason;
-    if (!ReadSnapshotText(path, text, reason)) return Fail(kExitFailed, path + " " + reason);
+    std::string text, error;
+    if (!ReadSnapshotText(path, text, error)) return Fail(kExitFailed, error);
     CpuidSnapshot snapshot;
     int badLine = 0;
     if (!ParseCpuidSnapshot(text, snapshot, &badLine)) {
@@ -349,7 +332,7 @@ int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options
         json.Key("snapshot").Ansi(path);
         WriteProcessorJson(json, processor);
         json.EndObject();
-        StandardOutput().WriteUtf8(json.Text() + "\n");
+        PrintJson(json);
     } else {
         StandardOutput().LineAnsi("Recorded snapshot " + path);
         PrintProcessorText(processor);
@@ -359,16 +342,9 @@ int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options
 
 }  // namespace
 
-int RunSysinfo(CommandArgs& args, const GlobalOptions& options)
+int RunSysinfo(const Arguments& args, const GlobalOptions& options)
 {
-    std::string cpuidFile;
-    bool hasCpuidFile = false;
-    if (!args.TakeValue("--cpuid", cpuidFile, hasCpuidFile)) return Fail(kExitUsage, "--cpuid needs a file");
-    std::vector<std::string> positionals;
-    std::string error;
-    if (!args.Positionals(positionals, error)) return Fail(kExitUsage, error);
-    if (!positionals.empty()) return Fail(kExitUsage, "sysinfo takes no arguments");
-    if (hasCpuidFile) return PrintRecordedProcessor(cpuidFile, options);
+    if (const std::string* cpuidFile = args.Value("--cpuid")) return PrintRecordedProcessor(*cpuidFile, options);
 
     const WindowsFacts windows = ReadWindowsFacts();
     const SessionFacts session = ReadSessionFacts();
@@ -380,7 +356,7 @@ int RunSysinfo(CommandArgs& args, const GlobalOptions& options)
         WriteSessionJson(json, session);
         WriteHardwareJson(json, hardware);
         json.EndObject();
-        StandardOutput().WriteUtf8(json.Text() + "\n");
+        PrintJson(json);
     } else {
         PrintWindowsText(windows);
         PrintAnswers("Session", SessionAnswers(session));

@@ -1,11 +1,10 @@
 // hexdump and phrases: the library's text formats applied to a file or a
 // text from the command line.
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "classlib/file.h"
 #include "host/command.h"
+#include "host/file_access.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
 #include "pathmacro/phrase_codes.h"
@@ -13,86 +12,118 @@
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& error)
-{
-    try {
-        CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
-        const DWORD length = file.GetLength();
-        bytes.resize(length);
-        if (length > 0 && file.Read(bytes.data(), length) != length) {
-            error = "cannot read all of " + path;
-            return false;
-        }
-    } catch (const CFileException& e) {
-        error = "cannot read " + path + " (" + CFileException::CauseName(e.m_cause) + ")";
-        return false;
-    } catch (const std::bad_alloc&) {
-        error = path + " is too large to dump";
-        return false;
-    }
-    return true;
-}
+// Bytes read and dumped at a time: a multiple of 16, so that every piece
+// but the last holds whole lines.
+constexpr DWORD kDumpPiece = 1024 * 1024;
 
-bool IsAscii(const std::string& text)
+// Where the dump goes: the text, or the "dump" string of the JSON document.
+class DumpSink {
+public:
+    DumpSink(bool json, const std::string& path, const std::string& prefix) : json_(json), ascii_(IsAscii(prefix))
+    {
+        if (!json_) return;
+        writer_.BeginObject().Key("path").Ansi(path).Key("dump").BeginString();
+    }
+
+    void Write(const std::string& ansi)
+    {
+        if (json_) {
+            writer_.StringPart(ascii_ ? ansi : AnsiToUtf8(ansi));
+            writer_.Flush();
+        } else if (ascii_) {
+            StandardOutput().WriteUtf8(ansi);  // the dump itself is ASCII: no conversion
+        } else {
+            StandardOutput().WriteAnsi(ansi);
+        }
+    }
+
+    void Finish(uint64_t bytes)
+    {
+        if (!json_) return;
+        writer_.EndString().Key("bytes").Number(static_cast<int64_t>(bytes)).EndObject();
+        PrintJson(writer_);
+    }
+
+private:
+    static bool IsAscii(const std::string& text)
+    {
+        for (unsigned char c : text)
+            if (c >= 0x80) return false;
+        return true;
+    }
+
+    bool json_;
+    bool ascii_;
+    JsonWriter writer_;
+};
+
+// Fills buffer as far as the file goes; a short read is not the end.
+bool ReadPiece(HANDLE file, std::vector<char>& buffer, DWORD& length, DWORD& error)
 {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
+    length = 0;
+    while (length < buffer.size()) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data() + length, static_cast<DWORD>(buffer.size()) - length, &got, nullptr)) {
+            error = GetLastError();
+            return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE;
+        }
+        if (got == 0) break;
+        length += got;
+    }
     return true;
 }
 
 }  // namespace
 
-int RunHexdump(CommandArgs& args, const GlobalOptions& options)
+// Read and dumped piece by piece, so that memory stays bounded whatever the
+// file's size; the layout is the module's one-buffer dump.
+int RunHexdump(const Arguments& args, const GlobalOptions& options)
 {
-    std::string prefix, error;
-    bool hasPrefix = false;
-    if (!args.TakeValue("--prefix", prefix, hasPrefix)) return Fail(kExitUsage, "--prefix needs a text");
-    const bool lf = args.TakeFlag("--lf");
-    const bool heading = !args.TakeFlag("--no-heading");
-    std::vector<std::string> positionals;
-    if (!args.Positionals(positionals, error)) return Fail(kExitUsage, error);
-    if (positionals.size() != 1) return Fail(kExitUsage, "usage: hexdump FILE [--prefix TEXT] [--lf] [--no-heading]");
+    const std::string& path = args[0];
+    const std::string prefix = args.Value("--prefix") ? *args.Value("--prefix") : std::string();
+    const int crlf = args.Flag("--lf") ? 0 : 1;
+    std::string error;
+    UniqueFileHandle file = OpenToRead(path, error);
+    if (!file) return Fail(kExitFailed, error);
 
-    std::vector<char> bytes;
-    if (!ReadWholeFile(positionals[0], bytes, error)) return Fail(kExitFailed, error);
-    const unsigned count = static_cast<unsigned>(bytes.size());
-    const int crlf = lf ? 0 : 1;
-
-    // The size figure of an empty buffer, plus the heading and the rule.
-    const unsigned lineLength = static_cast<unsigned>(HexDumpLineLength(prefix.c_str(), crlf));
-    const unsigned size = HexDumpEx(nullptr, 0, bytes.data(), 0, count, crlf, prefix.c_str(), heading) + 2 * lineLength + 1;
-    std::string text(size, '\0');
-    if (HexDumpEx(&text[0], size, bytes.data(), 0, count, crlf, prefix.c_str(), heading) != 0)
-        return Fail(kExitFailed, "the dump did not fit its buffer");
-    text.resize(std::strlen(text.c_str()));
-
-    if (options.json) {
-        JsonWriter json;
-        json.BeginObject().Key("path").Ansi(positionals[0]).Key("bytes").Number(count).Key("dump").Ansi(text).EndObject();
-        StandardOutput().WriteUtf8(json.Text() + "\n");
-    } else if (IsAscii(text)) {
-        StandardOutput().WriteUtf8(text);  // the dump itself is ASCII: no conversion
-    } else {
-        StandardOutput().WriteAnsi(text);
+    DumpSink sink(options.json, path, prefix);
+    std::string text;
+    if (!args.Flag("--no-heading")) {
+        text.resize(2 * HexDumpLineLength(prefix.c_str(), crlf) + 1);
+        text.resize(HexDumpHeading(&text[0], text.size(), prefix.c_str(), crlf));
+        sink.Write(text);
     }
+    std::vector<char> bytes(kDumpPiece);
+    text.resize(HexDumpPieceCapacity(kDumpPiece, prefix.c_str(), crlf));
+    uint64_t offset = 0;
+    for (;;) {
+        DWORD length = 0, readError = 0;
+        if (!ReadPiece(file.Get(), bytes, length, readError)) {
+            // What was dumped stays; the message says where it stopped.
+            return Fail(kExitFailed, "cannot read " + path + " after " + std::to_string(offset) + " bytes: " +
+                                         FileErrorReason(readError));
+        }
+        if (length == 0) break;
+        const size_t written = HexDumpPiece(&text[0], bytes.data(), length, offset, crlf, prefix.c_str());
+        sink.Write(text.substr(0, written));
+        offset += length;
+        if (length < bytes.size()) break;
+    }
+    sink.Finish(offset);
     return kExitOk;
 }
 
-int RunPhrases(CommandArgs& args, const GlobalOptions& options)
+int RunPhrases(const Arguments& args, const GlobalOptions& options)
 {
-    std::vector<std::string> positionals;
-    std::string error;
-    if (!args.Positionals(positionals, error)) return Fail(kExitUsage, error);
-    if (positionals.size() != 2 || (positionals[0] != "encode" && positionals[0] != "decode"))
-        return Fail(kExitUsage, "usage: phrases encode|decode TEXT");
-    const CString text(positionals[1].c_str());
-    const CString result = positionals[0] == "encode" ? EncodePhrases(text) : DecodePhrases(text);
+    const bool encode = args[0] == "encode";
+    const CString text(args[1].c_str());
+    const CString result = encode ? EncodePhrases(text) : DecodePhrases(text);
     if (options.json) {
         JsonWriter json;
-        json.BeginObject().Key("text").Ansi(positionals[1]).Key(positionals[0] == "encode" ? "encoded" : "decoded").Ansi(result.c_str()).EndObject();
-        StandardOutput().WriteUtf8(json.Text() + "\n");
+        json.BeginObject().Key("text").Ansi(args[1]).Key(encode ? "encoded" : "decoded").Ansi(result.c_str()).EndObject();
+        PrintJson(json);
     } else {
-        StandardOutput().LineAnsi(result.c_str());
+        StandardOutput().LineAnsi(ShowControlBytes(result.c_str()));
     }
     return kExitOk;
 }

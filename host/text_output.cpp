@@ -58,6 +58,24 @@ std::unique_ptr<TextOutput> g_err;
 
 std::string AnsiToUtf8(const std::string& ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
 
+std::string ShowControlBytes(const std::string& ansi)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(ansi.size());
+    for (const char c : ansi) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 || byte == '\t') {
+            shown += c;
+            continue;
+        }
+        shown += "\\x";
+        shown += kHex[byte >> 4];
+        shown += kHex[byte & 0xF];
+    }
+    return shown;
+}
+
 TextOutput::TextOutput(DWORD standardHandle, bool forceUtf8) : handle_(GetStdHandle(standardHandle)), console_(false)
 {
     DWORD mode = 0;

@@ -10,6 +10,12 @@
 // ANSI (the running code page) to UTF-8.
 std::string AnsiToUtf8(const std::string& ansi);
 
+// A foreign text (a captured line, a version text) made safe for a
+// terminal: C0 control bytes other than TAB become \xNN, so that an ESC
+// cannot recolour or move the terminal. Trail bytes of double-byte
+// characters are never below 0x40, so a byte walk is enough.
+std::string ShowControlBytes(const std::string& ansi);
+
 class TextOutput {
 public:
     TextOutput(DWORD standardHandle, bool forceUtf8);

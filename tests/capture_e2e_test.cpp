@@ -10,6 +10,7 @@
 #include "cfgfile/cfg_file_capture.h"
 #include "classlib/file.h"
 #include "extdll/exports.h"
+#include "host/veskaro_client.h"
 #include "tests/support/addon_registry.h"
 #include "tests/support/test_support.h"
 #include "util/unique_resource.h"
@@ -23,16 +24,13 @@ protected:
         AddOnRegistry::SetUp();
         SetEnvironmentVariableA("TIRVANE_LOG", log_.File("tirvane.log").c_str());
         core_.Reset(LoadLibraryA((test::StageDir("core") + "TIRVANE.DLL").c_str()));
-        dll_.Reset(LoadLibraryA((test::BinDir() + "VESKARO.DLL").c_str()));
-        ASSERT_TRUE(core_ && dll_);
-        start_ = reinterpret_cast<StartDLLFunction>(reinterpret_cast<void*>(GetProcAddress(dll_.Get(), "StartDLL")));
-        stop_ = reinterpret_cast<StopDLLFunction>(reinterpret_cast<void*>(GetProcAddress(dll_.Get(), "StopDLL")));
-        capture_ = reinterpret_cast<GetCfgFileInfoFunction>(
-            reinterpret_cast<void*>(GetProcAddress(dll_.Get(), "GetCfgFileInfo")));
+        ASSERT_TRUE(core_);
+        std::string error;
+        ASSERT_TRUE(dll_.Load(test::BinDir() + "VESKARO.DLL", error)) << error;
     }
     void TearDown() override
     {
-        dll_.Reset();
+        dll_.Unload();
         core_.Reset();
         SetEnvironmentVariableA("TIRVANE_LOG", nullptr);
         AddOnRegistry::TearDown();
@@ -40,10 +38,8 @@ protected:
     std::string Log() const { return test::ReadFileBytes(log_.File("tirvane.log")); }
 
     test::ScratchDir log_;
-    UniqueLibrary core_, dll_;
-    StartDLLFunction start_ = nullptr;
-    StopDLLFunction stop_ = nullptr;
-    GetCfgFileInfoFunction capture_ = nullptr;
+    UniqueLibrary core_;
+    VeskaroClient dll_;
 };
 
 std::vector<const CCfgFileData*> Records(const CFGINFO_HEADER* header)
@@ -63,8 +59,8 @@ TEST_F(CaptureEndToEnd, RecordsMatchTheFilesOnDisk)
     Register(dir.File("app.dat"), "BIN ALL");
     Register(dir.File("missing*.ini"), "ALL");  // matches nothing: no record
 
-    start_();
-    const CFGINFO_HEADER* header = capture_();
+    dll_.Start();
+    const CFGINFO_HEADER* header = dll_.GetCfgFileInfo();
     ASSERT_NE(header, nullptr);
     ASSERT_EQ(header->kind, 0x88000000u);
     const std::vector<const CCfgFileData*> records = Records(header);
@@ -110,7 +106,7 @@ TEST_F(CaptureEndToEnd, RecordsMatchTheFilesOnDisk)
         if (record->m_nKind == kCfgFileError) expected.push_back(std::string(record->m_saLines[0]));
     }
     expected.push_back("VESKARO.DLL Stop DLL");
-    stop_();  // the records are gone from here on
+    dll_.Stop();  // the records are gone from here on
     const std::string log = Log();
     std::string joined;
     for (const std::string& line : expected) joined += line + "\r\n";

@@ -530,7 +530,7 @@ TEST(RecordedProcessorsTest, SysinfoOfARecordedSnapshot)
         std::string bytes;  // missing.txt is not written
         const char* reason;
     } bad[] = {
-        {"missing.txt", "", "no such file"},
+        {"missing.txt", "", "the file does not exist"},
         {"prose.txt", "flags ac=1 id=1\nleaf 00000000 0 0 0 0\nsome prose\n", "line 3 is neither"},
         {"leaf7.txt", "flags ac=1 id=1\nleaf 00000007 0 0 0 0\n", "line 2 is neither"},
         {"noflags.txt", "leaf 00000000 0 0 0 0\n", "no \"flags ac=N id=N\" line"},
@@ -550,10 +550,10 @@ TEST(RecordedProcessorsTest, SysinfoOfARecordedSnapshot)
     EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
     const test::ProcessResult device = test::RunProcess(meridan, {"sysinfo", "--cpuid", "NUL"});
     EXPECT_EQ(device.exitCode, 1u);
-    EXPECT_NE(device.err.find("NUL is not a file on disk"), std::string::npos) << device.err;
+    EXPECT_NE(device.err.find("NUL is a device, not a file"), std::string::npos) << device.err;
     const test::ProcessResult noValue = test::RunProcess(meridan, {"sysinfo", "--cpuid"});
     EXPECT_EQ(noValue.exitCode, 2u);
-    EXPECT_NE(noValue.err.find("--cpuid needs a file"), std::string::npos) << noValue.err;
+    EXPECT_NE(noValue.err.find("--cpuid needs FILE"), std::string::npos) << noValue.err;
 }
 
 // The maker's data key in the prefix's registry.

@@ -8,9 +8,9 @@
 
 #include "cfgfile/cfg_file_list.h"
 #include "extdll/exports.h"
+#include "host/veskaro_client.h"
 #include "tests/support/counted_new.h"
 #include "tests/support/test_support.h"
-#include "util/unique_resource.h"
 
 
 namespace {
@@ -19,26 +19,11 @@ class LoadedDll : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dll_.Reset(LoadLibraryA((test::BinDir() + "VESKARO.DLL").c_str()));
-        ASSERT_TRUE(dll_) << GetLastError();
-        start_ = Lookup<StartDLLFunction>("StartDLL");
-        stop_ = Lookup<StopDLLFunction>("StopDLL");
-        version_ = Lookup<GetExtDLLVersionFunction>("GetExtDLLVersion");
-        capture_ = Lookup<GetCfgFileInfoFunction>("GetCfgFileInfo");
-        ASSERT_TRUE(start_ && stop_ && version_ && capture_);
+        std::string error;
+        ASSERT_TRUE(dll_.Load(test::BinDir() + "VESKARO.DLL", error)) << error;
     }
 
-    template <typename F>
-    F Lookup(const char* name)
-    {
-        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll_.Get(), name)));
-    }
-
-    UniqueLibrary dll_;
-    StartDLLFunction start_ = nullptr;
-    StopDLLFunction stop_ = nullptr;
-    GetExtDLLVersionFunction version_ = nullptr;
-    GetCfgFileInfoFunction capture_ = nullptr;
+    VeskaroClient dll_;
 };
 
 template <typename T>
@@ -51,11 +36,11 @@ T At(const void* base, size_t offset)
 
 TEST_F(LoadedDll, VersionTextStaysAtOneAddress)
 {
-    start_();
-    const char* first = version_();
+    dll_.Start();
+    const char* first = dll_.Version();
     EXPECT_STREQ(first, "3.20.10.23");
-    EXPECT_EQ(version_(), first);
-    stop_();
+    EXPECT_EQ(dll_.Version(), first);
+    dll_.Stop();
 }
 
 TEST_F(LoadedDll, StringTableTexts)
@@ -71,7 +56,7 @@ TEST_F(LoadedDll, StringTableTexts)
     };
     for (const auto& row : rows) {
         char buffer[256];
-        const int length = LoadStringA(dll_.Get(), row.id, buffer, sizeof buffer);
+        const int length = LoadStringA(dll_.Module(), row.id, buffer, sizeof buffer);
         EXPECT_EQ(std::string(buffer, length > 0 ? length : 0), test::Ansi(row.text)) << row.id;
     }
 }
@@ -95,8 +80,8 @@ TEST_F(LoadedDll, VersionResource)
 
 TEST_F(LoadedDll, ResultReadThroughRawOffsets)
 {
-    start_();
-    const void* header = capture_();
+    dll_.Start();
+    const void* header = dll_.GetCfgFileInfo();
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(At<uint32_t>(header, 0), 28u);
     EXPECT_EQ(At<uint32_t>(header, 4), 0x88000000u);
@@ -122,22 +107,22 @@ TEST_F(LoadedDll, ResultReadThroughRawOffsets)
         EXPECT_LT(strnlen(fullPath, 260), 260u);
     }
     EXPECT_EQ(walked, count);
-    stop_();
+    dll_.Stop();
 }
 
 TEST_F(LoadedDll, TwoCallsInARowAndStopTwice)
 {
-    start_();
-    ASSERT_NE(capture_(), nullptr);
-    ASSERT_NE(capture_(), nullptr);
-    stop_();
-    stop_();  // only logs
+    dll_.Start();
+    ASSERT_NE(dll_.GetCfgFileInfo(), nullptr);
+    ASSERT_NE(dll_.GetCfgFileInfo(), nullptr);
+    dll_.Stop();
+    dll_.Stop();  // only logs
 }
 
 TEST_F(LoadedDll, StopWithoutResult)
 {
-    start_();
-    stop_();
+    dll_.Start();
+    dll_.Stop();
 }
 
 // The same exports linked into this program, so that what they free can be

@@ -32,10 +32,12 @@ private:
 
 // Offsets have at least four upper-case hexadecimal digits, and more from
 // 64 KiB on: such lines are longer than the 75 characters of the layout.
-int OffsetDigits(unsigned offset)
+template <typename Offset>
+int OffsetDigits(Offset offset)
 {
+    constexpr int kMaxDigits = 2 * sizeof(Offset);
     int digits = 4;
-    while (digits < 8 && (offset >> (4 * digits)) != 0) ++digits;
+    while (digits < kMaxDigits && (offset >> (4 * digits)) != 0) ++digits;
     return digits;
 }
 
@@ -72,7 +74,8 @@ struct ByteTables {
 const ByteTables kTables;
 
 // One data line into line; returns its length (without prefix and end).
-size_t FormatLine(char* line, const uint8_t* bytes, unsigned offset, unsigned available)
+template <typename Offset>
+size_t FormatLine(char* line, const uint8_t* bytes, Offset offset, size_t available)
 {
     char* p = line;
     const int digits = OffsetDigits(offset);
@@ -98,6 +101,18 @@ size_t FormatLine(char* line, const uint8_t* bytes, unsigned offset, unsigned av
     }
     for (unsigned i = 0; i < available; ++i) *p++ = kTables.shown[bytes[i]];
     return static_cast<size_t>(p - line);
+}
+
+void WriteHeading(BoundedText& text, const char* prefix, size_t prefixLength, const char* nl)
+{
+    text.Append(prefix, prefixLength);
+    text.Append(kHeading);
+    text.Append(nl);
+    char rule[kBodyWidth];
+    std::memset(rule, '-', sizeof rule);
+    text.Append(prefix, prefixLength);
+    text.Append(rule, sizeof rule);
+    text.Append(nl);
 }
 
 }  // namespace
@@ -141,16 +156,7 @@ unsigned HexDumpEx(char* buffer, unsigned size, const void* data, unsigned start
     }
 
     BoundedText text(buffer, size);
-    if (heading) {
-        text.Append(prefix, prefixLength);
-        text.Append(kHeading);
-        text.Append(nl);
-        char rule[kBodyWidth];
-        std::memset(rule, '-', sizeof rule);
-        text.Append(prefix, prefixLength);
-        text.Append(rule, sizeof rule);
-        text.Append(nl);
-    }
+    if (heading) WriteHeading(text, prefix, prefixLength, nl);
     const auto* bytes = static_cast<const uint8_t*>(data) + start;
     const size_t nlLength = crlf ? 2 : 1;
     char line[kBodyWidth + 16];
@@ -173,4 +179,37 @@ unsigned HexDumpEx(char* buffer, unsigned size, const void* data, unsigned start
 unsigned HexDump(char* buffer, unsigned size, const void* data, unsigned count, int crlf, const char* prefix)
 {
     return HexDumpEx(buffer, size, data, 0, count, crlf, prefix, 1);
+}
+
+size_t HexDumpHeading(char* buffer, size_t size, const char* prefix, int crlf)
+{
+    if (!prefix) prefix = "";
+    {
+        BoundedText text(buffer, size);
+        WriteHeading(text, prefix, std::strlen(prefix), crlf ? "\r\n" : "\n");
+    }
+    return std::strlen(buffer);
+}
+
+size_t HexDumpPieceCapacity(size_t count, const char* prefix, int crlf)
+{
+    // Every line at its longest: sixteen offset digits instead of four.
+    return (count / 16 + 1) * (HexDumpLineLength(prefix, crlf) + 12);
+}
+
+size_t HexDumpPiece(char* buffer, const void* data, size_t count, uint64_t offset, int crlf, const char* prefix)
+{
+    if (!prefix) prefix = "";
+    const size_t prefixLength = std::strlen(prefix);
+    const size_t nlLength = crlf ? 2 : 1;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    char* out = buffer;
+    for (size_t done = 0; done < count; done += 16) {
+        std::memcpy(out, prefix, prefixLength);
+        out += prefixLength;
+        out += FormatLine(out, bytes + done, offset + done, count - done);
+        std::memcpy(out, crlf ? "\r\n" : "\n", nlLength);
+        out += nlLength;
+    }
+    return static_cast<size_t>(out - buffer);
 }

@@ -14,3 +14,13 @@ size_t HexDumpLineLength(const char* prefix, int crlf);
 unsigned HexDumpEx(char* buffer, unsigned size, const void* data, unsigned start, unsigned count, int crlf,
                    const char* prefix, int heading);
 unsigned HexDump(char* buffer, unsigned size, const void* data, unsigned count, int crlf, const char* prefix);
+
+// The same dump in pieces, for data that is not held at once. The heading
+// and the rule (buffer of 2 * HexDumpLineLength + 1 bytes); then the data
+// lines of each piece into a buffer of HexDumpPieceCapacity bytes. A piece
+// starts at offset, a multiple of 16 unless no piece follows; its offsets
+// run on from there, with more digits past 4 GiB. Both answer the length
+// written (no NUL after a piece).
+size_t HexDumpHeading(char* buffer, size_t size, const char* prefix, int crlf);
+size_t HexDumpPieceCapacity(size_t count, const char* prefix, int crlf);
+size_t HexDumpPiece(char* buffer, const void* data, size_t count, uint64_t offset, int crlf, const char* prefix);
