@@ -5,6 +5,7 @@
 #include "cfgfile/add_on_selection.h"
 #include "cfgfile/cfg_file_candidates.h"
 #include "host/command.h"
+#include "host/file_access.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
 #include "pathmacro/path_macro.h"
@@ -14,7 +15,7 @@ namespace {
 
 const std::string kAddOnKey = std::string(kProductKeyPath) + "\\" + kAddOnSubkey;
 
-std::string ErrorText(LONG status) { return "registry error " + std::to_string(status); }
+std::string ErrorText(LONG status) { return FileErrorReason(static_cast<DWORD>(status)); }
 
 void PrintRegistrationJson(const std::string& pattern, const std::string* flags)
 {
@@ -49,8 +50,10 @@ int RunRegister(const Arguments& args, const GlobalOptions& options)
     if (pattern.empty()) return FailUsage("register", "the pattern is empty");
     // Keywords are case-sensitive: "all" would be stored and never match.
     if (!HasSelectingKeyword(flags.c_str()))
-        return FailUsage("register", "the flags \"" + flags + "\" name no Windows; give one of " +
-                                         SelectingKeywords().c_str() + " (upper case), with BIN, UNICODE or EXIST if wanted");
+        return FailUsage("register", (flags.empty() ? std::string("the flags are empty")
+                                                    : "the flags \"" + flags + "\" name no Windows") +
+                                         "; give one of " + SelectingKeywords().c_str() +
+                                         " (upper case), with BIN, UNICODE or EXIST if wanted");
     UniqueRegKey key;
     LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAddOnKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                                   nullptr, key.Put(), nullptr);

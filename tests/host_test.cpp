@@ -1,9 +1,17 @@
-// MERIDAN.EXE as a user runs it: usage, exit codes, and the capture output.
+// MERIDAN.EXE as a user runs it, every command: exit codes, a fragment of
+// the output, the shape of --json, and the usage texts the command table
+// gives to the help and to the errors alike.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "cfgfile/cfg_file_archive.h"
+#include "cfgfile/cfg_file_candidates.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/addon_registry.h"
 #include "tests/support/test_support.h"
+#include "util/hex_dump.h"
+#include "util/unique_resource.h"
 
 namespace {
 
@@ -12,29 +20,329 @@ test::ProcessResult Meridan(const std::vector<std::string>& args)
     return test::RunProcess(test::BinDir() + "MERIDAN.EXE", args);
 }
 
-TEST(HostTest, UsageAndExitCodes)
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The one-line message of a failed run.
+void ExpectOneLineError(const test::ProcessResult& run)
+{
+    EXPECT_EQ(run.err.rfind("MERIDAN: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
+struct Case {
+    std::vector<std::string> args;
+    DWORD exitCode;
+    std::string fragment;  // of stdout on success, of stderr on failure
+};
+
+void RunCases(const std::vector<Case>& cases)
+{
+    for (const Case& row : cases) {
+        const test::ProcessResult run = Meridan(row.args);
+        const std::string where = row.args.empty() ? std::string("(none)") : row.args[0];
+        EXPECT_EQ(run.exitCode, row.exitCode) << where << ": " << run.err;
+        if (row.exitCode != 0) ExpectOneLineError(run);
+        EXPECT_TRUE(Contains(row.exitCode ? run.err : run.out, row.fragment))
+            << where << ": wanted " << row.fragment << " in " << run.out << run.err;
+    }
+}
+
+TEST(HostTest, UsageErrors)
+{
+    RunCases({
+        {{"--json"}, 2, "no command given"},
+        {{"nosuch"}, 2, "unknown command nosuch"},
+        {{"capture", "--bogus"}, 2, "unknown option --bogus"},
+        {{"capture", "extra"}, 2, "unexpected argument extra"},
+        {{"capture", "--json", "--json"}, 2, "--json given twice"},
+        {{"capture", "--width", "10", "--width", "20"}, 2, "--width given twice"},
+        {{"capture", "--width"}, 2, "--width needs N"},
+        {{"capture", "--width", "wide"}, 2, "not wide"},
+        {{"restore", "win.ini"}, 2, "restore needs --to PATH"},
+        {{"expand"}, 2, "missing TEXT"},
+        {{"phrases", "shout", "x"}, 2, "encode or decode, not shout"},
+        {{"register", "", "ALL"}, 2, "the pattern is empty"},
+        {{"register", "x.ini", ""}, 2, "the flags are empty"},
+        // Keywords are case-sensitive: "all" would never match.
+        {{"register", "x.ini", "all"}, 2, "ALL, 9X, 95, 98, ME, NT3"},
+        {{"register", "x.ini", "BIN"}, 2, "name no Windows"},
+        {{"unregister", ""}, 2, "the pattern is empty"},
+    });
+
+    // Nothing at all: the help, on stderr.
+    const test::ProcessResult bare = Meridan({});
+    EXPECT_EQ(bare.exitCode, 2u);
+    EXPECT_TRUE(bare.out.empty());
+    EXPECT_TRUE(Contains(bare.err, "commands:"));
+}
+
+TEST(HostTest, HelpAndErrorsShowTheSameUsage)
 {
     const test::ProcessResult help = Meridan({"--help"});
-    EXPECT_EQ(help.exitCode, 0u);
-    EXPECT_NE(help.out.find("capture"), std::string::npos);
-
+    ASSERT_EQ(help.exitCode, 0u);
     const struct {
         std::vector<std::string> args;
-        DWORD exitCode;
+        const char* usage;
     } rows[] = {
-        {{}, 2},                                // no command
-        {{"nosuch"}, 2},                        // unknown command
-        {{"capture", "--bogus"}, 2},            // unknown option
-        {{"capture", "extra"}, 2},              // stray argument
+        {{"restore", "x"}, "restore NAME --to PATH [--from FILE]"},
+        {{"hexdump"}, "hexdump FILE [--prefix TEXT] [--lf] [--no-heading]"},
+        {{"capture", "x"}, "capture [--width N] [--archive FILE]"},
+        {{"register", "x"}, "register PATTERN FLAGS"},
+        {{"phrases", "encode"}, "phrases encode|decode TEXT"},
     };
     for (const auto& row : rows) {
+        EXPECT_TRUE(Contains(help.out, "  " + std::string(row.usage) + "\n")) << row.usage;
         const test::ProcessResult run = Meridan(row.args);
-        EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
-        if (!row.args.empty()) {
-            EXPECT_EQ(run.err.rfind("MERIDAN: ", 0), 0u) << run.err;
-            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-        }
+        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_TRUE(Contains(run.err, "(usage: " + std::string(row.usage) + ")\n")) << run.err;
     }
+    const test::ProcessResult one = Meridan({"hexdump", "--help"});
+    EXPECT_EQ(one.exitCode, 0u);
+    EXPECT_TRUE(Contains(one.out, "usage: MERIDAN.EXE hexdump FILE")) << one.out;
+}
+
+TEST(HostTest, TextCommands)
+{
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    RunCases({
+        {{"expand", "$(WINDIR)\\x.ini"}, 0, std::string(windows).substr(3) + "\\x.ini"},
+        // After -- a text that looks like an option is an argument.
+        {{"expand", "--", "--json"}, 0, "--json\n"},
+        {{"phrases", "encode", "(c) Copyright"}, 0, "(c) &12#\n"},
+        {{"phrases", "decode", "&12#!"}, 0, "Copyright!\n"},
+        {{"--json", "phrases", "decode", "&12#"}, 0, "{\"text\":\"&12#\",\"decoded\":\"Copyright\"}\n"},
+        {{"expand", "x", "--json"}, 0, "{\"text\":\"x\",\"expanded\":\"x\"}\n"},
+    });
+}
+
+TEST(HostTest, Sysinfo)
+{
+    RunCases({
+        {{"sysinfo"}, 0, "Windows folder"},
+        {{"sysinfo", "--json"}, 0, "\"session\":{\"IsRemoteClient\":"},
+        {{"sysinfo", "now"}, 2, "unexpected argument now"},
+    });
+    const test::ProcessResult json = Meridan({"sysinfo", "--json"});
+    EXPECT_EQ(json.out.rfind("{\"windows\":{\"platform_id\":", 0), 0u) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"cpu\":{") && Contains(json.out, "\"disks\":[")) << json.out;
+}
+
+// The module's own one-buffer dump of bytes, as the host must print it.
+std::string ModuleDump(const std::string& bytes, const char* prefix, int crlf, int heading)
+{
+    const auto count = static_cast<unsigned>(bytes.size());
+    const unsigned size = HexDumpEx(nullptr, 0, bytes.data(), 0, count, crlf, prefix, heading) +
+                          2 * static_cast<unsigned>(HexDumpLineLength(prefix, crlf)) + 1;
+    std::string text(size, '\0');
+    EXPECT_EQ(HexDumpEx(&text[0], size, bytes.data(), 0, count, crlf, prefix, heading), 0u);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+TEST(HostTest, HexdumpMatchesTheModulesDumpInEveryLayout)
+{
+    test::ScratchDir dir;
+    std::string small;
+    for (int i = 0; i < 77; ++i) small += static_cast<char>(i * 7);
+    // Past 1 MiB, the size the host reads at a time, and past 64 KiB, where
+    // offsets gain a digit: the offsets must run on from piece to piece.
+    std::string big(1024 * 1024 + 40, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + (i >> 12));
+    test::WriteFileBytes(dir.File("small.bin"), small);
+    test::WriteFileBytes(dir.File("big.bin"), big);
+    test::WriteFileBytes(dir.File("empty.bin"), "");
+
+    const struct {
+        const char* file;
+        const std::string& bytes;
+        std::vector<std::string> options;
+        const char* prefix;
+        int crlf, heading;
+    } rows[] = {
+        {"small.bin", small, {}, "", 1, 1},
+        {"small.bin", small, {"--lf", "--no-heading"}, "", 0, 0},
+        {"small.bin", small, {"--prefix", ">> "}, ">> ", 1, 1},
+        {"empty.bin", std::string(), {}, "", 1, 1},
+        {"big.bin", big, {"--lf"}, "", 0, 1},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = {"hexdump", dir.File(row.file)};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const test::ProcessResult run = Meridan(args);
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_TRUE(run.out == ModuleDump(row.bytes, row.prefix, row.crlf, row.heading))
+            << row.file << " " << row.options.size() << ": " << run.out.substr(0, 400);
+    }
+
+    const test::ProcessResult json = Meridan({"hexdump", dir.File("small.bin"), "--json", "--lf"});
+    ASSERT_EQ(json.exitCode, 0u) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"path\":", 0), 0u) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"dump\":\"ADDR : 00 01") && Contains(json.out, "\\n0010 : "));
+    EXPECT_TRUE(Contains(json.out, "\"bytes\":77}\n")) << json.out;
+}
+
+TEST(HostTest, HexdumpOfAFileBeingWrittenAndOfWhatIsNoFile)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("log.txt"), "abc");
+    {
+        // A writer that lets others read and write: the dump goes ahead.
+        test::HeldFile writer(dir.File("log.txt"), "w", "rw");
+        ASSERT_TRUE(writer.IsHeld());
+        const test::ProcessResult run = Meridan({"hexdump", dir.File("log.txt"), "--no-heading"});
+        EXPECT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_TRUE(Contains(run.out, "0000 : 61 62 63")) << run.out;
+    }
+    CreateDirectoryA(dir.File("folder").c_str(), nullptr);
+    RunCases({
+        {{"hexdump", dir.File("missing.bin")}, 1, "missing.bin: no such file"},
+        {{"hexdump", dir.File("folder")}, 1, "folder is a folder"},
+    });
+}
+
+TEST(HostTest, FileinfoOfExecutablesAndOfWhatCannotBeRead)
+{
+    test::ScratchDir dir;
+    const std::string fixture = test::BuildDir() + "tests\\fixtures\\version_full.dll";
+    RunCases({
+        {{"fileinfo", test::BinDir() + "MERIDAN.EXE"}, 0, "32-bit Windows (PE)"},
+        {{"fileinfo", fixture}, 0, "  version           "},
+        {{"fileinfo", fixture, "--json"}, 0, "\"details\":{\"flags\":"},
+    });
+
+    // An MS-DOS header whose new-header offset cannot be sought.
+    std::string dos(64, '\0');
+    dos[0] = 'M';
+    dos[1] = 'Z';
+    dos[0x3F] = '\xF0';
+    test::WriteFileBytes(dir.File("broken.exe"), dos);
+    const test::ProcessResult broken = Meridan({"fileinfo", dir.File("broken.exe")});
+    EXPECT_EQ(broken.exitCode, 0u) << broken.err;
+    EXPECT_TRUE(Contains(broken.out, "0xFFFFFFFF (invalid header")) << broken.out;
+
+    // Written before 1980: no MS-DOS date to show.
+    test::WriteFileBytes(dir.File("old.txt"), "old");
+    {
+        UniqueFileHandle file(CreateFileA(dir.File("old.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        SYSTEMTIME fields = {1975, 6, 0, 1, 12, 0, 0, 0};
+        FILETIME written;
+        ASSERT_TRUE(SystemTimeToFileTime(&fields, &written));
+        ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &written));
+    }
+    const test::ProcessResult old = Meridan({"fileinfo", dir.File("old.txt")});
+    EXPECT_EQ(old.exitCode, 0u) << old.err;
+    EXPECT_TRUE(Contains(old.out, "  written           -\n")) << old.out;
+    EXPECT_FALSE(Contains(old.out, "0000-00-00")) << old.out;
+
+    CreateDirectoryA(dir.File("folder").c_str(), nullptr);
+    test::WriteFileBytes(dir.File("held.dll"), "MZ");
+    test::HeldFile holder(dir.File("held.dll"), "r", "0");
+    ASSERT_TRUE(holder.IsHeld());
+    RunCases({
+        {{"fileinfo", dir.File("folder")}, 1, "folder is a folder"},
+        {{"fileinfo", dir.File("held.dll")}, 1, "held.dll: the file is in use"},
+        {{"fileinfo", dir.Path() + std::string(300, 'x')}, 1, "path too long"},
+        {{"fileinfo", dir.File("missing.dll")}, 1, "missing.dll: no such file"},
+    });
+}
+
+class HostWithRegistrations : public AddOnRegistry {
+protected:
+    static std::string Value(const std::string& pattern)
+    {
+        const std::string path = std::string(kProductKeyPath) + "\\" + kAddOnSubkey;
+        UniqueRegKey key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return "(no key)";
+        char data[256] = {};
+        DWORD size = sizeof data - 1;
+        if (RegQueryValueExA(key.Get(), pattern.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) !=
+            ERROR_SUCCESS)
+            return "(none)";
+        return data;
+    }
+};
+
+TEST_F(HostWithRegistrations, RegisterCaptureAndUnregister)
+{
+    test::ScratchDir dir;
+    const std::string pattern = dir.File("app*.ini");
+    test::WriteFileBytes(dir.File("app1.ini"), "[app]\r\nkey=1\r\n");
+
+    const test::ProcessResult registered = Meridan({"register", pattern, "NT ALL", "--json"});
+    ASSERT_EQ(registered.exitCode, 0u) << registered.err;
+    EXPECT_TRUE(Contains(registered.out, "\"flags\":\"NT ALL\"}\n")) << registered.out;
+    EXPECT_EQ(registered.out.rfind("{\"key\":\"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\", 0), 0u) << registered.out;
+    EXPECT_EQ(Value(pattern), "NT ALL");
+
+    const test::ProcessResult capture = Meridan({"capture"});
+    ASSERT_EQ(capture.exitCode, 0u) << capture.err;
+    EXPECT_TRUE(Contains(capture.out, "key=1")) << capture.out;
+
+    const test::ProcessResult removed = Meridan({"unregister", pattern, "--json"});
+    ASSERT_EQ(removed.exitCode, 0u) << removed.err;
+    EXPECT_TRUE(Contains(removed.out, "\"flags\":null}\n")) << removed.out;
+    EXPECT_EQ(Value(pattern), "(none)");
+    RunCases({{{"unregister", pattern}, 1, "is not registered"}});
+}
+
+TEST_F(HostWithRegistrations, ControlBytesAreShownEscapedAndKeptInJson)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("ctl.ini"), "a\x1B[31mred\tb\x07\r\n");
+    Register(dir.File("ctl.ini"), "ALL");
+
+    const test::ProcessResult text = Meridan({"capture"});
+    ASSERT_EQ(text.exitCode, 0u) << text.err;
+    EXPECT_TRUE(Contains(text.out, "a\\x1B[31mred\tb\\x07")) << text.out;
+    EXPECT_FALSE(Contains(text.out, "\x1B")) << "a raw ESC reached the output";
+
+    const test::ProcessResult json = Meridan({"capture", "--json"});
+    ASSERT_EQ(json.exitCode, 0u) << json.err;
+    EXPECT_TRUE(Contains(json.out, "\"a\\u001b[31mred\\tb\\u0007\"")) << json.out;
+
+    // The stored capture keeps the bytes as they are.
+    const std::string archive = dir.File("ctl.vsk");
+    ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+    const std::string restored = dir.File("back.ini");
+    const test::ProcessResult restore = Meridan({"restore", "ctl.ini", "--from", archive, "--to", restored});
+    ASSERT_EQ(restore.exitCode, 0u) << restore.err;
+    EXPECT_EQ(test::ReadFileBytes(restored), "a\x1B[31mred\tb\x07\r\n");
+}
+
+TEST_F(HostWithRegistrations, RestoreOfAnAmbiguousNameNamesTheCandidates)
+{
+    test::ScratchDir one, two;
+    test::WriteFileBytes(one.File("cfg.ini"), "one\r\n");
+    test::WriteFileBytes(two.File("cfg.ini"), "two\r\n");
+    Register(one.File("cfg.ini"), "ALL");
+    Register(two.File("cfg.ini"), "BIN ALL");
+    Register(two.File("cfg*.ini"), "ALL");  // the same file a second time
+    const std::string archive = one.File("both.vsk");
+    ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+
+    const std::string oneName = one.Path() + "cfg.ini", twoName = two.Path() + "cfg.ini";
+    const test::ProcessResult ambiguous = Meridan({"restore", "cfg.ini", "--from", archive, "--to", one.File("x")});
+    EXPECT_EQ(ambiguous.exitCode, 1u);
+    ExpectOneLineError(ambiguous);
+    EXPECT_TRUE(Contains(ambiguous.err, "cfg.ini is ambiguous")) << ambiguous.err;
+    EXPECT_TRUE(Contains(ambiguous.err, oneName + " (text)")) << ambiguous.err;
+    EXPECT_TRUE(Contains(ambiguous.err, twoName + " (binary)")) << ambiguous.err;
+    EXPECT_TRUE(Contains(ambiguous.err, twoName + " (text)")) << ambiguous.err;
+
+    // The same FOLDER\NAME captured twice is ambiguous too.
+    const test::ProcessResult twice = Meridan({"restore", twoName, "--from", archive, "--to", one.File("x")});
+    EXPECT_EQ(twice.exitCode, 1u);
+    EXPECT_TRUE(Contains(twice.err, "is ambiguous")) << twice.err;
+    EXPECT_EQ(GetFileAttributesA(one.File("x").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written";
+
+    const test::ProcessResult chosen =
+        Meridan({"restore", oneName, "--from", archive, "--to", one.File("back.ini"), "--json"});
+    ASSERT_EQ(chosen.exitCode, 0u) << chosen.err;
+    EXPECT_TRUE(Contains(chosen.out, "\"name\":\"cfg.ini\",\"folder\":")) << chosen.out;
+    EXPECT_TRUE(Contains(chosen.out, "\"kind\":1,\"to\":")) << chosen.out;
+    EXPECT_EQ(test::ReadFileBytes(one.File("back.ini")), "one\r\n");
 }
 
 TEST(HostTest, ArchiveShowAndRestore)
@@ -62,24 +370,15 @@ TEST(HostTest, ArchiveShowAndRestore)
     const std::string restored = dir.File("win.ini");
     const test::ProcessResult restore = Meridan({"restore", "win.ini", "--from", archive, "--to", restored});
     ASSERT_EQ(restore.exitCode, 0u) << restore.err;
+    EXPECT_TRUE(restore.out.empty()) << restore.out;
     std::string original = test::ReadFileBytes(std::string(windows) + "\\win.ini");
     EXPECT_EQ(test::ReadFileBytes(restored).substr(0, 6), original.substr(0, 6));
 
-    const struct {
-        std::vector<std::string> args;
-        DWORD exitCode;
-    } failures[] = {
-        {{"show", dir.File("missing.vsk")}, 1},
-        {{"show", restored}, 1},                       // not a stored capture
-        {{"restore", "nosuch.ini", "--from", archive, "--to", dir.File("x")}, 1},
-        {{"restore", "win.ini"}, 2},                   // no --to
-        {{"capture", "--width", "wide"}, 2},
-    };
-    for (const auto& row : failures) {
-        const test::ProcessResult run = Meridan(row.args);
-        EXPECT_EQ(run.exitCode, row.exitCode) << row.args[0] << ": " << run.err;
-        EXPECT_EQ(run.err.rfind("MERIDAN: ", 0), 0u) << run.err;
-    }
+    RunCases({
+        {{"show", dir.File("missing.vsk")}, 1, "missing.vsk: no such file"},
+        {{"show", restored}, 1, "is not a stored capture"},
+        {{"restore", "nosuch.ini", "--from", archive, "--to", dir.File("x")}, 1, "no captured file is named nosuch.ini"},
+    });
 }
 
 // A full disk and a second program holding the target: exit 1, the file and
@@ -146,7 +445,8 @@ TEST(HostTest, CaptureJsonDocument)
 {
     const test::ProcessResult run = Meridan({"capture", "--json"});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_EQ(run.out.rfind("{\"version\":\"3.20.10.23\",\"records\":[", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("{\"version\":\"3.20.10.23\",\"records\":[{\"name\":", 0), 0u) << run.out;
+    EXPECT_TRUE(Contains(run.out, "\"status\":{\"ctime\":")) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - 3), "]}\n");
 }
 
