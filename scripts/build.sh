@@ -1,10 +1,57 @@
 #!/usr/bin/env bash
 # Configures (once) and builds everything under build/.
+#   scripts/build.sh [--if-changed] [--quiet]
+# --if-changed: nothing at all is done (not even the set-up check) when no
+# file of the tree outside build/ is newer than the stamp of the last good
+# build. --quiet: the tools' output goes to a log that is shown only when a
+# step fails. Each step that does work says so in one line on stderr.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
-if [ ! -f "$root/build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$root/build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
+if_changed=0
+quiet=0
+for arg in "$@"; do
+    case "$arg" in
+    --if-changed) if_changed=1 ;;
+    --quiet) quiet=1 ;;
+    *) echo "build.sh: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+
+stamp="$root/build/.last-good-build"
+# Directories count too: a deleted file changes its folder's time.
+changed() {
+    [ -f "$stamp" ] || return 0
+    [ -n "$(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -newer "$stamp" -print -quit)" ]
+}
+if ! changed; then
+    [ "$if_changed" = 1 ] && [ -f "$root/build/bin/MERIDAN.EXE" ] && exit 0
+    stale=0
+else
+    stale=1
 fi
-cmake --build "$root/build" -j "$(nproc)" -- --no-print-directory >&2
+
+export VESKARO_TOOL_LOG=/dev/stderr
+if [ "$quiet" = 1 ]; then
+    VESKARO_TOOL_LOG="$(mktemp)"
+    trap 'rm -f "$VESKARO_TOOL_LOG"' EXIT
+fi
+source "$root/scripts/steps.sh"
+
+"$root/scripts/setup.sh"
+mkdir -p "$root/build"
+# Taken before the build: a file saved while it runs is newer than the stamp.
+touch "$stamp.next"
+if [ ! -f "$root/build/CMakeCache.txt" ]; then
+    veskaro_step "configuring the build in build/"
+    veskaro_logged cmake -S "$root" -B "$root/build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
+        -DCMAKE_BUILD_TYPE=Release
+fi
+if [ "$stale" = 1 ]; then
+    if [ -f "$root/build/bin/MERIDAN.EXE" ]; then
+        veskaro_step "building what changed"
+    else
+        veskaro_step "building VESKARO.DLL, MERIDAN.EXE and the tests (about 90 s)"
+    fi
+fi
+veskaro_logged cmake --build "$root/build" -j "$(nproc)" -- --no-print-directory
+mv -f "$stamp.next" "$stamp"

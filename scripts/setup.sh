@@ -2,6 +2,7 @@
 # Installs what the build and the tests need on a Debian machine, when
 # missing; further Debian packages may be named as arguments.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
@@ -23,19 +24,19 @@ have_locale || command -v locale-gen >/dev/null 2>&1 || need+=(locales)
 
 make_locale() {
     have_locale && return 0
-    echo "setup: generating the ja_JP.UTF-8 locale" >&2
+    veskaro_step "generating the ja_JP.UTF-8 locale"
     $SUDO sed -i 's/^# *ja_JP.UTF-8 UTF-8/ja_JP.UTF-8 UTF-8/' /etc/locale.gen
     grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
-    $SUDO locale-gen >/dev/null
+    veskaro_logged $SUDO locale-gen
 }
 
 if [ ${#need[@]} -eq 0 ]; then make_locale; exit 0; fi
 
-echo "setup: installing ${need[*]}" >&2
+veskaro_step "installing ${need[*]} (a few minutes)"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q >&2
-$SUDO apt-get install -y -q --no-install-recommends "${need[@]}" >&2
+veskaro_logged $SUDO apt-get update -q
+veskaro_logged $SUDO apt-get install -y -q --no-install-recommends "${need[@]}"
 make_locale
