@@ -17,17 +17,33 @@ char g_versionText[256];
 
 }  // namespace
 
-// Nothing may escape to the host: every export ends its own exceptions.
+// Nothing may escape to the host. GetCfgFileInfo ends every exception of
+// the capture and answers null. StartDLL and StopDLL log through the bridge,
+// whose folder texts can throw std::bad_alloc when memory runs out: the log
+// line is then dropped. Clearing and freeing the result, and
+// GetExtDLLVersion's bounded format into a static buffer, do not throw.
+
+namespace {
+
+void LogQuietly(const char* text)
+{
+    try {
+        WriteDebugLog(text);
+    } catch (...) {
+    }
+}
+
+}  // namespace
 
 extern "C" void __cdecl StartDLL(void)
 {
     ClearResult();  // whatever it held belongs to an earlier life of the host
-    WriteDebugLog("VESKARO.DLL Start DLL");
+    LogQuietly("VESKARO.DLL Start DLL");
 }
 
 extern "C" void __cdecl StopDLL(void)
 {
-    WriteDebugLog("VESKARO.DLL Stop DLL");
+    LogQuietly("VESKARO.DLL Stop DLL");
     FreeResult();
 }
 
