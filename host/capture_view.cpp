@@ -70,7 +70,7 @@ constexpr size_t kReportPiece = 64 * 1024;
 void PrintLines(const CStringArray& lines, std::string& pending)
 {
     for (int i = 0; i < lines.GetSize(); ++i) {
-        pending += ShowControlBytes(std::string(lines[i].c_str(), static_cast<size_t>(lines[i].GetLength())));
+        AppendShown(pending, lines[i].c_str(), static_cast<size_t>(lines[i].GetLength()));
         pending += '\n';
         if (pending.size() >= kReportPiece) {
             StandardOutput().WriteAnsi(pending);

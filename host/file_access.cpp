@@ -33,6 +33,13 @@ constexpr ErrorWords kErrorWords[] = {
     {ERROR_OUTOFMEMORY, "not enough memory"},
 };
 
+const char* TableWords(DWORD error)
+{
+    for (const ErrorWords& entry : kErrorWords)
+        if (entry.error == error) return entry.words;
+    return nullptr;
+}
+
 // For exceptions thrown without a Win32 error.
 const char* CauseWords(int cause)
 {
@@ -53,23 +60,33 @@ const char* CauseWords(int cause)
     }
 }
 
+// Windows's own text for the rest, after the number.
+std::string SystemErrorText(DWORD error)
+{
+    char text[256] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        text, sizeof text, nullptr);
+    std::string message = "Windows error " + std::to_string(error);
+    std::string words(text, length);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+        words.pop_back();
+    return words.empty() ? message : message + " (" + words + ")";
+}
+
 }  // namespace
 
 std::string FileErrorReason(DWORD error)
 {
-    for (const ErrorWords& entry : kErrorWords)
-        if (entry.error == error) return entry.words;
-    return "Windows error " + std::to_string(error);
+    const char* words = TableWords(error);
+    return words ? words : SystemErrorText(error);
 }
 
 std::string FileErrorReason(const CFileException& exception)
 {
-    if (exception.m_lOsError > 0) {
-        for (const ErrorWords& entry : kErrorWords)
-            if (entry.error == static_cast<DWORD>(exception.m_lOsError)) return entry.words;
-    }
+    const DWORD error = exception.m_lOsError > 0 ? static_cast<DWORD>(exception.m_lOsError) : 0;
+    if (const char* words = error ? TableWords(error) : nullptr) return words;
     if (const char* words = CauseWords(exception.m_cause)) return words;
-    if (exception.m_lOsError > 0) return "Windows error " + std::to_string(exception.m_lOsError);
+    if (exception.m_lOsError > 0) return SystemErrorText(static_cast<DWORD>(exception.m_lOsError));
     return "the operation failed";
 }
 
@@ -88,6 +105,13 @@ UniqueFileHandle OpenToRead(const std::string& path, std::string& error)
     }
     UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) error = "cannot open " + path + ": " + FileErrorReason(GetLastError());
+    if (!file) {
+        error = "cannot open " + path + ": " + FileErrorReason(GetLastError());
+    } else if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        // A serial port or a pipe can block a read for ever, and /dev/zero
+        // never ends.
+        error = path + " is a device, not a file";
+        file.Reset();
+    }
     return file;
 }

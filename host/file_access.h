@@ -17,6 +17,7 @@ std::string FileErrorReason(const CFileException& exception);
 
 // Opens an existing file to read, sharing reading and writing as the
 // capture does, so that a writer elsewhere is not disturbed. Invalid with
-// "PATH is a folder", "PATH: path too long", "cannot open PATH: the file
-// is in use" and so on when that fails.
+// "PATH is a folder", "PATH is a device, not a file", "cannot open PATH:
+// path too long", "cannot open PATH: the file is in use" and so on when
+// that fails.
 UniqueFileHandle OpenToRead(const std::string& path, std::string& error);

@@ -58,21 +58,26 @@ std::unique_ptr<TextOutput> g_err;
 
 std::string AnsiToUtf8(const std::string& ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
 
-std::string ShowControlBytes(const std::string& ansi)
+void AppendShown(std::string& out, const char* text, size_t length)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string shown;
-    shown.reserve(ansi.size());
-    for (const char c : ansi) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 || byte == '\t') {
-            shown += c;
-            continue;
-        }
-        shown += "\\x";
-        shown += kHex[byte >> 4];
-        shown += kHex[byte & 0xF];
+    const char* end = text + length;
+    while (text < end) {
+        const char* plain = text;
+        while (plain < end && (static_cast<unsigned char>(*plain) >= 0x20 || *plain == '\t')) ++plain;
+        out.append(text, static_cast<size_t>(plain - text));
+        if (plain == end) break;
+        const auto byte = static_cast<unsigned char>(*plain);
+        const char escape[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+        out.append(escape, sizeof escape);
+        text = plain + 1;
     }
+}
+
+std::string ShowControlBytes(const std::string& ansi)
+{
+    std::string shown;
+    AppendShown(shown, ansi.data(), ansi.size());
     return shown;
 }
 

@@ -15,6 +15,8 @@ std::string AnsiToUtf8(const std::string& ansi);
 // cannot recolour or move the terminal. Trail bytes of double-byte
 // characters are never below 0x40, so a byte walk is enough.
 std::string ShowControlBytes(const std::string& ansi);
+// The same, appended to out.
+void AppendShown(std::string& out, const char* text, size_t length);
 
 class TextOutput {
 public:

@@ -199,6 +199,10 @@ TEST(HostTest, HexdumpOfAFileBeingWrittenAndOfWhatIsNoFile)
     RunCases({
         {{"hexdump", dir.File("missing.bin")}, 1, "missing.bin: no such file"},
         {{"hexdump", dir.File("folder")}, 1, "folder is a folder"},
+        // A device never ends (/dev/zero) or can block a read for ever.
+        {{"hexdump", "NUL"}, 1, "NUL is a device, not a file"},
+        {{"hexdump", "Z:\\dev\\zero"}, 1, "is a device"},
+        {{"fileinfo", "NUL"}, 1, "is a device"},
     });
 }
 
