@@ -6,7 +6,6 @@
 #include "cfgfile/cfg_file_list.h"
 #include "host/capture_view.h"
 #include "host/command.h"
-#include "host/file_access.h"
 #include "host/text_output.h"
 #include "host/veskaro_client.h"
 

@@ -8,16 +8,13 @@
 
 #include "util/unique_resource.h"
 
-class CFileException;
-
-// The reason of a Win32 error on a file, in words.
+// The reason of a Win32 error on a file, in words (the class library's
+// words, or Windows's own text for the errors it has none for).
 std::string FileErrorReason(DWORD error);
-// The reason a file operation of the class library failed.
-std::string FileErrorReason(const CFileException& exception);
 
 // Opens an existing file to read, sharing reading and writing as the
 // capture does, so that a writer elsewhere is not disturbed. Invalid with
-// "PATH is a folder", "PATH is a device, not a file", "cannot open PATH:
-// path too long", "cannot open PATH: the file is in use" and so on when
-// that fails.
+// "PATH is a folder, not a file", "PATH is a device, not a file", "cannot
+// open PATH: the path is too long", "cannot open PATH: another program is
+// using the file" and so on when that fails.
 UniqueFileHandle OpenToRead(const std::string& path, std::string& error);

@@ -197,7 +197,7 @@ TEST(HostTest, HexdumpOfAFileBeingWrittenAndOfWhatIsNoFile)
     }
     CreateDirectoryA(dir.File("folder").c_str(), nullptr);
     RunCases({
-        {{"hexdump", dir.File("missing.bin")}, 1, "missing.bin: no such file"},
+        {{"hexdump", dir.File("missing.bin")}, 1, "missing.bin: the file does not exist"},
         {{"hexdump", dir.File("folder")}, 1, "folder is a folder"},
         // A device never ends (/dev/zero) or can block a read for ever.
         {{"hexdump", "NUL"}, 1, "NUL is a device, not a file"},
@@ -246,9 +246,9 @@ TEST(HostTest, FileinfoOfExecutablesAndOfWhatCannotBeRead)
     ASSERT_TRUE(holder.IsHeld());
     RunCases({
         {{"fileinfo", dir.File("folder")}, 1, "folder is a folder"},
-        {{"fileinfo", dir.File("held.dll")}, 1, "held.dll: the file is in use"},
-        {{"fileinfo", dir.Path() + std::string(300, 'x')}, 1, "path too long"},
-        {{"fileinfo", dir.File("missing.dll")}, 1, "missing.dll: no such file"},
+        {{"fileinfo", dir.File("held.dll")}, 1, "held.dll: another program is using the file"},
+        {{"fileinfo", dir.Path() + std::string(300, 'x')}, 1, "the path is too long"},
+        {{"fileinfo", dir.File("missing.dll")}, 1, "missing.dll: the file does not exist"},
     });
 }
 
@@ -379,7 +379,7 @@ TEST(HostTest, ArchiveShowAndRestore)
     EXPECT_EQ(test::ReadFileBytes(restored).substr(0, 6), original.substr(0, 6));
 
     RunCases({
-        {{"show", dir.File("missing.vsk")}, 1, "missing.vsk: no such file"},
+        {{"show", dir.File("missing.vsk")}, 1, "missing.vsk: the file does not exist"},
         {{"show", restored}, 1, "is not a stored capture"},
         {{"restore", "nosuch.ini", "--from", archive, "--to", dir.File("x")}, 1, "no captured file is named nosuch.ini"},
     });
