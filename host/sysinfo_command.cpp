@@ -252,9 +252,11 @@ void PrintProcessorText(const ProcessorFacts& p)
     std::snprintf(line, sizeof line, "  signature        type %u, family %u, model %u, stepping %u", p.type, p.family,
                   p.model, p.stepping);
     out.LineAnsi(line);
+    // The vendor and brand texts may come from a customer's recorded
+    // snapshot: shown with their control bytes escaped.
     std::snprintf(line, sizeof line, "  vendor           %s, features 0x%08lX", p.vendor, p.features);
-    out.LineAnsi(line);
-    out.LineAnsi("  display name     " + p.maker + " | " + p.name + " |" + p.qualifier);
+    out.LineAnsi(ShowControlBytes(line));
+    out.LineAnsi(ShowControlBytes("  display name     " + p.maker + " | " + p.name + " |" + p.qualifier));
 }
 
 void PrintHardwareText(const HardwareFacts& h)

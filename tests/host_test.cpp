@@ -127,6 +127,14 @@ TEST(HostTest, Sysinfo)
     const test::ProcessResult json = Meridan({"sysinfo", "--json"});
     EXPECT_EQ(json.out.rfind("{\"windows\":{\"platform_id\":", 0), 0u) << json.out;
     EXPECT_TRUE(Contains(json.out, "\"cpu\":{") && Contains(json.out, "\"disks\":[")) << json.out;
+
+    // A customer's snapshot whose vendor text holds an ESC.
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("esc.txt"), "flags ac=1 id=1\nleaf 00000000 00000001 1B5B3331 6D6E6900 656C6574\n");
+    const test::ProcessResult recorded = Meridan({"sysinfo", "--cpuid", dir.File("esc.txt")});
+    EXPECT_EQ(recorded.exitCode, 0u) << recorded.err;
+    EXPECT_TRUE(Contains(recorded.out, "13[\\x1Btele")) << recorded.out;
+    EXPECT_FALSE(Contains(recorded.out, "\x1B")) << "a raw ESC reached the output";
 }
 
 // The module's own one-buffer dump of bytes, as the host must print it.
