@@ -91,21 +91,38 @@ CString NumberLabel(int index)
     return label;
 }
 
+// Hands the lines made so far to a caller that prints a block in slices.
+struct SliceOut {
+    int sliceLines;
+    ReportSliceFunction take;
+    void* context;
+};
+
+void MaybeHandOver(CStringArray& lines, const SliceOut* out)
+{
+    if (!out || lines.GetSize() < out->sliceLines) return;
+    out->take(lines, out->context);
+    lines.RemoveAll();
+}
+
 void AppendNumberedLines(CStringArray& lines, const CStringArray& source, int first, int last, int W,
-                         const CString& notFound)
+                         const CString& notFound, const SliceOut* out)
 {
     for (int i = first; i < last; ++i) {
         const CString& line = source[i];
         const CString label = line == notFound ? CString("     ") : NumberLabel(i);
         AppendLabeledText(lines, line.IsEmpty() ? kNumberedBlank : line, label, W, 0);
+        MaybeHandOver(lines, out);
     }
 }
 
-void AppendUnicodeBody(CStringArray& lines, const CCfgFileData& record, int W)
+void AppendUnicodeBody(CStringArray& lines, const CCfgFileData& record, int W, const SliceOut* out)
 {
     const std::vector<CString> body = SplitBodyLines(DecodeUnicodeBody(record.m_pBytes, record.m_nByteCount));
-    for (size_t i = 0; i < body.size(); ++i)
+    for (size_t i = 0; i < body.size(); ++i) {
         AppendLabeledText(lines, body[i].IsEmpty() ? kNumberedBlank : body[i], NumberLabel(static_cast<int>(i)), W, 0);
+        MaybeHandOver(lines, out);
+    }
 }
 
 }  // namespace
@@ -178,7 +195,10 @@ void AppendLabeledText(CStringArray& lines, const CString& text, const CString& 
     for (size_t i = 0; i < pieces.size(); ++i) lines.Add(MakeLine(i == 0, label, indent, pieces[i]));
 }
 
-void RenderCfgFileData(const CCfgFileData& record, CStringArray& lines, int width)
+namespace {
+
+// The block of one record, in one array or (with out) in slices.
+void RenderBlock(const CCfgFileData& record, CStringArray& lines, int width, const SliceOut* out)
 {
     const int W = width - 4;
     AppendLabeledText(lines, "[" + record.m_strName + "]", CString(), W, 0);
@@ -191,19 +211,19 @@ void RenderCfgFileData(const CCfgFileData& record, CStringArray& lines, int widt
     const CString notFound = LoadResText(IDS_FILE_NOT_FOUND);
     switch (record.m_nKind) {
     case kCfgFileText:
-        AppendNumberedLines(lines, record.m_saLines, 0, record.m_saLines.GetSize(), W, notFound);
+        AppendNumberedLines(lines, record.m_saLines, 0, record.m_saLines.GetSize(), W, notFound, out);
         break;
     case kCfgFileBinary:
         AppendLabeledText(lines, LoadResText(IDS_BINARY_FILE), "    ", W, 0);
         break;
     case kCfgFileUnicode:
-        if (dated && record.m_pBytes) AppendUnicodeBody(lines, record, W);
+        if (dated && record.m_pBytes) AppendUnicodeBody(lines, record, W, out);
         break;
     case kCfgFileError: {
         // What was read before the failure, then why it failed. The stored
         // form keeps no lines of an error record: it says that much.
         const int count = record.m_saLines.GetSize();
-        AppendNumberedLines(lines, record.m_saLines, 0, count > 0 ? count - 1 : 0, W, notFound);
+        AppendNumberedLines(lines, record.m_saLines, 0, count > 0 ? count - 1 : 0, W, notFound, out);
         const CString reason = count > 0 ? record.m_saLines[count - 1] : LoadResText(IDS_NOT_CAPTURED);
         AppendLabeledText(lines, reason, "     ", W, 0);
         break;
@@ -211,6 +231,22 @@ void RenderCfgFileData(const CCfgFileData& record, CStringArray& lines, int widt
     default: break;
     }
     lines.Add(CString());
+}
+
+}  // namespace
+
+void RenderCfgFileData(const CCfgFileData& record, CStringArray& lines, int width)
+{
+    RenderBlock(record, lines, width, nullptr);
+}
+
+void RenderCfgFileDataInSlices(const CCfgFileData& record, int width, int sliceLines, ReportSliceFunction take,
+                               void* context)
+{
+    CStringArray lines;
+    const SliceOut out = {sliceLines, take, context};
+    RenderBlock(record, lines, width, &out);
+    if (lines.GetSize() > 0) take(lines, context);
 }
 
 void RenderCfgFileList(const CCfgFileList& list, CStringArray& lines, int width)

@@ -11,6 +11,12 @@
 void RenderCfgFileList(const CCfgFileList& list, CStringArray& lines, int width);
 // Appends the block of one record.
 void RenderCfgFileData(const CCfgFileData& record, CStringArray& lines, int width);
+// The same block handed to take in slices of about sliceLines lines, in
+// order (the array is emptied after each), so that a caller can print a
+// record of millions of lines holding one slice at a time.
+using ReportSliceFunction = void (*)(CStringArray& lines, void* context);
+void RenderCfgFileDataInSlices(const CCfgFileData& record, int width, int sliceLines, ReportSliceFunction take,
+                               void* context);
 
 // Appends text as lines of the label, a colon, a blank and a piece of the
 // text wrapped to width (escape 1 also turns a backslash-n into a break

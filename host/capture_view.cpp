@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cfgfile/cfg_file_report.h"
 #include "host/base64.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
@@ -66,9 +67,13 @@ namespace {
 // Writes report lines in pieces of about this size: whole lines, so that
 // no double-byte character is cut between two conversions.
 constexpr size_t kReportPiece = 64 * 1024;
+// Lines of one record rendered at a time: a file of millions of lines is
+// printed holding one slice.
+constexpr int kReportSliceLines = 4096;
 
-void PrintLines(const CStringArray& lines, std::string& pending)
+void PrintLines(CStringArray& lines, void* context)
 {
+    std::string& pending = *static_cast<std::string*>(context);
     for (int i = 0; i < lines.GetSize(); ++i) {
         AppendShown(pending, lines[i].c_str(), static_cast<size_t>(lines[i].GetLength()));
         pending += '\n';
@@ -87,13 +92,10 @@ void PrintCaptureReport(const CCfgFileList& list, int width)
     if (list.IsEmpty()) {
         CStringArray notice;
         list.Render(notice, width);
-        PrintLines(notice, pending);
+        PrintLines(notice, &pending);
     }
-    for (POSITION position = list.GetHeadPosition(); position;) {
-        CStringArray lines;
-        CCfgFileList::GetNext(position)->Render(lines, width);
-        PrintLines(lines, pending);
-    }
+    for (POSITION position = list.GetHeadPosition(); position;)
+        RenderCfgFileDataInSlices(*CCfgFileList::GetNext(position), width, kReportSliceLines, PrintLines, &pending);
     StandardOutput().WriteAnsi(pending);
 }
 

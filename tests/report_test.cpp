@@ -256,4 +256,46 @@ TEST(ReportTest, TinyWidthsStillEnd)
     }
 }
 
+// The block handed out in slices joins to the block made at once, whatever
+// the slice size, for text, error and Unicode records.
+TEST(ReportTest, SlicesJoinToTheWholeBlock)
+{
+    std::vector<std::unique_ptr<CCfgFileData>> records;
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back(i % 7 ? "key" + std::to_string(i) + "=" + std::string(i * 3, 'v') : "");
+    records.emplace_back(TextRecord("many.ini", many));
+    records.emplace_back(TextRecord("error.ini", {"read", "CFGFILE : File Read Error"}));
+    records.back()->m_nKind = kCfgFileError;
+    records.emplace_back(TextRecord("utf.txt", {}));
+    records.back()->m_nKind = kCfgFileUnicode;
+    const uint8_t body[] = {0xFF, 0xFE, 'a', 0, '\r', 0, '\n', 0, 'b', 0, '\n', 0, 'c', 0};
+    uint8_t* bytes = CCfgFileData::AllocateBytes(sizeof body);
+    std::memcpy(bytes, body, sizeof body);
+    records.back()->SetBytes(bytes, sizeof body);
+    for (const auto& record : records) {
+        CStringArray whole;
+        record->Render(whole, 40);
+        for (int slice : {1, 3, 1000}) {
+            std::vector<std::string> joined;
+            std::vector<int> sizes;
+            struct Sink {
+                std::vector<std::string>* joined;
+                std::vector<int>* sizes;
+            } sink{&joined, &sizes};
+            RenderCfgFileDataInSlices(*record, 40, slice, [](CStringArray& lines, void* context) {
+                auto* to = static_cast<Sink*>(context);
+                to->sizes->push_back(lines.GetSize());
+                for (const std::string& line : Lines(lines)) to->joined->push_back(line);
+            }, &sink);
+            EXPECT_EQ(joined, Lines(whole)) << record->m_strName.c_str() << " in slices of " << slice;
+            // A slice closes after the line that fills it: the heading and
+            // one line's wrapped pieces (five at most here) may go over.
+            for (int size : sizes) EXPECT_LT(size, slice + 7) << record->m_strName.c_str();
+            if (slice == 1000) {
+                EXPECT_EQ(sizes.size(), 1u);
+            }
+        }
+    }
+}
+
 }  // namespace
