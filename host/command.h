@@ -48,3 +48,4 @@ int RunRestore(CommandArgs& args, const GlobalOptions& options);
 int RunHexdump(CommandArgs& args, const GlobalOptions& options);
 int RunPhrases(CommandArgs& args, const GlobalOptions& options);
 int RunFileinfo(CommandArgs& args, const GlobalOptions& options);
+int RunDiff(CommandArgs& args, const GlobalOptions& options);

@@ -15,6 +15,7 @@ const Command kCommands[] = {
     {"capture", "[--width N] [--archive FILE] [--json]", "capture the configuration files and show the report", RunCapture},
     {"show", "FILE [--width N] [--json]", "show a stored capture as the report", RunShow},
     {"restore", "NAME --to PATH [--from FILE]", "write a captured file (NAME or FOLDER\\NAME) back to PATH", RunRestore},
+    {"diff", "OLD NEW [--context N] [--stat] [--json]", "what changed between two captures (stored, or - for this machine); exit 0 same, 1 different, 2 trouble", RunDiff},
     {"sysinfo", "[--cpuid FILE] [--json]", "show what the module knows of this Windows, or of a recorded processor", RunSysinfo},
     {"expand", "TEXT [--json]", "expand the path macros of TEXT", RunExpand},
     {"fileinfo", "PATH [--json]", "show the executable kind and version information of a file", RunFileinfo},
