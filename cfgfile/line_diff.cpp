@@ -1,9 +1,10 @@
 #include "cfgfile/line_diff.h"
 
-#include <dtl.hpp>
-
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <cstring>
+
+#include "cfgfile/edit_script.h"
 
 namespace {
 
@@ -15,31 +16,84 @@ struct ChangeBlock {
     int oldFirst, oldCount, newFirst, newCount;
 };
 
-// The kept pairs of old[first, oldEnd) against new[first, newEnd), where
-// the texts share no first or last line. Lines found on one side only can
-// never be kept, so they leave the sequences before the edit script is
-// sought: a file rewritten wholesale then costs nothing, and the script
-// stays a shortest one.
-void MatchMiddle(const Lines& oldLines, const Lines& newLines, int first, int oldEnd, int newEnd,
-                 std::vector<std::pair<int, int>>& matches)
+// Word at a time: equal hashes are still confirmed by the texts.
+uint32_t HashLine(std::string_view text)
 {
-    std::unordered_map<std::string_view, int> ids;
-    ids.reserve(static_cast<size_t>(oldEnd - first + newEnd - first));
-    auto idOf = [&ids](std::string_view line) { return ids.try_emplace(line, static_cast<int>(ids.size())).first->second; };
+    uint32_t hash = 0x9E3779B9u ^ static_cast<uint32_t>(text.size());
+    size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        uint32_t word;
+        std::memcpy(&word, text.data() + i, 4);
+        hash = ((hash << 5 | hash >> 27) ^ word) * 0x27D4EB2Du;
+    }
+    for (; i < text.size(); ++i) hash = ((hash << 5 | hash >> 27) ^ static_cast<unsigned char>(text[i])) * 0x27D4EB2Du;
+    return hash ^ (hash >> 15);
+}
+
+// Lines as small numbers, equal numbers for equal texts, in an
+// open-addressed table.
+class LineIds {
+public:
+    explicit LineIds(size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        slots_.assign(capacity, Slot{0, kEmpty});
+        texts_.reserve(expected);
+    }
+
+    int IdOf(std::string_view text, uint32_t hash)
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.id == kEmpty) {
+                slot = Slot{hash, static_cast<int>(texts_.size())};
+                texts_.push_back(text);
+                return slot.id;
+            }
+            if (slot.hash == hash && texts_[static_cast<size_t>(slot.id)] == text) return slot.id;
+        }
+    }
+    int Count() const { return static_cast<int>(texts_.size()); }
+
+private:
+    static constexpr int kEmpty = -1;
+    struct Slot {
+        uint32_t hash;
+        int id;
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::string_view> texts_;
+};
+
+// Work allowed to the edit-script search, in steps per line: the direct
+// search meets few, scattered changes well within it; the search over the
+// lines both texts share is the costly path of texts that were reordered.
+uint64_t DirectBudget(int n, int m) { return 16ull * static_cast<uint64_t>(n + m) + 1000000; }
+uint64_t SharedBudget(int n, int m) { return 64ull * static_cast<uint64_t>(n + m) + 10000000; }
+
+// Lines found on one side only can never be kept, so they may leave the
+// sequences before the edit script is sought, and the script stays a
+// shortest one: a file rewritten wholesale then costs little. Past even
+// that budget, the lines in between count as one change.
+void MatchSharedLines(const Lines& oldLines, const Lines& newLines, int first, const std::vector<uint32_t>& oldHash,
+                      const std::vector<uint32_t>& newHash, std::vector<std::pair<int, int>>& matches)
+{
+    LineIds ids(oldHash.size() + newHash.size());
     std::vector<int> oldIds, newIds;
-    oldIds.reserve(static_cast<size_t>(oldEnd - first));
-    newIds.reserve(static_cast<size_t>(newEnd - first));
-    for (int i = first; i < oldEnd; ++i) oldIds.push_back(idOf(oldLines[static_cast<size_t>(i)]));
+    oldIds.reserve(oldHash.size());
+    newIds.reserve(newHash.size());
+    for (size_t i = 0; i < oldHash.size(); ++i) oldIds.push_back(ids.IdOf(oldLines[first + i], oldHash[i]));
     // Ids below oldIdCount name lines of the old text.
-    const int oldIdCount = static_cast<int>(ids.size());
+    const int oldIdCount = ids.Count();
     std::vector<bool> idInNew(static_cast<size_t>(oldIdCount), false);
-    for (int i = first; i < newEnd; ++i) {
-        const int id = idOf(newLines[static_cast<size_t>(i)]);
+    for (size_t i = 0; i < newHash.size(); ++i) {
+        const int id = ids.IdOf(newLines[first + i], newHash[i]);
         newIds.push_back(id);
         if (id < oldIdCount) idInNew[static_cast<size_t>(id)] = true;
     }
 
-    // Positions of the lines both sides hold.
     std::vector<int> oldKept, newKept, oldSeq, newSeq;
     for (size_t i = 0; i < oldIds.size(); ++i) {
         if (!idInNew[static_cast<size_t>(oldIds[i])]) continue;
@@ -51,20 +105,33 @@ void MatchMiddle(const Lines& oldLines, const Lines& newLines, int first, int ol
         newKept.push_back(first + static_cast<int>(i));
         newSeq.push_back(newIds[i]);
     }
-    if (oldSeq.empty() || newSeq.empty()) return;
+    std::vector<std::pair<int, int>> kept;
+    const int n = static_cast<int>(oldSeq.size()), m = static_cast<int>(newSeq.size());
+    auto equal = [&](int i, int j) { return oldSeq[static_cast<size_t>(i)] == newSeq[static_cast<size_t>(j)]; };
+    if (!MatchSequences(n, m, equal, kept, SharedBudget(n, m))) return;
+    for (const auto& pair : kept)
+        matches.emplace_back(oldKept[static_cast<size_t>(pair.first)], newKept[static_cast<size_t>(pair.second)]);
+}
 
-    // Wu's O(NP) algorithm; huge mode bounds its path record on long texts.
-    dtl::Diff<int> diff(oldSeq, newSeq);
-    diff.enableHuge();
-    diff.compose();
-    size_t x = 0, y = 0;
-    for (const auto& step : diff.getSes().getSequence()) {
-        switch (step.second.type) {
-        case dtl::SES_COMMON: matches.emplace_back(oldKept[x++], newKept[y++]); break;
-        case dtl::SES_DELETE: ++x; break;
-        case dtl::SES_ADD: ++y; break;
-        }
+// The kept pairs of old[first, oldEnd) against new[first, newEnd), where
+// the texts share no first or last line.
+void MatchMiddle(const Lines& oldLines, const Lines& newLines, int first, int oldEnd, int newEnd,
+                 std::vector<std::pair<int, int>>& matches)
+{
+    const int n = oldEnd - first, m = newEnd - first;
+    if (n == 0 || m == 0) return;
+    // Few, scattered changes: the texts compared in place, where unequal
+    // lengths or first bytes settle most comparisons.
+    auto equal = [&](int i, int j) { return oldLines[static_cast<size_t>(first + i)] == newLines[static_cast<size_t>(first + j)]; };
+    std::vector<std::pair<int, int>> kept;
+    if (!MatchSequences(n, m, equal, kept, DirectBudget(n, m))) {
+        std::vector<uint32_t> oldHash(static_cast<size_t>(n)), newHash(static_cast<size_t>(m));
+        for (int i = 0; i < n; ++i) oldHash[static_cast<size_t>(i)] = HashLine(oldLines[static_cast<size_t>(first + i)]);
+        for (int i = 0; i < m; ++i) newHash[static_cast<size_t>(i)] = HashLine(newLines[static_cast<size_t>(first + i)]);
+        MatchSharedLines(oldLines, newLines, first, oldHash, newHash, matches);
+        return;
     }
+    for (const auto& pair : kept) matches.emplace_back(first + pair.first, first + pair.second);
 }
 
 std::vector<ChangeBlock> ChangeBlocks(const std::vector<std::pair<int, int>>& matches, int oldSize, int newSize)

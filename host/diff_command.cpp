@@ -38,7 +38,8 @@ bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string&
             error = path + " is empty, not a stored capture";
             return false;
         }
-        CArchive archive(&file, CArchive::load);
+        // Large reads: a stored capture runs to tens of megabytes.
+        CArchive archive(&file, CArchive::load, 1 << 16);
         // Bytes after the last record mean the count or a record is wrong.
         if (!list.LoadFromArchive(archive) || archive.PeekByte() >= 0) {
             error = path + " is not a stored capture, or it is damaged or truncated";

@@ -15,8 +15,6 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v clang-14 >/dev/null 2>&1 || command -v clang >/dev/null 2>&1 || need+=(clang)
 command -v lld-link-14 >/dev/null 2>&1 || command -v lld-link >/dev/null 2>&1 || need+=(lld)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
-# The line comparison's edit-script algorithm (header-only).
-[ -f /usr/include/dtl/dtl.hpp ] || need+=(libdtl-dev)
 command -v wine >/dev/null 2>&1 || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 # Wine maps Japanese file names through the host's ja_JP.UTF-8 locale.

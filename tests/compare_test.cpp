@@ -148,6 +148,46 @@ TEST(LineDiffTest, ScriptIsShortestAndReproducesTheNewText)
     }
 }
 
+// Texts big enough for each stage of the search: the split search once the
+// forward search's memory would outgrow the texts, the search over shared
+// lines once the direct one runs past its budget, and past that budget too
+// one change for the lines in between.
+TEST(LineDiffTest, LargeEditsStayCorrect)
+{
+    std::mt19937 random(11);
+    auto randomText = [&](size_t count, int alphabet) {
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < count; ++i) lines.push_back(std::to_string(random() % alphabet));
+        return lines;
+    };
+    auto numbered = [](const char* stem, int count) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i) lines.push_back(stem + std::to_string(i));
+        return lines;
+    };
+    // Rewritten wholesale but for ten lines that stay, in order.
+    std::vector<std::string> rewrittenOld = numbered("old ", 3000), rewrittenNew = numbered("new ", 3000);
+    for (int i = 0; i < 10; ++i) rewrittenOld[static_cast<size_t>(i * 300)] = rewrittenNew[static_cast<size_t>(i * 300 + 7)] = "kept " + std::to_string(i);
+    std::vector<std::string> reversedNew = numbered("line ", 2500), reversedOld(reversedNew.rbegin(), reversedNew.rend());
+    const struct {
+        const char* comment;
+        std::vector<std::string> oldLines, newLines;
+        bool shortest;
+    } rows[] = {
+        {"split search", randomText(400, 3), randomText(400, 3), true},
+        {"shared lines only", rewrittenOld, rewrittenNew, true},
+        {"reordered beyond every budget", reversedOld, reversedNew, false},
+    };
+    for (const auto& row : rows) {
+        const std::vector<std::pair<int, int>> matches = MatchLines(Views(row.oldLines), Views(row.newLines));
+        if (row.shortest) {
+            EXPECT_EQ(static_cast<int>(matches.size()), LcsLength(row.oldLines, row.newLines)) << row.comment;
+        }
+        const LineDiff diff = DiffLines(Views(row.oldLines), Views(row.newLines), 3);
+        EXPECT_EQ(Patch(row.oldLines, diff), row.newLines) << row.comment;
+    }
+}
+
 TEST(CompareBytesTest, RangesMergeWhenCloserThanSixteenBytes)
 {
     auto ranges = [](const std::string& a, const std::string& b) {
