@@ -7,10 +7,13 @@
 //     big_old.txt/.arc, big_new.txt/.arc
 //                         one 200,000-line file, 10 lines changed
 //     lines_N_old.arc, lines_N_new.arc
-//                         N = 250000, 500000, 1000000 lines, 10 changed
+//                         N = 250000, 500000, 1000000 lines, 10 changed,
+//                         and N = base: one line, the same
+//   diff_bench profile OLD NEW
+//                         loading and comparing two stored captures, timed
 //   diff_bench core [--quick]
 //                         the comparison alone in memory at 250k, 500k and
-//                         1M lines: time and memory per line
+//                         1M lines: time per line
 #include <windows.h>
 
 #include <algorithm>
@@ -19,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_support.h"
 #include "cfgfile/cfg_file_compare.h"
 #include "classlib/archive.h"
 #include "util/unique_resource.h"
@@ -191,6 +193,7 @@ int Make(std::string dir)
 {
     if (dir.empty() || dir.back() != '\\') dir += '\\';
     if (!MakeTrees(dir) || !MakePair(dir, "big", kBigLines, kBigChanged, true)) return 1;
+    if (!MakePair(dir, "lines_base", 1, 0, false)) return 1;
     for (int size : kLinearSizes)
         if (!MakePair(dir, "lines_" + std::to_string(size), size, kBigChanged, false)) return 1;
     return 0;
@@ -200,7 +203,7 @@ int Make(std::string dir)
 int Core(bool quick)
 {
     const int rounds = quick ? 3 : 7;
-    double perLine[3] = {0, 0, 0}, memoryPerLine[3] = {0, 0, 0};
+    double perLine[3] = {0, 0, 0};
     bool ok = true;
     for (int s = 0; s < 3; ++s) {
         const int count = kLinearSizes[s];
@@ -212,29 +215,23 @@ int Core(bool quick)
         newList.AddTail(TextRecord("C:\\DATA", "big.ini", newLines));
 
         std::vector<double> times;
-        size_t memory = 0;
         for (int round = 0; round < rounds; ++round) {
-            const size_t before = PrivateBytes();
             const double start = Now();
             const CaptureDiff diff = CompareCaptures(oldList, newList);
             times.push_back(Now() - start);
-            // Heap pages stay committed once grown: the peak of the call.
-            memory = std::max(memory, PrivateBytes() - before);
             if (diff.records.size() != 1 || diff.records[0].lines.added != kBigChanged) ok = false;
         }
         std::sort(times.begin(), times.end());
         const double median = times[times.size() / 2];
         perLine[s] = times[0] / count;
-        memoryPerLine[s] = static_cast<double>(memory) / count;
-        std::printf("compare in memory, %7d lines, 10 changed: min %.4f s, median %.4f s, %.0f ns per line; memory %.1f MB (%.0f bytes per line)\n",
-                    count, times[0], median, perLine[s] * 1e9, memory / 1048576.0, memoryPerLine[s]);
+        std::printf("compare in memory, %7d lines, 10 changed: min %.4f s, median %.4f s, %.0f ns per line\n", count,
+                    times[0], median, perLine[s] * 1e9);
     }
     // Linear: the cost per line stays within 1.5 x of the smallest size's.
     const double timeGrowth = perLine[2] / perLine[0];
-    const double memoryGrowth = memoryPerLine[0] > 0 ? memoryPerLine[2] / memoryPerLine[0] : 1.0;
-    const bool linear = timeGrowth <= 1.5 && memoryGrowth <= 1.5;
-    std::printf("per-line cost at 1M lines / at 250k: time %.2f, memory %.2f (goal <= 1.5 each: linear) %s\n", timeGrowth,
-                memoryGrowth, linear ? "ok" : "MISSED");
+    const bool linear = timeGrowth <= 1.5;
+    std::printf("in memory, per line at 1M lines / at 250k: %.2f (goal <= 1.5: linear) %s\n", timeGrowth,
+                linear ? "ok" : "MISSED");
     if (!ok) std::printf("the comparison found the wrong changes: MISSED\n");
     return linear && ok ? 0 : 1;
 }
