@@ -7,10 +7,10 @@
 #include <string>
 
 #include "cfgfile/cfg_file_compare.h"
-#include "classlib/archive.h"
 #include "host/command.h"
 #include "host/diff_view.h"
 #include "host/extdll_session.h"
+#include "host/stored_capture.h"
 #include "host/text_output.h"
 
 namespace {
@@ -18,39 +18,6 @@ namespace {
 constexpr int kExitDifferent = 1;
 constexpr int kExitTrouble = 2;
 constexpr char kFreshCapture[] = "-";
-
-// A stored capture, whole, or a message naming the file.
-bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string& error)
-{
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = path + " is a folder, not a stored capture";
-        return false;
-    }
-    try {
-        CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
-        // A device (NUL, CON, COM1) is no capture, and reading a port blocks.
-        if (GetFileType(file.GetHandle()) != FILE_TYPE_DISK) {
-            error = path + " is a device, not a stored capture";
-            return false;
-        }
-        if (file.GetLength() == 0) {
-            error = path + " is empty, not a stored capture";
-            return false;
-        }
-        // Large reads: a stored capture runs to tens of megabytes.
-        CArchive archive(&file, CArchive::load, 1 << 16);
-        // Bytes after the last record mean the count or a record is wrong.
-        if (!list.LoadFromArchive(archive) || archive.PeekByte() >= 0) {
-            error = path + " is not a stored capture, or it is damaged or truncated";
-            return false;
-        }
-    } catch (const CFileException& e) {
-        error = "cannot read " + path + " (" + CFileException::CauseName(e.m_cause) + ")";
-        return false;
-    }
-    return true;
-}
 
 // This machine's capture through the module, copied so that it outlives
 // the module's result.

@@ -9,27 +9,9 @@
 #include "host/capture_view.h"
 #include "host/command.h"
 #include "host/extdll_session.h"
+#include "host/stored_capture.h"
 
 namespace {
-
-bool LoadArchive(const std::string& path, CCfgFileList& list, std::string& error)
-{
-    try {
-        CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
-        CArchive archive(&file, CArchive::load);
-        CFileException failure;
-        if (!LoadCfgFileList(list, archive, &failure)) {
-            error = failure.m_lOsError == ERROR_NOT_ENOUGH_MEMORY
-                        ? "cannot read " + path + ": " + failure.Reason()
-                        : path + " is not a stored capture, or it is damaged";
-            return false;
-        }
-    } catch (const CFileException& e) {
-        error = "cannot read " + path + ": " + e.Reason();
-        return false;
-    }
-    return true;
-}
 
 bool SameText(const CString& a, const std::string& b)
 {
@@ -62,7 +44,7 @@ int RunShow(CommandArgs& args, const GlobalOptions& options)
     if (positionals.size() != 1) return Fail(kExitUsage, "usage: show FILE [--width N]");
 
     CCfgFileList list;
-    if (!LoadArchive(positionals[0], list, error)) return Fail(kExitFailed, error);
+    if (!LoadStoredCapture(positionals[0], list, error)) return Fail(kExitFailed, error);
     if (options.json) PrintCaptureJson(nullptr, list);
     else PrintCaptureReport(list, width);
     return kExitOk;
@@ -82,7 +64,7 @@ int RunRestore(CommandArgs& args, const GlobalOptions&)
     CCfgFileList stored;
     const CCfgFileList* list = &stored;
     if (hasArchive) {
-        if (!LoadArchive(archivePath, stored, error)) return Fail(kExitFailed, error);
+        if (!LoadStoredCapture(archivePath, stored, error)) return Fail(kExitFailed, error);
     } else if (!(list = CaptureThroughModule(session, error))) {
         return Fail(kExitFailed, error);
     }

@@ -187,6 +187,7 @@ TEST_F(DiffHost, TroubleExitsTwoWithOneLineAndNothingWritten)
         {{"diff", trailing, after_}, "trailing.arc"},
         {{"diff", other, after_}, "notes.txt"},
         {{"diff", "NUL", after_}, "NUL"},
+        {{"diff", before_, "COM1"}, "COM1"},  // never read: a port read blocks
         {{"diff", before_}, "usage"},
         {{"diff", before_, after_, "extra"}, "usage"},
         {{"diff", before_, after_, "--context", "many"}, "many"},
