@@ -36,24 +36,6 @@ bool SameShape(const CCfgFileData& oldRecord, RecordShape oldShape, const CCfgFi
            (oldRecord.m_saLines.GetSize() == 0 || newRecord.m_saLines.GetSize() == 0);
 }
 
-// A decoded body's lines: CR-LF, a lone LF and a lone CR each end one; a
-// last line without an end counts when it is not empty.
-std::vector<std::string> SplitDecodedLines(const CString& body)
-{
-    std::vector<std::string> lines;
-    const char* text = body.c_str();
-    const int length = body.GetLength();
-    int start = 0;
-    for (int i = 0; i < length; ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.emplace_back(text + start, static_cast<size_t>(i - start));
-        if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < length) lines.emplace_back(text + start, static_cast<size_t>(length - start));
-    return lines;
-}
-
 // The lines a record compares by, viewed in place or in owned storage.
 class RecordLines {
 public:
@@ -61,8 +43,9 @@ public:
     {
         if (!record) return;
         if (record->m_nKind == kCfgFileUnicode) {
-            decoded_ = SplitDecodedLines(DecodeUnicodeBody(record->m_pBytes, record->m_nByteCount));
-            views_.assign(decoded_.begin(), decoded_.end());
+            decoded_ = SplitBodyLines(DecodeUnicodeBody(record->m_pBytes, record->m_nByteCount));
+            views_.reserve(decoded_.size());
+            for (const CString& line : decoded_) views_.emplace_back(line.c_str(), static_cast<size_t>(line.GetLength()));
         } else {
             const CStringArray& lines = record->m_saLines;
             views_.reserve(static_cast<size_t>(lines.GetSize()));
@@ -73,7 +56,7 @@ public:
     const LineViews& Views() const { return views_; }
 
 private:
-    std::vector<std::string> decoded_;
+    std::vector<CString> decoded_;
     LineViews views_;
 };
 
