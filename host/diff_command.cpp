@@ -70,8 +70,11 @@ int CompareAndPrint(CommandArgs& args, const GlobalOptions& options)
 
     const CaptureDiff diff = CompareCaptures(oldList, newList, context);
     // Formatted whole before anything is written.
-    if (options.json) StandardOutput().WriteUtf8(FormatDiffJson(diff, sides));
-    else StandardOutput().WriteAnsi(stat ? FormatDiffStat(diff) : FormatDiffText(diff, sides));
+    TextOutput& out = StandardOutput();
+    if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
+    else out.WriteAnsi(stat ? FormatDiffStat(diff) : FormatDiffText(diff, sides));
+    // A cut report must not pass for "different".
+    if (out.Failed()) return Fail(kExitTrouble, "cannot write the comparison: the output is full or closed");
     return diff.records.empty() ? kExitOk : kExitDifferent;
 }
 

@@ -9,6 +9,7 @@
 #include "cfgfile/cfg_file_list.h"
 #include "classlib/archive.h"
 #include "tests/support/addon_registry.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -202,6 +203,45 @@ TEST_F(DiffHost, TroubleExitsTwoWithOneLineAndNothingWritten)
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
         EXPECT_NE(run.err.find(row.named), std::string::npos) << run.err;
     }
+}
+
+// MERIDAN.EXE with its standard output in a file; its exit code.
+DWORD MeridanToFile(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    const HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    std::string command = "\"" + test::BinDir() + "MERIDAN.EXE\"";
+    for (const std::string& arg : args) command += " \"" + arg + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process = {};
+    DWORD exitCode = 0xFFFFFFFF;
+    if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+        CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+    return exitCode;
+}
+
+TEST_F(DiffHost, FullDiskIsTroubleNotDifferent)
+{
+    const test::SmallDisk disk;
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    disk.Fill();
+    const std::string err = dir_.File("err.txt");
+    EXPECT_EQ(MeridanToFile({"diff", before_, after_}, disk.File("out.txt"), err), 2u);
+    const std::string message = test::ReadFileBytes(err);
+    EXPECT_EQ(message.rfind("MERIDAN: cannot write the comparison", 0), 0u) << message;
 }
 
 // Against a fresh capture of this machine, with an add-on file changed in
