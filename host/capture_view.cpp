@@ -1,5 +1,7 @@
 #include "host/capture_view.h"
 
+#include "host/command.h"
+
 #include <cstdlib>
 
 #include "cfgfile/cfg_file_report.h"
@@ -101,12 +103,5 @@ void PrintCaptureReport(const CCfgFileList& list, int width)
 
 bool ParseWidth(const std::string& text, int& width, std::string& error)
 {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < 0 || value > 100000) {
-        error = "--width takes a number from 0 to 100000, not " + text;
-        return false;
-    }
-    width = static_cast<int>(value);
-    return true;
+    return ParseNumberOption("--width", text, 100000, width, error);
 }

@@ -71,6 +71,10 @@ struct CommandLine {
 // Options of every command go anywhere before "--"; "--" ends the options.
 CommandLine ParseCommandLine(const std::vector<std::string>& argv);
 
+// The value of OPTION, a whole number from 0 to maximum: false with a
+// message naming the option otherwise.
+bool ParseNumberOption(const char* option, const std::string& text, long maximum, int& value, std::string& error);
+
 // Prints "MERIDAN: message" on stderr and answers the code.
 int Fail(int code, const std::string& message);
 // A usage error of a command, with its usage: exit 2.
@@ -87,3 +91,4 @@ int RunRestore(const Arguments& args, const GlobalOptions& options);
 int RunHexdump(const Arguments& args, const GlobalOptions& options);
 int RunPhrases(const Arguments& args, const GlobalOptions& options);
 int RunFileinfo(const Arguments& args, const GlobalOptions& options);
+int RunDiff(const Arguments& args, const GlobalOptions& options);

@@ -1,6 +1,7 @@
 // One parser for every command, driven by the command table's rows; the
 // usage texts come from the same rows.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/command.h"
@@ -262,4 +263,16 @@ int FailUsage(const char* commandName, const std::string& message)
 {
     const Command* command = FindCommand(commandName);
     return command ? FailUsage(*command, message) : Fail(kExitUsage, message);
+}
+
+bool ParseNumberOption(const char* option, const std::string& text, long maximum, int& value, std::string& error)
+{
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number < 0 || number > maximum) {
+        error = std::string(option) + " takes a number from 0 to " + std::to_string(maximum) + ", not " + text;
+        return false;
+    }
+    value = static_cast<int>(number);
+    return true;
 }

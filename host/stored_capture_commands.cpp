@@ -3,35 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_list.h"
 #include "cfgfile/cfg_file_writeback.h"
-#include "classlib/archive.h"
 #include "host/capture_view.h"
 #include "host/command.h"
 #include "host/json_writer.h"
+#include "host/stored_capture.h"
 #include "host/veskaro_client.h"
 
 namespace {
-
-bool LoadArchive(const std::string& path, CCfgFileList& list, std::string& error)
-{
-    try {
-        CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
-        CArchive archive(&file, CArchive::load);
-        CFileException failure;
-        if (!LoadCfgFileList(list, archive, &failure)) {
-            error = failure.m_lOsError == ERROR_NOT_ENOUGH_MEMORY
-                        ? "cannot read " + path + ": " + failure.Reason()
-                        : path + " is not a stored capture, or it is damaged";
-            return false;
-        }
-    } catch (const CFileException& e) {
-        error = "cannot read " + path + ": " + e.Reason();
-        return false;
-    }
-    return true;
-}
 
 bool SameText(const CString& a, const std::string& b)
 {
@@ -83,7 +63,7 @@ int RunShow(const Arguments& args, const GlobalOptions& options)
     if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage("show", error);
 
     CCfgFileList list;
-    if (!LoadArchive(args[0], list, error)) return Fail(kExitFailed, error);
+    if (!LoadStoredCapture(args[0], list, error)) return Fail(kExitFailed, error);
     if (options.json) PrintCaptureJson(nullptr, list);
     else PrintCaptureReport(list, width);
     return kExitOk;
@@ -100,7 +80,7 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
     CCfgFileList stored;
     const CCfgFileList* list = &stored;
     if (archivePath) {
-        if (!LoadArchive(*archivePath, stored, error)) return Fail(kExitFailed, error);
+        if (!LoadStoredCapture(*archivePath, stored, error)) return Fail(kExitFailed, error);
     } else if (!(list = CaptureThroughModule(client, error))) {
         return Fail(kExitFailed, error);
     }

@@ -40,15 +40,17 @@ std::string Narrow(const std::wstring& wide, UINT codePage)
     return text;
 }
 
-void WriteAll(HANDLE handle, const std::string& bytes)
+// False when the bytes did not all go out (a full disk, a closed pipe).
+bool WriteAll(HANDLE handle, const std::string& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(bytes.size() - done < 65536 ? bytes.size() - done : 65536);
-        if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) || written == 0) return;
+        if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
         done += written;
     }
+    return true;
 }
 
 std::unique_ptr<TextOutput> g_out;
@@ -94,7 +96,7 @@ void TextOutput::WriteAnsi(const std::string& text)
         DWORD written = 0;
         WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     } else {
-        WriteAll(handle_, AnsiToUtf8(text));
+        if (!WriteAll(handle_, AnsiToUtf8(text))) failed_ = true;
     }
 }
 
@@ -105,7 +107,7 @@ void TextOutput::WriteUtf8(const std::string& text)
         DWORD written = 0;
         WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     } else {
-        WriteAll(handle_, text);
+        if (!WriteAll(handle_, text)) failed_ = true;
     }
 }
 

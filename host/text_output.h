@@ -25,10 +25,13 @@ public:
     void WriteAnsi(const std::string& text);
     void WriteUtf8(const std::string& text);
     void LineAnsi(const std::string& text) { WriteAnsi(text + "\n"); }
+    // Some text did not reach a file or pipe (a full disk, a closed pipe).
+    bool Failed() const { return failed_; }
 
 private:
     HANDLE handle_;
     bool console_;
+    bool failed_ = false;
 };
 
 TextOutput& StandardOutput();

@@ -1,0 +1,274 @@
+// Data and in-process figures for the capture comparison.
+//   diff_bench make DIR   writes, under DIR (a Windows path):
+//     old\, new\          two folder trees: 1,000 text files of 1,000 lines
+//                         with 1 % of the lines changed, and 20 binary files
+//                         of 1 MB with 10 changed ranges each
+//     old.arc, new.arc    the same files as two stored captures
+//     big_old.txt/.arc, big_new.txt/.arc
+//                         one 200,000-line file, 10 lines changed
+//     lines_N_old.arc, lines_N_new.arc
+//                         N = 250000, 500000, 1000000 lines, 10 changed,
+//                         and N = base: one line, the same
+//   diff_bench profile OLD NEW
+//                         loading and comparing two stored captures, timed
+//   diff_bench core [--quick]
+//                         the comparison alone in memory at 250k, 500k and
+//                         1M lines: time per line
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cfgfile/cfg_file_compare.h"
+#include "classlib/archive.h"
+#include "util/unique_resource.h"
+
+namespace {
+
+constexpr int kTextFiles = 1000;
+constexpr int kLinesPerFile = 1000;
+constexpr int kChangedPerFile = 10;  // 1 %
+constexpr int kBinaryFiles = 20;
+constexpr uint32_t kBinarySize = 1u << 20;
+constexpr int kRangesPerBinary = 10;
+constexpr int kBigLines = 200000;
+constexpr int kBigChanged = 10;
+const int kLinearSizes[] = {250000, 500000, 1000000};
+
+double Now()
+{
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// A small generator of its own, so that every run writes the same data.
+struct Random {
+    uint32_t state;
+    uint32_t Next() { return state = state * 1103515245u + 12345u; }
+    uint32_t Below(uint32_t n) { return (Next() >> 8) % n; }
+};
+
+// About 40 bytes, as the lines of configuration files are.
+std::string MakeLine(Random& random, int number)
+{
+    std::string line = "key" + std::to_string(number) + "=";
+    const size_t length = 25 + random.Below(20);
+    while (line.size() < length) line += static_cast<char>('a' + random.Below(26));
+    return line;
+}
+
+std::vector<std::string> MakeLines(Random& random, int count)
+{
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) lines.push_back(MakeLine(random, i));
+    return lines;
+}
+
+// Distinct positions, each line gets a new text.
+std::vector<std::string> ChangeLines(std::vector<std::string> lines, Random& random, int changes)
+{
+    for (int done = 0; done < changes;) {
+        std::string& line = lines[random.Below(static_cast<uint32_t>(lines.size()))];
+        if (line.size() > 10 && line.compare(line.size() - 10, 10, " (changed)") == 0) continue;
+        line += " (changed)";
+        ++done;
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    return file.IsValid() && ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+CCfgFileData* TextRecord(const std::string& folder, const std::string& name, const std::vector<std::string>& lines)
+{
+    auto record = std::make_unique<CCfgFileData>();
+    record->m_strFolder = folder.c_str();
+    record->m_strName = name.c_str();
+    record->m_nKind = kCfgFileText;
+    for (const std::string& line : lines) record->m_saLines.Add(CString(line.c_str(), static_cast<int>(line.size())));
+    record->m_Status.m_mtime = CTime(1700000000);
+    return record.release();
+}
+
+CCfgFileData* BinaryRecord(const std::string& folder, const std::string& name, const std::string& bytes)
+{
+    auto record = std::make_unique<CCfgFileData>();
+    record->m_strFolder = folder.c_str();
+    record->m_strName = name.c_str();
+    record->m_nKind = kCfgFileBinary;
+    uint8_t* buffer = CCfgFileData::AllocateBytes(static_cast<int32_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    record->SetBytes(buffer, static_cast<int32_t>(bytes.size()));
+    record->m_Status.m_size = static_cast<LONG>(bytes.size());
+    record->m_Status.m_mtime = CTime(1700000000);
+    return record.release();
+}
+
+bool Store(const CCfgFileList& list, const std::string& path)
+{
+    try {
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive archive(&file, CArchive::store, 1 << 16);
+        if (!list.WriteToArchive(archive)) return false;
+        archive.Close();
+        file.Close();
+    } catch (const CFileException&) {
+        return false;
+    }
+    return true;
+}
+
+bool MakeTrees(const std::string& dir)
+{
+    Random random{17};
+    CCfgFileList oldList, newList;
+    for (const char* side : {"old", "new"}) {
+        CreateDirectoryA((dir + side).c_str(), nullptr);
+        CreateDirectoryA((dir + side + "\\text").c_str(), nullptr);
+        CreateDirectoryA((dir + side + "\\bin").c_str(), nullptr);
+    }
+    for (int f = 0; f < kTextFiles; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%04d.ini", f);
+        const std::vector<std::string> oldLines = MakeLines(random, kLinesPerFile);
+        const std::vector<std::string> newLines = ChangeLines(oldLines, random, kChangedPerFile);
+        if (!WriteWholeFile(dir + "old\\text\\" + name, Joined(oldLines)) ||
+            !WriteWholeFile(dir + "new\\text\\" + name, Joined(newLines)))
+            return false;
+        oldList.AddTail(TextRecord("C:\\DATA\\text", name, oldLines));
+        newList.AddTail(TextRecord("C:\\DATA\\text", name, newLines));
+    }
+    for (int f = 0; f < kBinaryFiles; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "blob%02d.dat", f);
+        std::string bytes(kBinarySize, '\0');
+        for (char& c : bytes) c = static_cast<char>(random.Next() >> 24);
+        std::string changed = bytes;
+        for (int r = 0; r < kRangesPerBinary; ++r) {
+            const uint32_t at = random.Below(kBinarySize - 64);
+            for (uint32_t i = 0; i < 8; ++i) changed[at + i] = static_cast<char>(~changed[at + i]);
+        }
+        if (!WriteWholeFile(dir + "old\\bin\\" + name, bytes) || !WriteWholeFile(dir + "new\\bin\\" + name, changed))
+            return false;
+        oldList.AddTail(BinaryRecord("C:\\DATA\\bin", name, bytes));
+        newList.AddTail(BinaryRecord("C:\\DATA\\bin", name, changed));
+    }
+    return Store(oldList, dir + "old.arc") && Store(newList, dir + "new.arc");
+}
+
+// One file of `count` lines and its copy with `changes` lines changed, as
+// captures (and, when text is set, as files).
+bool MakePair(const std::string& dir, const std::string& stem, int count, int changes, bool text)
+{
+    Random random{static_cast<uint32_t>(count)};
+    const std::vector<std::string> oldLines = MakeLines(random, count);
+    const std::vector<std::string> newLines = ChangeLines(oldLines, random, changes);
+    if (text && (!WriteWholeFile(dir + stem + "_old.txt", Joined(oldLines)) || !WriteWholeFile(dir + stem + "_new.txt", Joined(newLines))))
+        return false;
+    CCfgFileList oldList, newList;
+    oldList.AddTail(TextRecord("C:\\DATA", "big.ini", oldLines));
+    newList.AddTail(TextRecord("C:\\DATA", "big.ini", newLines));
+    return Store(oldList, dir + stem + "_old.arc") && Store(newList, dir + stem + "_new.arc");
+}
+
+int Make(std::string dir)
+{
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    if (!MakeTrees(dir) || !MakePair(dir, "big", kBigLines, kBigChanged, true)) return 1;
+    if (!MakePair(dir, "lines_base", 1, 0, false)) return 1;
+    for (int size : kLinearSizes)
+        if (!MakePair(dir, "lines_" + std::to_string(size), size, kBigChanged, false)) return 1;
+    return 0;
+}
+
+// The comparison alone: the lists are in memory, the result is built.
+int Core(bool quick)
+{
+    const int rounds = quick ? 3 : 7;
+    double perLine[3] = {0, 0, 0};
+    bool ok = true;
+    for (int s = 0; s < 3; ++s) {
+        const int count = kLinearSizes[s];
+        Random random{static_cast<uint32_t>(count)};
+        const std::vector<std::string> oldLines = MakeLines(random, count);
+        const std::vector<std::string> newLines = ChangeLines(oldLines, random, kBigChanged);
+        CCfgFileList oldList, newList;
+        oldList.AddTail(TextRecord("C:\\DATA", "big.ini", oldLines));
+        newList.AddTail(TextRecord("C:\\DATA", "big.ini", newLines));
+
+        std::vector<double> times;
+        for (int round = 0; round < rounds; ++round) {
+            const double start = Now();
+            const CaptureDiff diff = CompareCaptures(oldList, newList);
+            times.push_back(Now() - start);
+            if (diff.records.size() != 1 || diff.records[0].lines.added != kBigChanged) ok = false;
+        }
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        perLine[s] = times[0] / count;
+        std::printf("compare in memory, %7d lines, 10 changed: min %.4f s, median %.4f s, %.0f ns per line\n", count,
+                    times[0], median, perLine[s] * 1e9);
+    }
+    // Linear: the cost per line stays within 1.5 x of the smallest size's.
+    const double timeGrowth = perLine[2] / perLine[0];
+    const bool linear = timeGrowth <= 1.5;
+    std::printf("in memory, per line at 1M lines / at 250k: %.2f (goal <= 1.5: linear) %s\n", timeGrowth,
+                linear ? "ok" : "MISSED");
+    if (!ok) std::printf("the comparison found the wrong changes: MISSED\n");
+    return linear && ok ? 0 : 1;
+}
+
+bool Load(const std::string& path, CCfgFileList& list)
+{
+    try {
+        CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
+        CArchive archive(&file, CArchive::load, 1 << 16);
+        return list.LoadFromArchive(archive) != 0;
+    } catch (const CFileException&) {
+        return false;
+    }
+}
+
+// Where the command's time goes: loading both captures, comparing.
+int Profile(const std::string& oldPath, const std::string& newPath)
+{
+    CCfgFileList oldList, newList;
+    const double start = Now();
+    if (!Load(oldPath, oldList) || !Load(newPath, newList)) return 1;
+    const double loaded = Now();
+    const CaptureDiff diff = CompareCaptures(oldList, newList);
+    const double compared = Now();
+    std::printf("  in the process: loading both %.3f s, comparing %.3f s (%zu records differ)\n", loaded - start,
+                compared - loaded, diff.records.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "make" && argc == 3) return Make(argv[2]);
+    if (mode == "profile" && argc == 4) return Profile(argv[2], argv[3]);
+    if (mode == "core") return Core(argc > 2 && std::string(argv[2]) == "--quick");
+    std::fprintf(stderr, "usage: diff_bench make DIR | diff_bench core [--quick]\n");
+    return 2;
+}

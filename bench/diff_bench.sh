@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# MERIDAN.EXE diff against GNU diff on the same files, and how its cost
+# grows with the lines. Called by bench/run-benchmarks (server running);
+# prints MISSED and exits 1 when a goal is missed.
+#   bench/diff_bench.sh [--quick]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/wine-env.sh"
+command -v diff >/dev/null 2>&1 || "$root/scripts/setup.sh" diffutils
+[ -x /usr/bin/time ] || "$root/scripts/setup.sh" time
+runs=5
+[ "${1:-}" = "--quick" ] && runs=3
+run() { env LC_ALL="${VESKARO_LC_ALL:-ja_JP.UTF-8}" wine "$@"; }
+meridan="$root/build/bin/MERIDAN.EXE"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+win="Z:${work//\//\\}"
+run "$root/build/bench/diff_bench.exe" make "$win"
+status=0
+
+# Seconds of one run, output to a file (a terminal would cost a server
+# round trip per write under Wine).
+seconds() {
+    local s e
+    s=$(date +%s.%N)
+    "$@" >"$work/out" 2>"$work/err" || [ $? -eq 1 ]  # 1 is "different"
+    e=$(date +%s.%N)
+    echo "$e - $s" | bc -l
+}
+# "min median" of a list of figures.
+min_median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.3f %.3f\n", v[1], v[int((NR + 1) / 2)] }'; }
+# The figures of `runs` runs of a command.
+timed() { for _ in $(seq "$runs"); do seconds "$@"; done | min_median; }
+
+compare() {
+    local label="$1" goal="$2"
+    shift 2
+    local ours theirs
+    ours=$(timed run "$meridan" diff "$win\\$1" "$win\\$2")
+    theirs=$(timed "${@:3}")
+    read -r ours_min ours_median <<<"$ours"
+    read -r theirs_min theirs_median <<<"$theirs"
+    local ratio verdict
+    ratio=$(echo "$ours_min / $theirs_min" | bc -l)
+    verdict=ok
+    if [ "$(echo "$ratio > $goal" | bc -l)" = 1 ]; then verdict=MISSED; status=1; fi
+    printf '%s: MERIDAN.EXE diff min %.3f s, median %.3f s; %s min %.3f s, median %.3f s; ratio of minima %.2f (goal <= %s) %s\n' \
+        "$label" "$ours_min" "$ours_median" "$3 $4" "$theirs_min" "$theirs_median" "$ratio" "$goal" "$verdict"
+}
+
+cd "$work"
+compare "1,000 text files of 1,000 lines (1 % changed) and 20 binary files of 1 MB (10 ranges)" 1.5 \
+    old.arc new.arc diff -ru old new
+compare "one 200,000-line file, 10 lines changed" 1.5 big_old.arc big_new.arc diff -u big_old.txt big_new.txt
+echo "  where the time goes:"
+run "$root/build/bench/diff_bench.exe" profile "$win\\old.arc" "$win\\new.arc"
+run "$root/build/bench/diff_bench.exe" profile "$win\\big_old.arc" "$win\\big_new.arc"
+
+# Growth: time and peak memory (the process's resident set, captures
+# included) per line; the base is a diff of two one-line captures.
+/usr/bin/time -f %M -o "$work/rss" env LC_ALL=ja_JP.UTF-8 wine "$meridan" diff "$win\\lines_base_old.arc" "$win\\lines_base_new.arc" >/dev/null || true
+base_kb=$(tail -n 1 "$work/rss")
+first_time=""; first_kb=""
+for lines in 250000 500000 1000000; do
+    t=$(timed run "$meridan" diff "$win\\lines_${lines}_old.arc" "$win\\lines_${lines}_new.arc")
+    read -r t_min t_median <<<"$t"
+    /usr/bin/time -f %M -o "$work/rss" env LC_ALL=ja_JP.UTF-8 wine "$meridan" diff "$win\\lines_${lines}_old.arc" "$win\\lines_${lines}_new.arc" >/dev/null || true
+    kb=$(( $(tail -n 1 "$work/rss") - base_kb ))
+    per_line_us=$(echo "$t_min / $lines * 1000000" | bc -l)
+    per_line_bytes=$(echo "$kb * 1024 / $lines" | bc -l)
+    printf '%7d lines, 10 changed: min %.3f s, median %.3f s (%.2f us per line); peak memory +%.1f MB (%.0f bytes per line)\n' \
+        "$lines" "$t_min" "$t_median" "$per_line_us" "$(echo "$kb / 1024" | bc -l)" "$per_line_bytes"
+    [ -n "$first_time" ] || { first_time=$per_line_us; first_kb=$per_line_bytes; }
+    last_time=$per_line_us; last_kb=$per_line_bytes
+done
+time_growth=$(echo "$last_time / $first_time" | bc -l)
+memory_growth=$(echo "$last_kb / $first_kb" | bc -l)
+verdict=ok
+if [ "$(echo "$time_growth > 1.5 || $memory_growth > 1.5" | bc -l)" = 1 ]; then verdict=MISSED; status=1; fi
+printf 'per line at 1M lines / at 250k: time %.2f, memory %.2f (goal <= 1.5 each: linear) %s\n' "$time_growth" "$memory_growth" "$verdict"
+
+run "$root/build/bench/diff_bench.exe" core "$@" || status=1
+exit $status

@@ -1,0 +1,69 @@
+// What changed between two captures: records paired by folder and name,
+// and for each pair the changes of its kind, status, lines or bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cfgfile/cfg_file_list.h"
+#include "cfgfile/line_diff.h"
+
+enum class RecordChange { kAdded, kRemoved, kChanged };
+
+// The kind as a user tells records apart: an error record whose error line
+// says the file does not exist is a file that vanished.
+enum class RecordShape { kError, kNotFound, kText, kBinary, kUnicode };
+
+enum class StatusField { kSize, kAttribute, kModified, kCreated };
+
+struct StatusChange {
+    StatusField field;
+    int64_t oldValue;  // bytes, the attribute byte, or seconds since 1970 (UTC)
+    int64_t newValue;
+};
+
+// Bytes [offset, offset + oldLength) of the old file stand where
+// [offset, offset + newLength) stands in the new one. Compared position by
+// position; the lengths differ only where one file ends inside the range.
+struct ByteRange {
+    uint32_t offset;
+    uint32_t oldLength;
+    uint32_t newLength;
+};
+
+struct RecordDiff {
+    RecordChange change;
+    // Into the compared lists: valid as long as they are. Null for the
+    // side that lacks the record.
+    const CCfgFileData* oldRecord;
+    const CCfgFileData* newRecord;
+    RecordShape oldShape, newShape;  // of the side that has the record
+    std::vector<StatusChange> status;
+    LineDiff lines;                  // text and Unicode records
+    std::vector<ByteRange> ranges;   // binary records (and Unicode ones whose lines hide the change)
+    uint64_t changedBytes = 0;       // over the ranges, the longer side of each
+
+    const CCfgFileData& Record() const { return newRecord ? *newRecord : *oldRecord; }
+};
+
+struct CaptureDiff {
+    int unchanged = 0;
+    // The new capture's order, then the records only in the old one.
+    std::vector<RecordDiff> records;
+};
+
+constexpr int kDefaultDiffContext = 3;
+// Changed bytes closer than this share a range.
+constexpr uint32_t kByteRangeJoin = 16;
+
+CaptureDiff CompareCaptures(const CCfgFileList& oldList, const CCfgFileList& newList, int context = kDefaultDiffContext);
+
+// Changed byte ranges of two blocks, compared position by position.
+std::vector<ByteRange> CompareBytes(const uint8_t* oldBytes, uint32_t oldCount, const uint8_t* newBytes,
+                                    uint32_t newCount);
+
+RecordShape ShapeOf(const CCfgFileData& record);
+const char* ShapeName(RecordShape shape);
+const char* StatusFieldName(StatusField field);
+

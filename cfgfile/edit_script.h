@@ -1,0 +1,204 @@
+// A shortest edit script between two sequences, by Myers' O((N + M) * D)
+// algorithm in its linear-space form: the middle snake splits the problem in
+// two until every part is trivial.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Appends to matches the pairs (index in a, index in b) of the elements a
+// shortest edit script keeps, in increasing order; equal(i, j) compares
+// a[i] with b[j]. Memory is linear in n + m. Work is counted in snake steps
+// and diagonals visited: past budget the search stops and the result is
+// false, with matches as it was.
+template <typename Equal>
+bool MatchSequences(int n, int m, Equal equal, std::vector<std::pair<int, int>>& matches, uint64_t budget);
+
+namespace edit_script_detail {
+
+template <typename Equal>
+class Matcher {
+public:
+    Matcher(int n, int m, Equal& equal, std::vector<std::pair<int, int>>& matches, uint64_t budget)
+        : equal_(equal), matches_(matches), budget_(budget),
+          forward_(static_cast<size_t>(n) + m + 4, kUnset), backward_(static_cast<size_t>(n) + m + 4, kUnset)
+    {
+    }
+
+    // a[aLo, aHi) against b[bLo, bHi); false when the budget ran out.
+    bool Compare(int aLo, int aHi, int bLo, int bHi)
+    {
+        while (aLo < aHi && bLo < bHi && equal_(aLo, bLo)) matches_.emplace_back(aLo++, bLo++);
+        int suffix = 0;
+        while (aLo < aHi - suffix && bLo < bHi - suffix && equal_(aHi - 1 - suffix, bHi - 1 - suffix)) ++suffix;
+        work_ += static_cast<uint64_t>(suffix) + 1;
+        aHi -= suffix;
+        bHi -= suffix;
+        if (aLo < aHi && bLo < bHi) {
+            int x = 0, y = 0;
+            const int split = MiddleSnake(aLo, aHi, bLo, bHi, x, y);
+            if (split < 0) return false;
+            // Without a split nothing is common: all of it is edits.
+            if (split > 0 && (!Compare(aLo, x, bLo, y) || !Compare(x, aHi, y, bHi))) return false;
+        }
+        for (int i = 0; i < suffix; ++i) matches_.emplace_back(aHi + i, bHi + i);
+        return true;
+    }
+
+private:
+    static constexpr int kUnset = -1;
+
+    // The point where the forward and the backward furthest-reaching paths
+    // of a shortest script meet: 1 with the point, 0 when the parts share
+    // nothing, -1 past the budget. The first and last elements of the parts
+    // differ.
+    int MiddleSnake(int aLo, int aHi, int bLo, int bHi, int& splitA, int& splitB)
+    {
+        const int n = aHi - aLo, m = bHi - bLo;
+        const int maxD = (n + m + 1) / 2;
+        const int offset = maxD + 1;
+        const int length = 2 * maxD + 3;
+        const int delta = n - m;
+        const bool odd = (delta & 1) != 0;
+        int* forward = forward_.data();
+        int* backward = backward_.data();
+        forward[offset + 1] = 0;
+        backward[offset + 1] = 0;
+        // Diagonals that ran off the grid are skipped from then on.
+        int forwardStart = 0, forwardEnd = 0, backwardStart = 0, backwardEnd = 0;
+        int reached = 0;
+        int result = 0;
+        for (int d = 0; d <= maxD && result == 0; ++d) {
+            reached = d;
+            if (work_ > budget_) {
+                result = -1;
+                break;
+            }
+            for (int k = -d + forwardStart; k <= d - forwardEnd; k += 2) {
+                const int at = offset + k;
+                int x = k == -d || (k != d && forward[at - 1] < forward[at + 1]) ? forward[at + 1] : forward[at - 1] + 1;
+                int y = x - k;
+                const int x0 = x;
+                while (x < n && y < m && equal_(aLo + x, bLo + y)) ++x, ++y;
+                work_ += static_cast<uint64_t>(x - x0) + 1;
+                forward[at] = x;
+                if (x > n) {
+                    forwardEnd += 2;
+                } else if (y > m) {
+                    forwardStart += 2;
+                } else if (odd) {
+                    const int other = offset + delta - k;
+                    if (other >= 0 && other < length && backward[other] != kUnset && x >= n - backward[other]) {
+                        splitA = aLo + x;
+                        splitB = bLo + y;
+                        result = 1;
+                        break;
+                    }
+                }
+            }
+            if (result != 0) break;
+            for (int k = -d + backwardStart; k <= d - backwardEnd; k += 2) {
+                const int at = offset + k;
+                int x = k == -d || (k != d && backward[at - 1] < backward[at + 1]) ? backward[at + 1] : backward[at - 1] + 1;
+                int y = x - k;
+                const int x0 = x;
+                while (x < n && y < m && equal_(aHi - 1 - x, bHi - 1 - y)) ++x, ++y;
+                work_ += static_cast<uint64_t>(x - x0) + 1;
+                backward[at] = x;
+                if (x > n) {
+                    backwardEnd += 2;
+                } else if (y > m) {
+                    backwardStart += 2;
+                } else if (!odd) {
+                    const int other = offset + delta - k;
+                    if (other >= 0 && other < length && forward[other] != kUnset && forward[other] >= n - x) {
+                        splitA = aLo + forward[other];
+                        splitB = bLo + forward[other] - (other - offset);
+                        result = 1;
+                        break;
+                    }
+                }
+            }
+        }
+        // Only the diagonals this call reached were written: reset them for
+        // the next call.
+        for (int i = offset - reached - 2; i <= offset + reached + 2; ++i) {
+            if (i < 0 || i >= length) continue;
+            forward[i] = kUnset;
+            backward[i] = kUnset;
+        }
+        // A split at a corner would not shrink the problem.
+        if (result == 1 && ((splitA == aLo && splitB == bLo) || (splitA == aHi && splitB == bHi))) return 0;
+        return result;
+    }
+
+    Equal& equal_;
+    std::vector<std::pair<int, int>>& matches_;
+    uint64_t budget_;
+    uint64_t work_ = 0;
+    std::vector<int> forward_, backward_;
+};
+
+// The forward search alone, keeping each round's furthest points: one pass
+// over the texts, where the split search passes over them once per level.
+// Its memory grows with D * D, so it gives up (false, matches untouched)
+// when D * D would exceed about the texts' length.
+template <typename Equal>
+bool MatchGreedy(int n, int m, Equal& equal, std::vector<std::pair<int, int>>& matches)
+{
+    const uint64_t limit = 4ull * (static_cast<uint64_t>(n) + m) + 1024;
+    const int offset = n + m + 1;
+    std::vector<int> furthest(static_cast<size_t>(2 * offset + 1), 0);
+    std::vector<int> history;         // round d's points on diagonals -d..d
+    std::vector<size_t> roundStart;
+    int found = -1;
+    for (int d = 0; d <= n + m; ++d) {
+        if (static_cast<uint64_t>(d) * d > limit) return false;
+        for (int k = -d; k <= d; k += 2) {
+            const int at = offset + k;
+            int x = d == 0 ? 0 : (k == -d || (k != d && furthest[at - 1] < furthest[at + 1]) ? furthest[at + 1] : furthest[at - 1] + 1);
+            int y = x - k;
+            while (x < n && y < m && equal(x, y)) ++x, ++y;
+            furthest[at] = x;
+            if (x >= n && y >= m) found = d;
+        }
+        roundStart.push_back(history.size());
+        history.insert(history.end(), furthest.begin() + (offset - d), furthest.begin() + (offset + d + 1));
+        if (found >= 0) break;
+    }
+    // Back from the end, round by round: each round's snake is kept.
+    auto point = [&](int d, int k) { return history[roundStart[static_cast<size_t>(d)] + static_cast<size_t>(k + d)]; };
+    std::vector<std::pair<int, int>> reversed;
+    int x = n, y = m;
+    for (int d = found; d >= 0; --d) {
+        const int k = x - y;
+        int startX = 0;
+        int previousK = 0;
+        if (d > 0) {
+            const bool down = k == -d || (k != d && point(d - 1, k - 1) < point(d - 1, k + 1));
+            previousK = down ? k + 1 : k - 1;
+            startX = down ? point(d - 1, previousK) : point(d - 1, previousK) + 1;
+        }
+        while (x > startX) reversed.emplace_back(--x, --y);
+        if (d > 0) {
+            x = point(d - 1, previousK);
+            y = x - previousK;
+        }
+    }
+    matches.insert(matches.end(), reversed.rbegin(), reversed.rend());
+    return true;
+}
+
+}  // namespace edit_script_detail
+
+template <typename Equal>
+bool MatchSequences(int n, int m, Equal equal, std::vector<std::pair<int, int>>& matches, uint64_t budget)
+{
+    if (edit_script_detail::MatchGreedy(n, m, equal, matches)) return true;
+    const size_t kept = matches.size();
+    edit_script_detail::Matcher<Equal> matcher(n, m, equal, matches, budget);
+    if (matcher.Compare(0, n, 0, m)) return true;
+    matches.resize(kept);
+    return false;
+}

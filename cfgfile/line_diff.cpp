@@ -1,0 +1,221 @@
+#include "cfgfile/line_diff.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "cfgfile/edit_script.h"
+
+namespace {
+
+using Lines = std::vector<std::string_view>;
+
+// A run of lines that differ: [oldFirst, oldFirst + oldCount) of the old
+// text stands where [newFirst, newFirst + newCount) stands in the new one.
+struct ChangeBlock {
+    int oldFirst, oldCount, newFirst, newCount;
+};
+
+// Word at a time: equal hashes are still confirmed by the texts.
+uint32_t HashLine(std::string_view text)
+{
+    uint32_t hash = 0x9E3779B9u ^ static_cast<uint32_t>(text.size());
+    size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        uint32_t word;
+        std::memcpy(&word, text.data() + i, 4);
+        hash = ((hash << 5 | hash >> 27) ^ word) * 0x27D4EB2Du;
+    }
+    for (; i < text.size(); ++i) hash = ((hash << 5 | hash >> 27) ^ static_cast<unsigned char>(text[i])) * 0x27D4EB2Du;
+    return hash ^ (hash >> 15);
+}
+
+// Lines as small numbers, equal numbers for equal texts, in an
+// open-addressed table.
+class LineIds {
+public:
+    explicit LineIds(size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        slots_.assign(capacity, Slot{0, kEmpty});
+        texts_.reserve(expected);
+    }
+
+    int IdOf(std::string_view text, uint32_t hash)
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.id == kEmpty) {
+                slot = Slot{hash, static_cast<int>(texts_.size())};
+                texts_.push_back(text);
+                return slot.id;
+            }
+            if (slot.hash == hash && texts_[static_cast<size_t>(slot.id)] == text) return slot.id;
+        }
+    }
+    int Count() const { return static_cast<int>(texts_.size()); }
+
+private:
+    static constexpr int kEmpty = -1;
+    struct Slot {
+        uint32_t hash;
+        int id;
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::string_view> texts_;
+};
+
+// Work allowed to the edit-script search, in steps per line: the direct
+// search meets few, scattered changes well within it; the search over the
+// lines both texts share is the costly path of texts that were reordered.
+uint64_t DirectBudget(int n, int m) { return 16ull * static_cast<uint64_t>(n + m) + 1000000; }
+uint64_t SharedBudget(int n, int m) { return 64ull * static_cast<uint64_t>(n + m) + 10000000; }
+
+// Lines found on one side only can never be kept, so they may leave the
+// sequences before the edit script is sought, and the script stays a
+// shortest one: a file rewritten wholesale then costs little. Past even
+// that budget, the lines in between count as one change.
+void MatchSharedLines(const Lines& oldLines, const Lines& newLines, int first, const std::vector<uint32_t>& oldHash,
+                      const std::vector<uint32_t>& newHash, std::vector<std::pair<int, int>>& matches)
+{
+    LineIds ids(oldHash.size() + newHash.size());
+    std::vector<int> oldIds, newIds;
+    oldIds.reserve(oldHash.size());
+    newIds.reserve(newHash.size());
+    for (size_t i = 0; i < oldHash.size(); ++i) oldIds.push_back(ids.IdOf(oldLines[first + i], oldHash[i]));
+    // Ids below oldIdCount name lines of the old text.
+    const int oldIdCount = ids.Count();
+    std::vector<bool> idInNew(static_cast<size_t>(oldIdCount), false);
+    for (size_t i = 0; i < newHash.size(); ++i) {
+        const int id = ids.IdOf(newLines[first + i], newHash[i]);
+        newIds.push_back(id);
+        if (id < oldIdCount) idInNew[static_cast<size_t>(id)] = true;
+    }
+
+    std::vector<int> oldKept, newKept, oldSeq, newSeq;
+    for (size_t i = 0; i < oldIds.size(); ++i) {
+        if (!idInNew[static_cast<size_t>(oldIds[i])]) continue;
+        oldKept.push_back(first + static_cast<int>(i));
+        oldSeq.push_back(oldIds[i]);
+    }
+    for (size_t i = 0; i < newIds.size(); ++i) {
+        if (newIds[i] >= oldIdCount) continue;  // first seen in the new text
+        newKept.push_back(first + static_cast<int>(i));
+        newSeq.push_back(newIds[i]);
+    }
+    std::vector<std::pair<int, int>> kept;
+    const int n = static_cast<int>(oldSeq.size()), m = static_cast<int>(newSeq.size());
+    auto equal = [&](int i, int j) { return oldSeq[static_cast<size_t>(i)] == newSeq[static_cast<size_t>(j)]; };
+    if (!MatchSequences(n, m, equal, kept, SharedBudget(n, m))) return;
+    for (const auto& pair : kept)
+        matches.emplace_back(oldKept[static_cast<size_t>(pair.first)], newKept[static_cast<size_t>(pair.second)]);
+}
+
+// The kept pairs of old[first, oldEnd) against new[first, newEnd), where
+// the texts share no first or last line.
+void MatchMiddle(const Lines& oldLines, const Lines& newLines, int first, int oldEnd, int newEnd,
+                 std::vector<std::pair<int, int>>& matches)
+{
+    const int n = oldEnd - first, m = newEnd - first;
+    if (n == 0 || m == 0) return;
+    // Few, scattered changes: the texts compared in place, where unequal
+    // lengths or first bytes settle most comparisons.
+    auto equal = [&](int i, int j) { return oldLines[static_cast<size_t>(first + i)] == newLines[static_cast<size_t>(first + j)]; };
+    std::vector<std::pair<int, int>> kept;
+    if (!MatchSequences(n, m, equal, kept, DirectBudget(n, m))) {
+        std::vector<uint32_t> oldHash(static_cast<size_t>(n)), newHash(static_cast<size_t>(m));
+        for (int i = 0; i < n; ++i) oldHash[static_cast<size_t>(i)] = HashLine(oldLines[static_cast<size_t>(first + i)]);
+        for (int i = 0; i < m; ++i) newHash[static_cast<size_t>(i)] = HashLine(newLines[static_cast<size_t>(first + i)]);
+        MatchSharedLines(oldLines, newLines, first, oldHash, newHash, matches);
+        return;
+    }
+    for (const auto& pair : kept) matches.emplace_back(first + pair.first, first + pair.second);
+}
+
+std::vector<ChangeBlock> ChangeBlocks(const std::vector<std::pair<int, int>>& matches, int oldSize, int newSize)
+{
+    std::vector<ChangeBlock> blocks;
+    int oldNext = 0, newNext = 0;
+    auto close = [&](int oldUpTo, int newUpTo) {
+        if (oldUpTo > oldNext || newUpTo > newNext)
+            blocks.push_back({oldNext, oldUpTo - oldNext, newNext, newUpTo - newNext});
+    };
+    for (const auto& match : matches) {
+        close(match.first, match.second);
+        oldNext = match.first + 1;
+        newNext = match.second + 1;
+    }
+    close(oldSize, newSize);
+    return blocks;
+}
+
+void AppendLines(DiffHunk& hunk, char op, const Lines& lines, int first, int count)
+{
+    for (int i = first; i < first + count; ++i) hunk.lines.push_back({op, std::string(lines[static_cast<size_t>(i)])});
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> MatchLines(const Lines& oldLines, const Lines& newLines)
+{
+    const int oldSize = static_cast<int>(oldLines.size());
+    const int newSize = static_cast<int>(newLines.size());
+    int prefix = 0;
+    while (prefix < oldSize && prefix < newSize && oldLines[static_cast<size_t>(prefix)] == newLines[static_cast<size_t>(prefix)])
+        ++prefix;
+    int suffix = 0;
+    while (suffix < oldSize - prefix && suffix < newSize - prefix &&
+           oldLines[static_cast<size_t>(oldSize - 1 - suffix)] == newLines[static_cast<size_t>(newSize - 1 - suffix)])
+        ++suffix;
+
+    std::vector<std::pair<int, int>> matches;
+    matches.reserve(static_cast<size_t>(std::min(oldSize, newSize)));
+    for (int i = 0; i < prefix; ++i) matches.emplace_back(i, i);
+    MatchMiddle(oldLines, newLines, prefix, oldSize - suffix, newSize - suffix, matches);
+    for (int i = suffix; i > 0; --i) matches.emplace_back(oldSize - i, newSize - i);
+    return matches;
+}
+
+LineDiff DiffLines(const Lines& oldLines, const Lines& newLines, int context)
+{
+    if (context < 0) context = 0;
+    const int oldSize = static_cast<int>(oldLines.size());
+    const int newSize = static_cast<int>(newLines.size());
+    const std::vector<ChangeBlock> blocks = ChangeBlocks(MatchLines(oldLines, newLines), oldSize, newSize);
+
+    LineDiff result;
+    for (size_t b = 0; b < blocks.size();) {
+        // The blocks this hunk takes: the gaps between them stay within
+        // twice the context.
+        size_t last = b;
+        while (last + 1 < blocks.size() &&
+               blocks[last + 1].oldFirst - (blocks[last].oldFirst + blocks[last].oldCount) <= 2 * context)
+            ++last;
+        const int oldFrom = std::max(0, blocks[b].oldFirst - context);
+        const int newFrom = std::max(0, blocks[b].newFirst - context);
+        const int oldTo = std::min(oldSize, blocks[last].oldFirst + blocks[last].oldCount + context);
+        const int newTo = std::min(newSize, blocks[last].newFirst + blocks[last].newCount + context);
+
+        DiffHunk hunk;
+        hunk.oldCount = oldTo - oldFrom;
+        hunk.newCount = newTo - newFrom;
+        hunk.oldStart = hunk.oldCount > 0 ? oldFrom + 1 : oldFrom;
+        hunk.newStart = hunk.newCount > 0 ? newFrom + 1 : newFrom;
+        int oldAt = oldFrom;
+        for (size_t i = b; i <= last; ++i) {
+            const ChangeBlock& block = blocks[i];
+            AppendLines(hunk, ' ', oldLines, oldAt, block.oldFirst - oldAt);
+            AppendLines(hunk, '-', oldLines, block.oldFirst, block.oldCount);
+            AppendLines(hunk, '+', newLines, block.newFirst, block.newCount);
+            result.removed += block.oldCount;
+            result.added += block.newCount;
+            oldAt = block.oldFirst + block.oldCount;
+        }
+        AppendLines(hunk, ' ', oldLines, oldAt, oldTo - oldAt);
+        result.hunks.push_back(std::move(hunk));
+        b = last + 1;
+    }
+    return result;
+}

@@ -1,0 +1,40 @@
+// Line comparison of two texts: a shortest edit script, laid out as the
+// hunks of a unified diff.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One line of a hunk: ' ' context, '-' only in the old text, '+' only in
+// the new one.
+struct DiffLine {
+    char op;
+    std::string text;
+};
+
+// "@@ -oldStart,oldCount +newStart,newCount @@": lines count from 1; an
+// empty side starts at the line before it (0 at the top).
+struct DiffHunk {
+    int oldStart = 0;
+    int oldCount = 0;
+    int newStart = 0;
+    int newCount = 0;
+    std::vector<DiffLine> lines;
+};
+
+struct LineDiff {
+    std::vector<DiffHunk> hunks;
+    int added = 0;    // lines only in the new text
+    int removed = 0;  // lines only in the old text
+};
+
+// The pairs (old index, new index) of lines kept by a shortest edit script,
+// in order. Costs O((N + M) * D) for D edits.
+std::vector<std::pair<int, int>> MatchLines(const std::vector<std::string_view>& oldLines,
+                                            const std::vector<std::string_view>& newLines);
+
+// The hunks with context lines on each side; changes whose gap holds at
+// most 2 * context lines share a hunk. No hunk for equal texts.
+LineDiff DiffLines(const std::vector<std::string_view>& oldLines, const std::vector<std::string_view>& newLines,
+                   int context);

@@ -1,0 +1,76 @@
+// diff: what changed between two captures, each a stored capture or a
+// fresh one of this machine ("-"). Exit codes as diff(1): 0 no difference,
+// 1 differences, 2 trouble; on trouble nothing is written to stdout.
+#include <memory>
+#include <new>
+#include <string>
+
+#include "cfgfile/cfg_file_compare.h"
+#include "host/command.h"
+#include "host/diff_view.h"
+#include "host/stored_capture.h"
+#include "host/text_output.h"
+#include "host/veskaro_client.h"
+
+namespace {
+
+constexpr int kExitDifferent = 1;
+constexpr int kExitTrouble = 2;
+constexpr char kFreshCapture[] = "-";
+
+// This machine's capture through the module, copied so that it outlives
+// the module's result.
+bool CaptureFresh(CCfgFileList& list, std::string& error)
+{
+    VeskaroClient client;
+    const CCfgFileList* captured = CaptureThroughModule(client, error);
+    if (!captured) return false;
+    for (POSITION position = captured->GetHeadPosition(); position;) {
+        auto copy = std::make_unique<CCfgFileData>();
+        copy->CopyFrom(*CCfgFileList::GetNext(position));
+        list.AddTail(copy.release());
+    }
+    return true;
+}
+
+bool LoadSide(const std::string& name, CCfgFileList& list, std::string& error)
+{
+    return name == kFreshCapture ? CaptureFresh(list, error) : LoadStoredCapture(name, list, error);
+}
+
+int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
+{
+    std::string error;
+    int context = kDefaultDiffContext;
+    if (args.Value("--context") && !ParseNumberOption("--context", *args.Value("--context"), 1000000, context, error))
+        return FailUsage("diff", error);
+    const bool stat = args.Flag("--stat");
+    if (stat && options.json) return FailUsage("diff", "--stat and --json do not go together");
+
+    const DiffSides sides{args[0], args[1]};
+    CCfgFileList oldList, newList;
+    if (!LoadSide(sides.oldName, oldList, error) || !LoadSide(sides.newName, newList, error)) return Fail(kExitTrouble, error);
+
+    const CaptureDiff diff = CompareCaptures(oldList, newList, context);
+    // Formatted whole before anything is written.
+    TextOutput& out = StandardOutput();
+    if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
+    else out.WriteAnsi(stat ? FormatDiffStat(diff) : FormatDiffText(diff, sides));
+    // A cut report must not pass for "different".
+    if (out.Failed()) return Fail(kExitTrouble, "cannot write the comparison: the output is full or closed");
+    return diff.records.empty() ? kExitOk : kExitDifferent;
+}
+
+}  // namespace
+
+int RunDiff(const Arguments& args, const GlobalOptions& options)
+{
+    // Exit code 1 means "different" here: no failure may end as 1.
+    try {
+        return CompareAndPrint(args, options);
+    } catch (const std::bad_alloc&) {
+        return Fail(kExitTrouble, "not enough memory to compare the captures");
+    } catch (...) {
+        return Fail(kExitTrouble, "the comparison failed");
+    }
+}

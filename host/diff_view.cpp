@@ -1,0 +1,288 @@
+#include "host/diff_view.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/json_writer.h"
+#include "util/hex_dump.h"
+
+namespace {
+
+// The first ranges of a binary change get hex dumps; the rest are listed.
+constexpr size_t kDumpedRanges = 3;
+// A dump shows at most this many bytes of one side of a range.
+constexpr uint32_t kMaxDumpBytes = 1024;
+constexpr uint32_t kDumpLine = 16;
+constexpr char kDumpPrefix[] = "    ";
+// Widest bar of --stat, as diff --stat draws it on a terminal.
+constexpr int kStatBarWidth = 40;
+
+const char* ChangeName(RecordChange change)
+{
+    switch (change) {
+    case RecordChange::kAdded: return "added";
+    case RecordChange::kRemoved: return "removed";
+    case RecordChange::kChanged: return "changed";
+    }
+    return "changed";
+}
+
+std::string PathOf(const CCfgFileData& record)
+{
+    const std::string name(record.m_strName.c_str(), static_cast<size_t>(record.m_strName.GetLength()));
+    if (record.m_strFolder.IsEmpty()) return name;
+    return std::string(record.m_strFolder.c_str(), static_cast<size_t>(record.m_strFolder.GetLength())) + "\\" + name;
+}
+
+std::string Hex(uint32_t value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+std::string AttributeText(int64_t attribute)
+{
+    static const struct {
+        BYTE bit;
+        char letter;
+    } kLetters[] = {{FILE_ATTRIBUTE_READONLY, 'R'}, {FILE_ATTRIBUTE_HIDDEN, 'H'}, {FILE_ATTRIBUTE_SYSTEM, 'S'},
+                    {FILE_ATTRIBUTE_DIRECTORY, 'D'}, {FILE_ATTRIBUTE_ARCHIVE, 'A'}};
+    std::string letters;
+    for (const auto& entry : kLetters)
+        if (attribute & entry.bit) letters += entry.letter;
+    std::string text = Hex(static_cast<uint32_t>(attribute), 2);
+    if (!letters.empty()) text += " (" + letters + ")";
+    return text;
+}
+
+std::string StatusValueText(StatusField field, int64_t value)
+{
+    switch (field) {
+    case StatusField::kAttribute: return AttributeText(value);
+    case StatusField::kModified:
+    case StatusField::kCreated: {
+        // The report's date format, in local time.
+        const CString text = CTime(static_cast<int32_t>(value)).Format("%Y/%m/%d %H:%M:%S");
+        return std::string(text.c_str(), static_cast<size_t>(text.GetLength()));
+    }
+    case StatusField::kSize: break;
+    }
+    return std::to_string(value);
+}
+
+// The module's dump counts offsets from its first byte: this one shows
+// file offsets, with at least four digits as the module writes them.
+std::string RebasedDump(const char* dump, uint32_t base)
+{
+    std::string out;
+    const size_t prefixLength = std::strlen(kDumpPrefix);
+    for (const char* line = dump; *line;) {
+        const char* end = std::strchr(line, '\n');
+        const size_t length = end ? static_cast<size_t>(end - line) + 1 : std::strlen(line);
+        const std::string text(line, length);
+        const size_t colon = text.find(" : ", prefixLength);
+        char* digitsEnd = nullptr;
+        const unsigned long offset =
+            colon != std::string::npos && text.compare(prefixLength, 4, "ADDR") != 0 && text[prefixLength] != '-'
+                ? std::strtoul(text.c_str() + prefixLength, &digitsEnd, 16)
+                : 0;
+        if (digitsEnd && digitsEnd == text.c_str() + colon) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%04X", static_cast<unsigned>(base + offset));
+            out += text.substr(0, prefixLength) + number + text.substr(colon);
+        } else {
+            out += text;
+        }
+        line += length;
+    }
+    return out;
+}
+
+// The bytes of one side around a range: a dump line of context each side.
+void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length)
+{
+    const uint32_t count = record && record->m_pBytes && record->m_nByteCount > 0 ? static_cast<uint32_t>(record->m_nByteCount) : 0;
+    uint32_t first = offset / kDumpLine * kDumpLine;
+    first = first >= kDumpLine ? first - kDumpLine : 0;
+    uint64_t last = (static_cast<uint64_t>(offset) + length + kDumpLine - 1) / kDumpLine * kDumpLine + kDumpLine;
+    if (last > count) last = count;
+    out += std::string("  ") + label + ":";
+    if (first >= last) {
+        out += " no bytes here\n";
+        return;
+    }
+    out += "\n";
+    uint32_t shown = static_cast<uint32_t>(last - first);
+    const uint32_t cut = shown > kMaxDumpBytes ? shown - kMaxDumpBytes : 0;
+    shown -= cut;
+    const unsigned lineLength = static_cast<unsigned>(HexDumpLineLength(kDumpPrefix, 0));
+    const unsigned size = HexDumpEx(nullptr, 0, record->m_pBytes, first, shown, 0, kDumpPrefix, 1) + 2 * lineLength + 1;
+    std::vector<char> text(size, '\0');
+    HexDumpEx(text.data(), size, record->m_pBytes, first, shown, 0, kDumpPrefix, 1);
+    out += RebasedDump(text.data(), first);
+    if (cut > 0) out += std::string(kDumpPrefix) + "... " + std::to_string(cut) + " more bytes\n";
+}
+
+void AppendRanges(std::string& out, const RecordDiff& record)
+{
+    out += "  bytes: " + std::to_string(record.ranges.size()) + (record.ranges.size() == 1 ? " range, " : " ranges, ") +
+           std::to_string(record.changedBytes) + " bytes changed\n";
+    for (size_t i = 0; i < record.ranges.size(); ++i) {
+        const ByteRange& range = record.ranges[i];
+        out += "  at " + Hex(range.offset, 8) + ": " + std::to_string(range.oldLength) + " -> " +
+               std::to_string(range.newLength) + " bytes\n";
+        if (i >= kDumpedRanges) continue;
+        AppendSideDump(out, "old", record.oldRecord, range.offset, range.oldLength);
+        AppendSideDump(out, "new", record.newRecord, range.offset, range.newLength);
+    }
+}
+
+void AppendHunks(std::string& out, const LineDiff& lines)
+{
+    for (const DiffHunk& hunk : lines.hunks) {
+        out += "@@ -" + std::to_string(hunk.oldStart) + "," + std::to_string(hunk.oldCount) + " +" +
+               std::to_string(hunk.newStart) + "," + std::to_string(hunk.newCount) + " @@\n";
+        for (const DiffLine& line : hunk.lines) {
+            out += line.op;
+            out += line.text;
+            out += '\n';
+        }
+    }
+}
+
+std::string SideLabel(const std::string& name) { return name == "-" ? "- (this machine, captured now)" : name; }
+
+std::string Plural(size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides)
+{
+    std::string out = "--- " + SideLabel(sides.oldName) + "\n+++ " + SideLabel(sides.newName) + "\n";
+    size_t counts[3] = {0, 0, 0};
+    for (const RecordDiff& record : diff.records) {
+        ++counts[static_cast<int>(record.change)];
+        out += std::string(ChangeName(record.change)) + " " + PathOf(record.Record());
+        if (record.change != RecordChange::kChanged) out += std::string(" (") + ShapeName(record.newShape) + ")";
+        out += "\n";
+        if (record.oldShape != record.newShape)
+            out += std::string("  kind: ") + ShapeName(record.oldShape) + " -> " + ShapeName(record.newShape) + "\n";
+        for (const StatusChange& status : record.status)
+            out += std::string("  ") + StatusFieldName(status.field) + ": " + StatusValueText(status.field, status.oldValue) +
+                   " -> " + StatusValueText(status.field, status.newValue) + "\n";
+        AppendHunks(out, record.lines);
+        if (!record.ranges.empty()) AppendRanges(out, record);
+    }
+    out += Plural(static_cast<size_t>(diff.unchanged), "record unchanged", "records unchanged") + ", " +
+           std::to_string(counts[static_cast<int>(RecordChange::kChanged)]) + " changed, " +
+           std::to_string(counts[static_cast<int>(RecordChange::kAdded)]) + " added, " +
+           std::to_string(counts[static_cast<int>(RecordChange::kRemoved)]) + " removed\n";
+    return out;
+}
+
+std::string FormatDiffStat(const CaptureDiff& diff)
+{
+    size_t nameWidth = 0;
+    int widest = 0;
+    for (const RecordDiff& record : diff.records) {
+        nameWidth = std::max(nameWidth, PathOf(record.Record()).size());
+        widest = std::max(widest, record.lines.added + record.lines.removed);
+    }
+    std::string out;
+    int added = 0, removed = 0;
+    uint64_t bytes = 0;
+    for (const RecordDiff& record : diff.records) {
+        const std::string path = PathOf(record.Record());
+        out += " " + path + std::string(nameWidth - path.size(), ' ') + " | ";
+        const int plus = record.lines.added, minus = record.lines.removed;
+        added += plus;
+        removed += minus;
+        bytes += record.changedBytes;
+        if (!record.ranges.empty()) {
+            out += "Bin " + std::to_string(record.changedBytes) + " bytes";
+        } else if (plus + minus > 0) {
+            // Bars scaled down only when the widest would not fit.
+            int plusBar = plus, minusBar = minus;
+            if (widest > kStatBarWidth) {
+                plusBar = plus == 0 ? 0 : std::max(1, plus * kStatBarWidth / widest);
+                minusBar = minus == 0 ? 0 : std::max(1, minus * kStatBarWidth / widest);
+            }
+            out += std::to_string(plus + minus) + " " + std::string(static_cast<size_t>(plusBar), '+') +
+                   std::string(static_cast<size_t>(minusBar), '-');
+        } else if (record.oldShape != record.newShape) {
+            out += std::string(ShapeName(record.oldShape)) + " -> " + ShapeName(record.newShape);
+        } else {
+            out += "0";  // the status alone changed
+        }
+        out += "\n";
+    }
+    out += " " + Plural(diff.records.size(), "file changed", "files changed") + ", " +
+           Plural(static_cast<size_t>(added), "insertion(+)", "insertions(+)") + ", " +
+           Plural(static_cast<size_t>(removed), "deletion(-)", "deletions(-)");
+    if (bytes > 0) out += ", " + std::to_string(bytes) + " bytes changed";
+    out += "\n";
+    return out;
+}
+
+std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
+{
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("old").Ansi(sides.oldName);
+    json.Key("new").Ansi(sides.newName);
+    json.Key("unchanged").Number(diff.unchanged);
+    json.Key("records").BeginArray();
+    for (const RecordDiff& record : diff.records) {
+        const CCfgFileData& shown = record.Record();
+        json.BeginObject();
+        json.Key("folder").Ansi(std::string(shown.m_strFolder.c_str(), static_cast<size_t>(shown.m_strFolder.GetLength())));
+        json.Key("name").Ansi(std::string(shown.m_strName.c_str(), static_cast<size_t>(shown.m_strName.GetLength())));
+        json.Key("change").Utf8(ChangeName(record.change));
+        json.Key("kind").BeginObject();
+        json.Key("old");
+        if (record.oldRecord) json.Utf8(ShapeName(record.oldShape));
+        else json.Null();
+        json.Key("new");
+        if (record.newRecord) json.Utf8(ShapeName(record.newShape));
+        else json.Null();
+        json.EndObject();
+        json.Key("status").BeginObject();
+        for (const StatusChange& status : record.status) {
+            json.Key(StatusFieldName(status.field)).BeginObject();
+            json.Key("old").Number(status.oldValue).Key("new").Number(status.newValue);
+            json.EndObject();
+        }
+        json.EndObject();
+        json.Key("hunks").BeginArray();
+        for (const DiffHunk& hunk : record.lines.hunks) {
+            json.BeginObject();
+            json.Key("old_start").Number(hunk.oldStart).Key("old_count").Number(hunk.oldCount);
+            json.Key("new_start").Number(hunk.newStart).Key("new_count").Number(hunk.newCount);
+            json.Key("lines").BeginArray();
+            for (const DiffLine& line : hunk.lines) {
+                json.BeginObject().Key("op").Utf8(std::string(1, line.op)).Key("text").Ansi(line.text).EndObject();
+            }
+            json.EndArray();
+            json.EndObject();
+        }
+        json.EndArray();
+        json.Key("ranges").BeginArray();
+        for (const ByteRange& range : record.ranges) {
+            json.BeginObject();
+            json.Key("offset").Number(range.offset).Key("old_length").Number(range.oldLength).Key("new_length").Number(range.newLength);
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    return json.Text() + "\n";
+}

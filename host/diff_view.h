@@ -1,0 +1,19 @@
+// How the host shows a comparison of two captures: the text with unified
+// hunks and hex dumps, the --stat summary, or one JSON document.
+#pragma once
+
+#include <string>
+
+#include "cfgfile/cfg_file_compare.h"
+
+// What each side is, as the user named it ("-" for a fresh capture).
+struct DiffSides {
+    std::string oldName;
+    std::string newName;
+};
+
+// ANSI text, ready for the output.
+std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides);
+std::string FormatDiffStat(const CaptureDiff& diff);
+// UTF-8.
+std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides);

@@ -1,0 +1,37 @@
+#include "host/stored_capture.h"
+
+#include "cfgfile/cfg_file_archive.h"
+#include "classlib/archive.h"
+
+bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string& error)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = path + " is a folder, not a stored capture";
+        return false;
+    }
+    try {
+        CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
+        if (GetFileType(file.GetHandle()) != FILE_TYPE_DISK) {
+            error = path + " is a device, not a stored capture";
+            return false;
+        }
+        if (file.GetLength() == 0) {
+            error = path + " is empty, not a stored capture";
+            return false;
+        }
+        // Large reads: a stored capture runs to tens of megabytes.
+        CArchive archive(&file, CArchive::load, 1 << 16);
+        CFileException failure;
+        if (!LoadCfgFileList(list, archive, &failure)) {
+            error = failure.m_lOsError == ERROR_NOT_ENOUGH_MEMORY
+                        ? "cannot read " + path + ": " + failure.Reason()
+                        : path + " is not a stored capture, or it is damaged or truncated";
+            return false;
+        }
+    } catch (const CFileException& e) {
+        error = "cannot read " + path + ": " + e.Reason();
+        return false;
+    }
+    return true;
+}

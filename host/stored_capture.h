@@ -1,0 +1,13 @@
+// A capture stored by capture --archive, read back whole.
+#pragma once
+
+#include <string>
+
+#include "cfgfile/cfg_file_list.h"
+
+// The list from the file, or false with a one-line message naming it: the
+// file is missing, a folder, a device (NUL, COM1: reading a port would
+// block), empty, or not a whole stored capture (damaged, truncated, or with
+// bytes after its last record), or too big for the memory left. The list
+// changes only on success.
+bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string& error);

@@ -1,0 +1,374 @@
+// Comparing captures: the line edit script and its hunks, changed byte
+// ranges, and the pairing and classification of records, as tables of
+// small lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cfgfile/cfg_file_compare.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ' ') continue;
+        lines.push_back(text.substr(start, i - start));
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string>& lines)
+{
+    return std::vector<std::string_view>(lines.begin(), lines.end());
+}
+
+// The hunks as a unified diff prints them.
+std::string Unified(const LineDiff& diff)
+{
+    std::string text;
+    for (const DiffHunk& hunk : diff.hunks) {
+        text += "@@ -" + std::to_string(hunk.oldStart) + "," + std::to_string(hunk.oldCount) + " +" +
+                std::to_string(hunk.newStart) + "," + std::to_string(hunk.newCount) + " @@\n";
+        for (const DiffLine& line : hunk.lines) text += line.op + line.text + "\n";
+    }
+    return text;
+}
+
+TEST(LineDiffTest, HunksOfSmallTexts)
+{
+    const struct {
+        const char* oldText;  // lines separated by blanks
+        const char* newText;
+        int context;
+        const char* unified;
+    } rows[] = {
+        {"a b c", "a b c", 3, ""},
+        {"", "", 3, ""},
+        // One changed line with its context, cut at the ends of the text.
+        {"1 2 3 4 5 6 7 8 9", "1 2 3 4 X 6 7 8 9", 3, "@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+X\n 6\n 7\n 8\n"},
+        {"1 2 3", "1 X 3", 3, "@@ -1,3 +1,3 @@\n 1\n-2\n+X\n 3\n"},
+        // Without context an insertion starts at the line before it.
+        {"1 2 3", "1 2 N 3", 0, "@@ -2,0 +3,1 @@\n+N\n"},
+        {"1 2", "N 1 2", 0, "@@ -0,0 +1,1 @@\n+N\n"},
+        {"1 2 3", "1 3", 0, "@@ -2,1 +1,0 @@\n-2\n"},
+        // A file that appears or empties.
+        {"", "a b", 3, "@@ -0,0 +1,2 @@\n+a\n+b\n"},
+        {"a b", "", 3, "@@ -1,2 +0,0 @@\n-a\n-b\n"},
+        // Changes with at most twice the context between them share a hunk...
+        {"1 2 3 4 5 6", "X 2 3 Y 5 6", 1, "@@ -1,5 +1,5 @@\n-1\n+X\n 2\n 3\n-4\n+Y\n 5\n"},
+        // ...and part with more.
+        {"1 2 3 4 5 6 7", "X 2 3 4 Y 6 7", 1, "@@ -1,2 +1,2 @@\n-1\n+X\n 2\n@@ -4,3 +4,3 @@\n 4\n-5\n+Y\n 6\n"},
+        // Removed lines come before the added ones of the same change.
+        {"a b c", "x y z", 3, "@@ -1,3 +1,3 @@\n-a\n-b\n-c\n+x\n+y\n+z\n"},
+        // Repeated lines: the shortest script keeps the most.
+        {"a b a b a", "b a b a b", 0, "@@ -1,1 +0,0 @@\n-a\n@@ -5,0 +5,1 @@\n+b\n"},
+    };
+    for (const auto& row : rows) {
+        const std::vector<std::string> oldLines = Split(row.oldText), newLines = Split(row.newText);
+        const LineDiff diff = DiffLines(Views(oldLines), Views(newLines), row.context);
+        EXPECT_EQ(Unified(diff), row.unified) << row.oldText << " -> " << row.newText;
+        int added = 0, removed = 0;
+        for (const DiffHunk& hunk : diff.hunks)
+            for (const DiffLine& line : hunk.lines) {
+                added += line.op == '+';
+                removed += line.op == '-';
+            }
+        EXPECT_EQ(diff.added, added);
+        EXPECT_EQ(diff.removed, removed);
+    }
+}
+
+// The longest common subsequence by the quadratic table, for reference.
+int LcsLength(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    std::vector<std::vector<int>> t(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j)
+            t[i][j] = a[i - 1] == b[j - 1] ? t[i - 1][j - 1] + 1 : std::max(t[i - 1][j], t[i][j - 1]);
+    return t[a.size()][b.size()];
+}
+
+// Applying the hunks to the old text gives the new one.
+std::vector<std::string> Patch(const std::vector<std::string>& oldLines, const LineDiff& diff)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (const DiffHunk& hunk : diff.hunks) {
+        const size_t first = static_cast<size_t>(hunk.oldCount > 0 ? hunk.oldStart - 1 : hunk.oldStart);
+        while (at < first) out.push_back(oldLines[at++]);
+        for (const DiffLine& line : hunk.lines) {
+            if (line.op != '-') out.push_back(line.text);
+            if (line.op != '+') {
+                EXPECT_EQ(oldLines[at], line.text);
+                ++at;
+            }
+        }
+    }
+    while (at < oldLines.size()) out.push_back(oldLines[at++]);
+    return out;
+}
+
+TEST(LineDiffTest, ScriptIsShortestAndReproducesTheNewText)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < test::Scaled(300); ++round) {
+        // Few distinct lines, so that many repeat and unique ones drop out.
+        const int alphabet = 2 + static_cast<int>(random() % 6);
+        auto make = [&](size_t count) {
+            std::vector<std::string> lines;
+            for (size_t i = 0; i < count; ++i) lines.push_back(std::string(1, static_cast<char>('a' + random() % alphabet)));
+            return lines;
+        };
+        const std::vector<std::string> oldLines = make(random() % 40), newLines = make(random() % 40);
+        const std::vector<std::pair<int, int>> matches = MatchLines(Views(oldLines), Views(newLines));
+        ASSERT_EQ(static_cast<int>(matches.size()), LcsLength(oldLines, newLines));
+        for (size_t i = 0; i < matches.size(); ++i) {
+            ASSERT_EQ(oldLines[static_cast<size_t>(matches[i].first)], newLines[static_cast<size_t>(matches[i].second)]);
+            if (i > 0) {
+                ASSERT_TRUE(matches[i].first > matches[i - 1].first && matches[i].second > matches[i - 1].second);
+            }
+        }
+        const int context = static_cast<int>(random() % 4);
+        const LineDiff diff = DiffLines(Views(oldLines), Views(newLines), context);
+        ASSERT_EQ(Patch(oldLines, diff), newLines) << "context " << context;
+        EXPECT_EQ(diff.removed, static_cast<int>(oldLines.size() - matches.size()));
+        EXPECT_EQ(diff.added, static_cast<int>(newLines.size() - matches.size()));
+    }
+}
+
+// Texts big enough for each stage of the search: the split search once the
+// forward search's memory would outgrow the texts, the search over shared
+// lines once the direct one runs past its budget, and past that budget too
+// one change for the lines in between.
+TEST(LineDiffTest, LargeEditsStayCorrect)
+{
+    std::mt19937 random(11);
+    auto randomText = [&](size_t count, int alphabet) {
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < count; ++i) lines.push_back(std::to_string(random() % alphabet));
+        return lines;
+    };
+    auto numbered = [](const char* stem, int count) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i) lines.push_back(stem + std::to_string(i));
+        return lines;
+    };
+    // Rewritten wholesale but for ten lines that stay, in order.
+    std::vector<std::string> rewrittenOld = numbered("old ", 3000), rewrittenNew = numbered("new ", 3000);
+    for (int i = 0; i < 10; ++i) rewrittenOld[static_cast<size_t>(i * 300)] = rewrittenNew[static_cast<size_t>(i * 300 + 7)] = "kept " + std::to_string(i);
+    std::vector<std::string> reversedNew = numbered("line ", 2500), reversedOld(reversedNew.rbegin(), reversedNew.rend());
+    const struct {
+        const char* comment;
+        std::vector<std::string> oldLines, newLines;
+        bool shortest;
+    } rows[] = {
+        {"split search", randomText(400, 3), randomText(400, 3), true},
+        {"shared lines only", rewrittenOld, rewrittenNew, true},
+        {"reordered beyond every budget", reversedOld, reversedNew, false},
+    };
+    for (const auto& row : rows) {
+        const std::vector<std::pair<int, int>> matches = MatchLines(Views(row.oldLines), Views(row.newLines));
+        if (row.shortest) {
+            EXPECT_EQ(static_cast<int>(matches.size()), LcsLength(row.oldLines, row.newLines)) << row.comment;
+        }
+        const LineDiff diff = DiffLines(Views(row.oldLines), Views(row.newLines), 3);
+        EXPECT_EQ(Patch(row.oldLines, diff), row.newLines) << row.comment;
+    }
+}
+
+TEST(CompareBytesTest, RangesMergeWhenCloserThanSixteenBytes)
+{
+    auto ranges = [](const std::string& a, const std::string& b) {
+        std::string text;
+        for (const ByteRange& r : CompareBytes(reinterpret_cast<const uint8_t*>(a.data()), static_cast<uint32_t>(a.size()),
+                                               reinterpret_cast<const uint8_t*>(b.data()), static_cast<uint32_t>(b.size())))
+            text += std::to_string(r.offset) + ":" + std::to_string(r.oldLength) + "/" + std::to_string(r.newLength) + " ";
+        return text;
+    };
+    const std::string base(200, 'x');
+    auto with = [&](std::vector<size_t> positions, size_t size = 200) {
+        std::string s = base;
+        s.resize(size, 'x');
+        for (size_t p : positions) s[p] = 'y';
+        return s;
+    };
+    const struct {
+        std::string oldBytes, newBytes, ranges;
+    } rows[] = {
+        {base, base, ""},
+        {"", "", ""},
+        {base, with({0}), "0:1/1 "},
+        {base, with({199}), "199:1/1 "},
+        {base, with({100, 101, 102}), "100:3/3 "},
+        // 15 equal bytes between two changes: one range; 16: two.
+        {base, with({10, 26}), "10:17/17 "},
+        {base, with({10, 27}), "10:1/1 27:1/1 "},
+        // Past the shorter end everything differs.
+        {base, with({}, 210), "200:0/10 "},
+        {base, with({}, 150), "150:50/0 "},
+        {base, with({190}, 210), "190:10/20 "},
+        {base, with({180}, 210), "180:1/1 200:0/10 "},
+        {"", "abc", "0:0/3 "},
+        // Far apart changes in a longer block, one of them at the very end.
+        {std::string(5000, 'x'), with({}, 5000).replace(64, 1, "y").replace(4999, 1, "y"), "64:1/1 4999:1/1 "},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ranges(row.oldBytes, row.newBytes), row.ranges);
+}
+
+// Records for the capture tables.
+struct Spec {
+    const char* folder;
+    const char* name;
+    int32_t kind;
+    std::string body;  // lines separated by blanks, or the bytes
+    int32_t mtime;
+};
+
+CCfgFileData* MakeRecord(const Spec& spec)
+{
+    auto* record = new CCfgFileData;
+    record->m_strFolder = test::Ansi(spec.folder).c_str();
+    record->m_strName = test::Ansi(spec.name).c_str();
+    record->m_nKind = spec.kind;
+    const std::string& body = spec.body;
+    if (spec.kind == kCfgFileText || spec.kind == kCfgFileError) {
+        for (const std::string& line : Split(body)) record->m_saLines.Add(CString(test::Ansi(line.c_str()).c_str()));
+    } else {
+        const int32_t count = static_cast<int32_t>(body.size());
+        uint8_t* bytes = CCfgFileData::AllocateBytes(count);
+        if (count > 0) std::memcpy(bytes, body.data(), body.size());
+        record->SetBytes(bytes, count);
+        record->m_Status.m_size = count;
+    }
+    record->m_Status.m_mtime = CTime(spec.mtime);
+    record->m_Status.m_ctime = CTime(900000000);
+    return record;
+}
+
+void Fill(CCfgFileList& list, const std::vector<Spec>& specs)
+{
+    for (const Spec& spec : specs) list.AddTail(MakeRecord(spec));
+}
+
+// One line per shown record: change, folder\name, and what changed.
+std::string Summary(const CaptureDiff& diff)
+{
+    std::string text = "unchanged " + std::to_string(diff.unchanged) + "\n";
+    for (const RecordDiff& record : diff.records) {
+        const char* change = record.change == RecordChange::kAdded ? "added" : record.change == RecordChange::kRemoved ? "removed" : "changed";
+        text += std::string(change) + " " + test::Utf8FromAnsi(std::string(record.Record().m_strFolder.c_str()) + "\\" +
+                                                               record.Record().m_strName.c_str());
+        if (record.oldShape != record.newShape)
+            text += std::string(" kind ") + ShapeName(record.oldShape) + ">" + ShapeName(record.newShape);
+        for (const StatusChange& status : record.status) text += std::string(" ") + StatusFieldName(status.field);
+        if (!record.lines.hunks.empty())
+            text += " +" + std::to_string(record.lines.added) + "-" + std::to_string(record.lines.removed);
+        for (const ByteRange& range : record.ranges)
+            text += " @" + std::to_string(range.offset) + ":" + std::to_string(range.oldLength) + "/" + std::to_string(range.newLength);
+        text += "\n";
+    }
+    return text;
+}
+
+constexpr int32_t T1 = 1000000000, T2 = 1000003600;
+
+TEST(CompareCapturesTest, PairsClassifiesAndOrders)
+{
+    const struct {
+        const char* comment;
+        std::vector<Spec> oldSpecs, newSpecs;
+        const char* summary;
+    } rows[] = {
+        {"equal captures", {{"C:\\W", "a.ini", 1, "x y", T1}, {"C:\\W", "b.bin", 2, "abc", T1}},
+         {{"C:\\W", "a.ini", 1, "x y", T1}, {"C:\\W", "b.bin", 2, "abc", T1}}, "unchanged 2\n"},
+        {"names and folders compare without case",
+         {{"C:\\WINDOWS", "WIN.INI", 1, "x", T1}}, {{"c:\\windows", "win.ini", 1, "x", T1}}, "unchanged 1\n"},
+        {"a double-byte name is upper-cased whole: its trail byte is no letter",
+         {{"C:\\W", "ヂ.ini", 1, "x", T1}}, {{"C:\\W", "ア.ini", 1, "x", T1}},
+         "unchanged 0\nadded C:\\W\\ア.ini +1-0\nremoved C:\\W\\ヂ.ini +0-1\n"},
+        {"full-width letters compare without case too",
+         {{"C:\\ｄａｔａ", "a.ini", 1, "x", T1}}, {{"C:\\ＤＡＴＡ", "A.INI", 1, "x", T1}}, "unchanged 1\n"},
+        {"the new order, then what only the old capture holds",
+         {{"C:\\W", "gone.ini", 1, "x", T1}, {"C:\\W", "b.ini", 1, "x", T1}, {"C:\\W", "a.ini", 1, "x", T1}},
+         {{"C:\\W", "a.ini", 1, "y", T1}, {"C:\\W", "new.ini", 1, "n", T1}, {"C:\\W", "b.ini", 1, "y", T1}},
+         "unchanged 0\nchanged C:\\W\\a.ini +1-1\nadded C:\\W\\new.ini +1-0\nchanged C:\\W\\b.ini +1-1\nremoved C:\\W\\gone.ini +0-1\n"},
+        {"the same file in another folder is another file",
+         {{"C:\\A", "x.ini", 1, "x", T1}}, {{"C:\\B", "x.ini", 1, "x", T1}},
+         "unchanged 0\nadded C:\\B\\x.ini +1-0\nremoved C:\\A\\x.ini +0-1\n"},
+        {"two registrations of one file pair in order",
+         {{"C:\\W", "d.ini", 1, "one", T1}, {"C:\\W", "d.ini", 1, "two", T1}},
+         {{"C:\\W", "d.ini", 1, "one", T1}, {"C:\\W", "d.ini", 1, "two", T1}, {"C:\\W", "d.ini", 1, "three", T1}},
+         "unchanged 2\nadded C:\\W\\d.ini +1-0\n"},
+        {"status alone", {{"C:\\W", "a.ini", 1, "x", T1}}, {{"C:\\W", "a.ini", 1, "x", T2}}, "unchanged 0\nchanged C:\\W\\a.ini mtime\n"},
+        {"a file that vanished: the not-found line of a fresh capture",
+         {{"C:\\W", "a.ini", 1, "x", T1}}, {{"C:\\W", "a.ini", 0, "ファイルが存在しません", 0}},
+         "unchanged 0\nchanged C:\\W\\a.ini kind text>not found\n"},
+        {"an error record of a stored capture keeps no reason: equal to either error",
+         {{"C:\\W", "a.ini", 0, "", 0}}, {{"C:\\W", "a.ini", 0, "ファイルが存在しません", 0}}, "unchanged 1\n"},
+        {"a file that became unreadable", {{"C:\\W", "a.ini", 0, "ファイルが存在しません", 0}}, {{"C:\\W", "a.ini", 0, "read error", 0}},
+         "unchanged 0\nchanged C:\\W\\a.ini kind not found>error\n"},
+        {"binary bytes, size with them", {{"C:\\W", "b.bin", 2, "abcdef", T1}}, {{"C:\\W", "b.bin", 2, "abXdefgh", T1}},
+         "unchanged 0\nchanged C:\\W\\b.bin size @2:4/6\n"},
+        {"binary records added and removed", {{"C:\\W", "old.bin", 2, "ab", T1}}, {{"C:\\W", "new.bin", 2, "xyz", T1}},
+         "unchanged 0\nadded C:\\W\\new.bin @0:0/3\nremoved C:\\W\\old.bin @0:2/0\n"},
+        {"Unicode records compare decoded lines, whatever ends them",
+         {{"C:\\W", "u.txt", 3, "a\r\nb\r\nc\r\n", T1}}, {{"C:\\W", "u.txt", 3, "a\nb\rX", T1}},
+         "unchanged 0\nchanged C:\\W\\u.txt size +1-1\n"},
+        {"UTF-16 little-endian decodes", {{"C:\\W", "u.txt", 3, "\xFF\xFE" "a\0\r\0\n\0"s, T1}},
+         {{"C:\\W", "u.txt", 3, "\xFF\xFE" "b\0\r\0\n\0"s, T1}}, "unchanged 0\nchanged C:\\W\\u.txt +1-1\n"},
+        {"a UTF-8 body shows as a notice: its bytes tell the change",
+         {{"C:\\W", "u.txt", 3, "\xEF\xBB\xBF" "abc", T1}}, {{"C:\\W", "u.txt", 3, "\xEF\xBB\xBF" "abd", T1}},
+         "unchanged 0\nchanged C:\\W\\u.txt @5:1/1\n"},
+        {"text that became binary", {{"C:\\W", "a.ini", 1, "x", T1}}, {{"C:\\W", "a.ini", 2, "x", T1}},
+         "unchanged 0\nchanged C:\\W\\a.ini kind text>binary size\n"},
+        {"empty captures", {}, {}, "unchanged 0\n"},
+    };
+    for (const auto& row : rows) {
+        CCfgFileList oldList, newList;
+        Fill(oldList, row.oldSpecs);
+        Fill(newList, row.newSpecs);
+        EXPECT_EQ(Summary(CompareCaptures(oldList, newList)), test::Utf8FromAnsi(test::Ansi(row.summary))) << row.comment;
+    }
+}
+
+TEST(CompareCapturesTest, StatusFieldsCarryOldAndNewValues)
+{
+    CCfgFileList oldList, newList;
+    Fill(oldList, {{"C:\\W", "a.ini", 1, "x", T1}});
+    Fill(newList, {{"C:\\W", "a.ini", 1, "x", T2}});
+    POSITION position = newList.GetHeadPosition();
+    CCfgFileData& changed = *CCfgFileList::GetNext(position);
+    changed.m_Status.m_size = 12;
+    changed.m_Status.m_attribute = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
+    changed.m_Status.m_ctime = CTime(900000001);
+    changed.m_Status.m_atime = CTime(5);  // reading a file moves it: never a change
+
+    const CaptureDiff diff = CompareCaptures(oldList, newList);
+    ASSERT_EQ(diff.records.size(), 1u);
+    const std::vector<StatusChange>& status = diff.records[0].status;
+    ASSERT_EQ(status.size(), 4u);
+    const struct {
+        StatusField field;
+        int64_t oldValue, newValue;
+    } expected[] = {{StatusField::kSize, 0, 12}, {StatusField::kAttribute, 0, 0x21}, {StatusField::kModified, T1, T2},
+                    {StatusField::kCreated, 900000000, 900000001}};
+    for (size_t i = 0; i < status.size(); ++i) {
+        EXPECT_EQ(status[i].field, expected[i].field);
+        EXPECT_EQ(status[i].oldValue, expected[i].oldValue);
+        EXPECT_EQ(status[i].newValue, expected[i].newValue);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// MERIDAN.EXE diff as a user runs it: stored captures written to disk, a
+// fresh capture through the module, the three outputs and the exit codes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cfgfile/cfg_file_list.h"
+#include "classlib/archive.h"
+#include "tests/support/addon_registry.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+test::ProcessResult Meridan(const std::vector<std::string>& args)
+{
+    return test::RunProcess(test::BinDir() + "MERIDAN.EXE", args);
+}
+
+CCfgFileData* Text(const char* name, const std::vector<std::string>& lines, int32_t mtime = 1000000000)
+{
+    auto* record = new CCfgFileData;
+    record->m_strFolder = "C:\\WINDOWS";
+    record->m_strName = name;
+    record->m_nKind = kCfgFileText;
+    for (const std::string& line : lines) record->m_saLines.Add(CString(line.c_str()));
+    record->m_Status.m_mtime = CTime(mtime);
+    record->m_Status.m_ctime = CTime(mtime);
+    return record;
+}
+
+CCfgFileData* Binary(const char* name, const std::string& bytes)
+{
+    auto* record = new CCfgFileData;
+    record->m_strFolder = "C:\\WINDOWS";
+    record->m_strName = name;
+    record->m_nKind = kCfgFileBinary;
+    uint8_t* buffer = CCfgFileData::AllocateBytes(static_cast<int32_t>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    record->SetBytes(buffer, static_cast<int32_t>(bytes.size()));
+    record->m_Status.m_size = static_cast<LONG>(bytes.size());
+    record->m_Status.m_mtime = CTime(1000000000);
+    record->m_Status.m_ctime = CTime(1000000000);
+    return record;
+}
+
+void Store(const CCfgFileList& list, const std::string& path)
+{
+    CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+    CArchive archive(&file, CArchive::store);
+    ASSERT_EQ(list.WriteToArchive(archive), 1);
+    archive.Close();
+    file.Close();
+}
+
+std::vector<std::string> Numbered(int count)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) lines.push_back("line " + std::to_string(i));
+    return lines;
+}
+
+// Two stored captures: a changed text, a changed binary, one record only
+// in each, one unchanged.
+class DiffHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string bytes(64, 'x');
+        CCfgFileList oldList, newList;
+        oldList.AddTail(Text("same.ini", {"s"}));
+        oldList.AddTail(Text("gone.ini", {"g1", "g2"}));
+        oldList.AddTail(Text("app.ini", Numbered(9)));
+        oldList.AddTail(Binary("app.dat", bytes));
+        std::vector<std::string> changed = Numbered(9);
+        changed[4] = "line five";
+        newList.AddTail(Text("APP.INI", changed, 1000003600));
+        bytes[40] = 'Y';
+        newList.AddTail(Binary("app.dat", bytes));
+        newList.AddTail(Text("new.ini", {"n"}));
+        newList.AddTail(Text("same.ini", {"s"}));
+        Store(oldList, before_);
+        Store(newList, after_);
+    }
+
+    test::ScratchDir dir_;
+    const std::string before_ = dir_.File("before.arc");
+    const std::string after_ = dir_.File("after.arc");
+};
+
+TEST_F(DiffHost, TextShowsHunksDumpsAndTheSummary)
+{
+    const test::ProcessResult run = Meridan({"diff", before_, after_});
+    EXPECT_EQ(run.exitCode, 1u) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string date1 = CTime(1000000000).Format("%Y/%m/%d %H:%M:%S").c_str();
+    const std::string date2 = CTime(1000003600).Format("%Y/%m/%d %H:%M:%S").c_str();
+    const std::string expected =
+        "--- " + before_ + "\n+++ " + after_ + "\n"
+        "changed C:\\WINDOWS\\APP.INI\n"
+        "  mtime: " + date1 + " -> " + date2 + "\n"
+        "  ctime: " + date1 + " -> " + date2 + "\n"
+        "@@ -2,7 +2,7 @@\n line 2\n line 3\n line 4\n-line 5\n+line five\n line 6\n line 7\n line 8\n"
+        "changed C:\\WINDOWS\\app.dat\n"
+        "  bytes: 1 range, 1 bytes changed\n"
+        "  at 0x00000028: 1 -> 1 bytes\n"
+        "  old:\n"
+        "    ADDR : 00 01 02 03 04 05 06 07 : 08 09 0A 0B 0C 0D 0E 0F : 0123456789ABCDEF\n"
+        "    " + std::string(75, '-') + "\n"
+        "    0010 : 78 78 78 78 78 78 78 78 : 78 78 78 78 78 78 78 78 : xxxxxxxxxxxxxxxx\n"
+        "    0020 : 78 78 78 78 78 78 78 78 : 78 78 78 78 78 78 78 78 : xxxxxxxxxxxxxxxx\n"
+        "    0030 : 78 78 78 78 78 78 78 78 : 78 78 78 78 78 78 78 78 : xxxxxxxxxxxxxxxx\n"
+        "  new:\n"
+        "    ADDR : 00 01 02 03 04 05 06 07 : 08 09 0A 0B 0C 0D 0E 0F : 0123456789ABCDEF\n"
+        "    " + std::string(75, '-') + "\n"
+        "    0010 : 78 78 78 78 78 78 78 78 : 78 78 78 78 78 78 78 78 : xxxxxxxxxxxxxxxx\n"
+        "    0020 : 78 78 78 78 78 78 78 78 : 59 78 78 78 78 78 78 78 : xxxxxxxxYxxxxxxx\n"
+        "    0030 : 78 78 78 78 78 78 78 78 : 78 78 78 78 78 78 78 78 : xxxxxxxxxxxxxxxx\n"
+        "added C:\\WINDOWS\\new.ini (text)\n"
+        "@@ -0,0 +1,1 @@\n+n\n"
+        "removed C:\\WINDOWS\\gone.ini (text)\n"
+        "@@ -1,2 +0,0 @@\n-g1\n-g2\n"
+        "1 record unchanged, 2 changed, 1 added, 1 removed\n";
+    EXPECT_EQ(run.out, expected);
+
+    const test::ProcessResult narrow = Meridan({"diff", before_, after_, "--context", "1"});
+    EXPECT_NE(narrow.out.find("@@ -4,3 +4,3 @@\n line 4\n-line 5\n+line five\n line 6\n"), std::string::npos) << narrow.out;
+}
+
+TEST_F(DiffHost, StatAndJson)
+{
+    const test::ProcessResult stat = Meridan({"diff", before_, after_, "--stat"});
+    EXPECT_EQ(stat.exitCode, 1u) << stat.err;
+    EXPECT_EQ(stat.out,
+              " C:\\WINDOWS\\APP.INI  | 2 +-\n"
+              " C:\\WINDOWS\\app.dat  | Bin 1 bytes\n"
+              " C:\\WINDOWS\\new.ini  | 1 +\n"
+              " C:\\WINDOWS\\gone.ini | 2 --\n"
+              " 4 files changed, 2 insertions(+), 3 deletions(-), 1 bytes changed\n");
+
+    const test::ProcessResult json = Meridan({"diff", before_, after_, "--json", "--context", "0"});
+    EXPECT_EQ(json.exitCode, 1u) << json.err;
+    auto quoted = [](std::string text) {
+        std::string out;
+        for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return "\"" + out + "\"";
+    };
+    const std::string expected =
+        "{\"old\":" + quoted(before_) + ",\"new\":" + quoted(after_) + ",\"unchanged\":1,\"records\":["
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"APP.INI\",\"change\":\"changed\",\"kind\":{\"old\":\"text\",\"new\":\"text\"},"
+        "\"status\":{\"mtime\":{\"old\":1000000000,\"new\":1000003600},\"ctime\":{\"old\":1000000000,\"new\":1000003600}},"
+        "\"hunks\":[{\"old_start\":5,\"old_count\":1,\"new_start\":5,\"new_count\":1,\"lines\":[{\"op\":\"-\",\"text\":\"line 5\"},"
+        "{\"op\":\"+\",\"text\":\"line five\"}]}],\"ranges\":[]},"
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"app.dat\",\"change\":\"changed\",\"kind\":{\"old\":\"binary\",\"new\":\"binary\"},"
+        "\"status\":{},\"hunks\":[],\"ranges\":[{\"offset\":40,\"old_length\":1,\"new_length\":1}]},"
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"new.ini\",\"change\":\"added\",\"kind\":{\"old\":null,\"new\":\"text\"},"
+        "\"status\":{},\"hunks\":[{\"old_start\":0,\"old_count\":0,\"new_start\":1,\"new_count\":1,\"lines\":[{\"op\":\"+\",\"text\":\"n\"}]}],\"ranges\":[]},"
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"gone.ini\",\"change\":\"removed\",\"kind\":{\"old\":\"text\",\"new\":null},"
+        "\"status\":{},\"hunks\":[{\"old_start\":1,\"old_count\":2,\"new_start\":0,\"new_count\":0,\"lines\":[{\"op\":\"-\",\"text\":\"g1\"},"
+        "{\"op\":\"-\",\"text\":\"g2\"}]}],\"ranges\":[]}]}\n";
+    EXPECT_EQ(json.out, expected);
+
+    const test::ProcessResult same = Meridan({"diff", after_, after_, "--json"});
+    EXPECT_EQ(same.exitCode, 0u) << same.err;
+    EXPECT_EQ(same.out, "{\"old\":" + quoted(after_) + ",\"new\":" + quoted(after_) + ",\"unchanged\":4,\"records\":[]}\n");
+}
+
+TEST_F(DiffHost, TroubleExitsTwoWithOneLineAndNothingWritten)
+{
+    const std::string stored = test::ReadFileBytes(before_);
+    const std::string truncated = dir_.File("truncated.arc"), trailing = dir_.File("trailing.arc"),
+                      empty = dir_.File("empty.arc"), other = dir_.File("notes.txt");
+    test::WriteFileBytes(truncated, stored.substr(0, stored.size() - 5));
+    test::WriteFileBytes(trailing, stored + "x");
+    test::WriteFileBytes(empty, "");
+    test::WriteFileBytes(other, "just some notes\r\n");
+    CreateDirectoryA(dir_.File("folder").c_str(), nullptr);
+    const struct {
+        std::vector<std::string> args;
+        std::string named;  // what the message must name
+    } rows[] = {
+        {{"diff", dir_.File("missing.arc"), after_}, "missing.arc"},
+        {{"diff", before_, dir_.File("folder")}, "folder"},
+        {{"diff", empty, after_}, "empty.arc"},
+        {{"diff", before_, truncated}, "truncated.arc"},
+        {{"diff", trailing, after_}, "trailing.arc"},
+        {{"diff", other, after_}, "notes.txt"},
+        {{"diff", "NUL", after_}, "NUL"},
+        {{"diff", before_, "COM1"}, "COM1"},  // never read: a port read blocks
+        {{"diff", before_}, "usage"},
+        {{"diff", before_, after_, "extra"}, "usage"},
+        {{"diff", before_, after_, "--context", "many"}, "many"},
+        {{"diff", before_, after_, "--context"}, "--context"},
+        {{"diff", before_, after_, "--bogus"}, "--bogus"},
+    };
+    for (const auto& row : rows) {
+        const test::ProcessResult run = Meridan(row.args);
+        EXPECT_EQ(run.exitCode, 2u) << row.named << ": " << run.err;
+        EXPECT_EQ(run.out, "") << row.named;
+        EXPECT_EQ(run.err.rfind("MERIDAN: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        EXPECT_NE(run.err.find(row.named), std::string::npos) << run.err;
+    }
+}
+
+// MERIDAN.EXE with its standard output in a file; its exit code.
+DWORD MeridanToFile(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    const HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    std::string command = "\"" + test::BinDir() + "MERIDAN.EXE\"";
+    for (const std::string& arg : args) command += " \"" + arg + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process = {};
+    DWORD exitCode = 0xFFFFFFFF;
+    if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+        CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+    return exitCode;
+}
+
+TEST_F(DiffHost, FullDiskIsTroubleNotDifferent)
+{
+    const test::SmallDisk disk;
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    disk.Fill();
+    const std::string err = dir_.File("err.txt");
+    EXPECT_EQ(MeridanToFile({"diff", before_, after_}, disk.File("out.txt"), err), 2u);
+    const std::string message = test::ReadFileBytes(err);
+    EXPECT_EQ(message.rfind("MERIDAN: cannot write the comparison", 0), 0u) << message;
+}
+
+// Against a fresh capture of this machine, with an add-on file changed in
+// between.
+class DiffFresh : public AddOnRegistry {};
+
+TEST_F(DiffFresh, StoredCaptureAgainstThisMachine)
+{
+    test::ScratchDir dir;
+    const std::string file = dir.File("app.ini");
+    test::WriteFileBytes(file, "[app]\r\nmode=1\r\nlevel=2\r\n");
+    Register(file, "ALL");
+    const std::string before = dir.File("before.arc");
+    ASSERT_EQ(Meridan({"capture", "--archive", before}).exitCode, 0u);
+
+    const test::ProcessResult same = Meridan({"diff", before, "-"});
+    EXPECT_EQ(same.exitCode, 0u) << same.out << same.err;
+    EXPECT_NE(same.out.find("+++ - (this machine"), std::string::npos) << same.out;
+
+    test::WriteFileBytes(file, "[app]\r\nmode=2\r\nlevel=2\r\n");
+    const test::ProcessResult changed = Meridan({"diff", before, "-"});
+    EXPECT_EQ(changed.exitCode, 1u) << changed.err;
+    EXPECT_NE(changed.out.find("@@ -1,3 +1,3 @@\n [app]\n-mode=1\n+mode=2\n level=2\n"), std::string::npos) << changed.out;
+
+    // A registered file that is gone is no candidate: its record is removed.
+    DeleteFileA(file.c_str());
+    const test::ProcessResult vanished = Meridan({"diff", before, "-", "--stat"});
+    EXPECT_EQ(vanished.exitCode, 1u) << vanished.err;
+    EXPECT_NE(vanished.out.find("app.ini | 3 ---\n 1 file changed, 0 insertions(+), 3 deletions(-)\n"), std::string::npos)
+        << vanished.out;
+}
+
+}  // namespace
