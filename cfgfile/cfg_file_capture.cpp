@@ -3,10 +3,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
+#include "cfgfile/capture_buffers.h"
 #include "cfgfile/cfg_file_candidates.h"
 #include "cfgfile/disk_file.h"
+#include "classlib/archive.h"
 #include "classlib/file.h"
+#include "classlib/string_pool.h"
 #include "extdll/resource.h"
 #include "util/dbcs_string.h"
 #include "util/log_bridge.h"
@@ -14,22 +18,11 @@
 
 namespace {
 
-constexpr int kArchiveBuffer = 4096;
+// One block for all the reads of a capture: files are read 64 KiB at a time.
+constexpr int kReadBlockSize = 64 * 1024;
 
 // Readers and writers elsewhere keep working while the capture reads.
 constexpr UINT kCaptureOpen = CFile::modeRead | CFile::shareDenyNone;
-
-// Consumes the end of a line that starts at the next byte, if one does.
-void SkipLineEnd(CArchive& archive)
-{
-    const int next = archive.PeekByte();
-    if (next == '\n') {
-        archive.ReadByte();
-    } else if (next == '\r') {
-        archive.ReadByte();
-        if (archive.PeekByte() == '\n') archive.ReadByte();
-    }
-}
 
 void SplitPath(const CString& path, CCfgFileData& record)
 {
@@ -43,15 +36,19 @@ void SplitPath(const CString& path, CCfgFileData& record)
     }
 }
 
-void ReadText(CFile& file, CCfgFileData& record)
+void ReadText(CFile& file, uint8_t* block, CCfgFileData& record)
 {
-    CArchive archive(&file, CArchive::load, kArchiveBuffer);
-    char line[kMaxCapturedLine + 1];
-    int length = 0;
-    while (ReadCapturedLine(archive, line, length)) record.m_saLines.Add(CString(line, length));
+    CArchive archive(&file, CArchive::load, kReadBlockSize, block);
+    CString line;
+    size_t held = 0;
+    while (archive.ReadString(line, kMaxCapturedLine)) {
+        held += StringDataFootprint(line.GetLength()) + sizeof(CString);
+        if (held > kMaxTextRecordMemory) throw std::bad_alloc();  // as if the memory had run out
+        record.m_saLines.Add(std::move(line));
+    }
 }
 
-void ReadBytes(CFile& file, CCfgFileData& record)
+void ReadBytes(CFile& file, uint8_t* block, CCfgFileData& record)
 {
     DWORD high = 0;
     const DWORD size = GetFileSize(file.GetHandle(), &high);
@@ -60,11 +57,8 @@ void ReadBytes(CFile& file, CCfgFileData& record)
     // A record counts its bytes in 32 bits.
     if (high != 0 || size > 0x7FFFFFFF) CFileException::Throw(CFileException::generic, -1, file.GetFilePath());
 
-    record.SetBytes(CCfgFileData::AllocateBytes(static_cast<int32_t>(size)), static_cast<int32_t>(size));
-    // Fresh pages fault in about twice as fast when touched here as inside
-    // the read (measured under Wine), and the read then runs at copy speed.
-    for (DWORD page = 0; page < size; page += 4096) record.m_pBytes[page] = 0;
-    CArchive archive(&file, CArchive::load, kArchiveBuffer);
+    record.SetBytes(TakeByteBuffer(static_cast<int32_t>(size)), static_cast<int32_t>(size));
+    CArchive archive(&file, CArchive::load, kReadBlockSize, block);
     // A file that shrank meanwhile counts only the bytes that came.
     record.m_nByteCount = static_cast<int32_t>(archive.Read(record.m_pBytes, size));
 }
@@ -82,30 +76,10 @@ void MakeErrorRecord(const CFileException& error, CCfgFileData& record)
 
 }  // namespace
 
-bool ReadCapturedLine(CArchive& archive, char (&buffer)[kMaxCapturedLine + 1], int& length)
-{
-    length = 0;
-    bool readAny = false;
-    for (;;) {
-        const int c = archive.ReadByte();
-        if (c < 0) break;
-        readAny = true;
-        if (c == '\n') break;
-        if (c == '\r') {
-            if (archive.PeekByte() == '\n') archive.ReadByte();
-            break;
-        }
-        buffer[length++] = static_cast<char>(c);
-        if (length == kMaxCapturedLine) {
-            SkipLineEnd(archive);
-            break;
-        }
-    }
-    buffer[length] = '\0';
-    return readAny;
-}
+namespace {
 
-CCfgFileData* CaptureCandidate(const CString& entry)
+// The record of one candidate, read through the capture's block.
+CCfgFileData* CaptureCandidate(const CString& entry, uint8_t* block)
 {
     auto record = std::make_unique<CCfgFileData>();
     CString path = entry;
@@ -123,29 +97,41 @@ CCfgFileData* CaptureCandidate(const CString& entry)
     try {
         CFile file;
         OpenDiskFile(file, path, kCaptureOpen);
-        if (record->m_nKind == kCfgFileText) ReadText(file, *record);
-        else ReadBytes(file, *record);
+        if (record->m_nKind == kCfgFileText) ReadText(file, block, *record);
+        else ReadBytes(file, block, *record);
         file.GetStatus(record->m_Status);
         file.Close();
     } catch (const CFileException& error) {
         MakeErrorRecord(error, *record);
     } catch (const std::bad_alloc&) {
-        // A file too big for the address space (a huge log registered by
-        // mistake) costs its own record, not the whole capture.
+        // A file too big to hold (a huge log registered by mistake) costs
+        // its own record, not the whole capture: what it took goes back.
         record->SetBytes(nullptr, 0);
+        record->m_saLines.RemoveAll();
+        TrimStringPool();
         MakeErrorRecord(CFileException(CFileException::generic), *record);
     }
     return record.release();
 }
 
+}  // namespace
+
+CCfgFileData* CaptureCandidate(const CString& entry)
+{
+    const std::unique_ptr<uint8_t[]> block(new uint8_t[kReadBlockSize]);
+    return CaptureCandidate(entry, block.get());
+}
+
 void CaptureCandidates(const std::vector<CString>& candidates, CCfgFileList& list)
 {
     const LogBridgeScope logging;  // one look for the log target per capture
+    const std::unique_ptr<uint8_t[]> block(new uint8_t[kReadBlockSize]);
     for (const CString& entry : candidates) {
-        std::unique_ptr<CCfgFileData> record(CaptureCandidate(entry));
+        std::unique_ptr<CCfgFileData> record(CaptureCandidate(entry, block.get()));
         list.AddTail(record.get());
         record.release();
     }
+    ReleaseKeptByteBuffers();  // those no record of this capture took
 }
 
 void CaptureCfgFiles(CCfgFileList& list) { CaptureCandidates(BuildCandidateList(), list); }

@@ -40,12 +40,12 @@ void CCfgFileData::SetBytes(uint8_t* bytes, int32_t count)
 void CCfgFileData::CopyFrom(const CCfgFileData& source)
 {
     if (&source == this) return;
-    uint8_t* bytes = nullptr;
-    if (source.m_pBytes) {
-        bytes = AllocateBytes(source.m_nByteCount);
-        if (source.m_nByteCount > 0) std::memcpy(bytes, source.m_pBytes, static_cast<size_t>(source.m_nByteCount));
-    }
-    SetBytes(bytes, source.m_pBytes ? source.m_nByteCount : 0);
+    // Every copy gets a real buffer, an empty one for a record without
+    // bytes.
+    const int32_t count = source.m_pBytes ? source.m_nByteCount : 0;
+    uint8_t* bytes = AllocateBytes(count);
+    if (count > 0) std::memcpy(bytes, source.m_pBytes, static_cast<size_t>(count));
+    SetBytes(bytes, count);
     m_nKind = source.m_nKind;
     m_strName = source.m_strName;
     m_strFolder = source.m_strFolder;

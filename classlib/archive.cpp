@@ -2,9 +2,14 @@
 
 #include <cstring>
 
-CArchive::CArchive(CFile* file, UINT mode, int bufferSize)
-    : m_pFile(file), m_nMode(mode), m_buffer(static_cast<size_t>(bufferSize > 0 ? bufferSize : 4096))
+CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
+    : m_pFile(file), m_nMode(mode), m_buffer(static_cast<uint8_t*>(buffer)),
+      m_nBufferSize(static_cast<size_t>(bufferSize > 0 ? bufferSize : 4096))
 {
+    if (!m_buffer) {
+        m_ownBuffer.resize(m_nBufferSize);
+        m_buffer = m_ownBuffer.data();
+    }
 }
 
 CArchive::~CArchive()
@@ -21,12 +26,12 @@ void CArchive::Write(const void* data, UINT count)
     if (!IsStoring()) CFileException::Throw(CFileException::generic, -1, m_pFile ? m_pFile->GetFilePath().c_str() : nullptr);
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (count > 0) {
-        if (m_nCur == m_buffer.size()) Flush();
-        if (m_nCur == 0 && count >= m_buffer.size()) {
+        if (m_nCur == m_nBufferSize) Flush();
+        if (m_nCur == 0 && count >= m_nBufferSize) {
             m_pFile->Write(bytes, count);  // large writes skip the buffer
             return;
         }
-        const size_t room = m_buffer.size() - m_nCur;
+        const size_t room = m_nBufferSize - m_nCur;
         const size_t part = count < room ? count : room;
         std::memcpy(&m_buffer[m_nCur], bytes, part);
         m_nCur += part;
@@ -40,7 +45,7 @@ void CArchive::Flush()
     if (IsStoring() && m_nCur > 0 && m_pFile) {
         const size_t pending = m_nCur;
         m_nCur = 0;
-        m_pFile->Write(m_buffer.data(), static_cast<UINT>(pending));
+        m_pFile->Write(m_buffer, static_cast<UINT>(pending));
     }
 }
 
@@ -79,7 +84,7 @@ void CArchive::Abort() noexcept
 bool CArchive::FillBuffer()
 {
     m_nCur = 0;
-    m_nMax = m_pFile ? ReadFromFile(m_buffer.data(), static_cast<UINT>(m_buffer.size())) : 0;
+    m_nMax = m_pFile ? ReadFromFile(m_buffer, static_cast<UINT>(m_nBufferSize)) : 0;
     return m_nMax > 0;
 }
 
@@ -91,7 +96,7 @@ UINT CArchive::Read(void* data, UINT count)
     while (done < count) {
         if (m_nCur == m_nMax) {
             // Large reads go straight to the file once the buffer is drained.
-            if (count - done >= m_buffer.size()) {
+            if (count - done >= m_nBufferSize) {
                 const UINT got = ReadFromFile(bytes + done, count - done);
                 done += got;
                 if (got == 0) break;
@@ -114,23 +119,106 @@ void CArchive::ReadExactly(void* data, UINT count)
         CFileException::Throw(CFileException::endOfFile, ERROR_HANDLE_EOF, m_pFile ? m_pFile->GetFilePath().c_str() : nullptr);
 }
 
-char* CArchive::ReadString(char* buffer, UINT maxLength)
+size_t CArchive::FillAtLeast(size_t wanted)
 {
-    UINT length = 0;
-    bool readAny = false;
-    while (length < maxLength) {
-        const int c = ReadByte();
-        if (c < 0) break;
-        readAny = true;
-        if (c == '\n') break;
-        if (c == '\r') {
-            ReadByte();  // the partner of CR, whatever it is
-            break;
-        }
-        buffer[length++] = static_cast<char>(c);
+    const size_t waiting = m_nMax - m_nCur;
+    if (m_bLinesAtEnd) return waiting;
+    if (m_nCur > 0 && waiting > 0) std::memmove(m_buffer, m_buffer + m_nCur, waiting);
+    m_nCur = 0;
+    m_nMax = waiting;
+    while (m_nMax < wanted && !m_bLinesAtEnd && m_pFile) {
+        const UINT got = ReadFromFile(m_buffer + m_nMax, static_cast<UINT>(m_nBufferSize - m_nMax));
+        if (got == 0) m_bLinesAtEnd = true;
+        m_nMax += got;
     }
-    buffer[length] = '\0';
-    return readAny ? buffer : nullptr;
+    return m_nMax;
+}
+
+namespace {
+
+// Both line-end bytes lie below 14: a word whose bytes are all 14 or more
+// is skipped whole.
+const uint8_t* FindLineEnd(const uint8_t* p, const uint8_t* end)
+{
+    for (;;) {
+        while (end - p >= 4) {
+            uint32_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (((word - 0x0E0E0E0Eu) & ~word & 0x80808080u) != 0) break;  // a byte below 14
+            p += 4;
+        }
+        const uint8_t* const stop = end - p >= 4 ? p + 4 : end;
+        for (; p < stop; ++p) {
+            if (*p == '\r' || *p == '\n') return p;
+        }
+        if (p == end) return end;
+    }
+}
+
+}  // namespace
+
+// Whether the piece's last byte begins a double-byte character (a lead
+// byte whose next byte is no NUL), walking it from its first character.
+bool CArchive::EndsWithLeadByte(const uint8_t* piece, size_t length)
+{
+    const auto isLead = [this](uint8_t byte) {
+        signed char& known = m_leadBytes[byte];
+        if (known == 0) known = IsDBCSLeadByte(byte) ? 1 : -1;
+        return known > 0;
+    };
+    size_t i = 0;
+    while (i + 1 < length) i += (isLead(piece[i]) && piece[i + 1] != 0) ? 2 : 1;
+    return i + 1 == length && isLead(piece[i]);
+}
+
+bool CArchive::ReadString(CString& line, UINT maxLength)
+{
+    if (!IsLoading()) CFileException::Throw(CFileException::generic, -1, m_pFile ? m_pFile->GetFilePath().c_str() : nullptr);
+    size_t limit = maxLength < 2 ? 2 : maxLength;
+    // The piece, its line end and one byte more lie in the buffer at once.
+    if (limit + 2 > m_nBufferSize) {
+        if (m_ownBuffer.empty()) {
+            limit = m_nBufferSize - 2;
+        } else {
+            const size_t offset = m_nCur;
+            m_ownBuffer.resize(limit + 2);
+            m_buffer = m_ownBuffer.data();
+            m_nBufferSize = m_ownBuffer.size();
+            m_nCur = offset;
+        }
+    }
+    size_t available = m_nMax - m_nCur;
+    if (available < limit + 2) available = FillAtLeast(limit + 2);
+    if (available == 0) {
+        line.Empty();
+        return false;
+    }
+    const uint8_t* start = m_buffer + m_nCur;
+    const size_t window = available < limit ? available : limit;
+    const size_t length = static_cast<size_t>(FindLineEnd(start, start + window) - start);
+    size_t taken = length;   // bytes of the piece
+    size_t consumed = length;  // and what goes with it
+    const auto takeLineEnd = [&](size_t at) {
+        if (at >= available) return false;
+        if (start[at] == '\n') {
+            consumed = at + 1;
+        } else if (start[at] == '\r') {
+            consumed = at + 1 + ((at + 1 < available && start[at + 1] == '\n') ? 1 : 0);
+        } else {
+            return false;
+        }
+        return true;
+    };
+    if (length < window) {
+        takeLineEnd(length);
+    } else if (length == limit && !takeLineEnd(limit) && limit < available && start[limit] != 0 &&
+               EndsWithLeadByte(start, limit)) {
+        // The double-byte character goes whole into the next piece.
+        taken = consumed = limit - 1;
+    }
+    line = CString(reinterpret_cast<const char*>(start), static_cast<int>(taken));
+    m_nCur += consumed;
+    return true;
 }
 
 void CArchive::WriteString(const char* text) { Write(text, static_cast<UINT>(std::strlen(text))); }

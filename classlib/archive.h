@@ -15,7 +15,9 @@ class CArchive {
 public:
     enum Mode { store = 0, load = 1 };
 
-    CArchive(CFile* file, UINT mode, int bufferSize = 4096);
+    // buffer, when given, is the caller's block of bufferSize bytes, used in
+    // place of one of the archive's own (one block for many files).
+    CArchive(CFile* file, UINT mode, int bufferSize = 4096, void* buffer = nullptr);
     ~CArchive();  // flushes a storing archive that was not closed, quietly
 
     CArchive(const CArchive&) = delete;
@@ -49,10 +51,13 @@ public:
         return m_buffer[m_nCur];
     }
 
-    // One line without its end into buffer, at most maxLength characters and
-    // a NUL. A line ends at LF or CR; after a CR the next byte is consumed
-    // whatever it is. Null at the end of the file when nothing was read.
-    char* ReadString(char* buffer, UINT maxLength);
+    // One line without its end into line. A line ends at LF, CR-LF or a lone
+    // CR (the byte after it starts the next line); NUL bytes are kept. A
+    // longer line comes in pieces of at most maxLength bytes (2 at least),
+    // cut before a double-byte character that would straddle the cut; a
+    // piece that ends right at a line end takes that line end along. False
+    // at the end of the file when nothing was read.
+    bool ReadString(CString& line, UINT maxLength);
     void WriteString(const char* text);
 
     void WriteCount(DWORD count);
@@ -92,14 +97,22 @@ private:
     void ReadExactly(void* data, UINT count);  // end of file is an error
     bool FillBuffer();
     UINT ReadFromFile(void* data, UINT count);
+    // Keeps the bytes not yet read and reads more behind them until at
+    // least wanted bytes wait or the file ends; the bytes waiting.
+    size_t FillAtLeast(size_t wanted);
+    bool EndsWithLeadByte(const uint8_t* piece, size_t length);
 
     CFile* m_pFile;
     UINT m_nMode;
-    std::vector<uint8_t> m_buffer;
+    std::vector<uint8_t> m_ownBuffer;
+    uint8_t* m_buffer;
+    size_t m_nBufferSize;
     size_t m_nCur = 0;  // next byte to read, or bytes waiting to be written
     size_t m_nMax = 0;  // bytes in the buffer when loading
     bool m_bFileLeftKnown = false;
     DWORD m_nFileLeft = 0;  // bytes of the file after those read from it
+    bool m_bLinesAtEnd = false;  // the line reader met the end of the file
+    signed char m_leadBytes[256] = {};  // 1 lead byte, -1 not, 0 not looked up yet
 };
 
 // The text form: length below 255 as one byte, below 65534 as 0xFF and a

@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "classlib/string_pool.h"
+
 namespace {
 
 // The one empty text every empty string points to; never counted or freed.
@@ -55,7 +57,7 @@ CString::~CString() { Release(GetData()); }
 
 void CString::Release(CStringData* data) noexcept
 {
-    if (data->nRefs >= 0 && InterlockedDecrement(&data->nRefs) <= 0) std::free(data);
+    if (data->nRefs >= 0 && InterlockedDecrement(&data->nRefs) <= 0) FreeStringData(data);
 }
 
 void CString::AllocBuffer(int length)
@@ -64,11 +66,9 @@ void CString::AllocBuffer(int length)
         m_pchData = EmptyText();
         return;
     }
-    auto* data = static_cast<CStringData*>(std::malloc(sizeof(CStringData) + length + 1));
-    if (!data) throw std::bad_alloc();
+    CStringData* data = AllocateStringData(length);
     data->nRefs = 1;
     data->nDataLength = length;
-    data->nAllocLength = length;
     data->data()[length] = '\0';
     m_pchData = data->data();
 }
@@ -145,10 +145,8 @@ void CString::Append(const char* text, int length)
     if (data->nRefs != 1 || newLength > data->nAllocLength) {
         int capacity = newLength;
         if (data->nRefs == 1 && capacity < oldLength * 2) capacity = oldLength * 2;
-        auto* grown = static_cast<CStringData*>(std::malloc(sizeof(CStringData) + capacity + 1));
-        if (!grown) throw std::bad_alloc();
+        CStringData* grown = AllocateStringData(capacity);
         grown->nRefs = 1;
-        grown->nAllocLength = capacity;
         std::memcpy(grown->data(), data->data(), oldLength);
         std::memcpy(grown->data() + oldLength, text, length);  // text may be ours: copy first
         m_pchData = grown->data();
@@ -269,9 +267,9 @@ char* CString::GetBuffer(int minLength)
         const int capacity = minLength > length ? minLength : length;
         if (capacity == 0) {
             // Callers may write the NUL at index 0: hand out a real block.
-            auto* block = static_cast<CStringData*>(std::malloc(sizeof(CStringData) + 1));
-            if (!block) throw std::bad_alloc();
-            *block = {1, 0, 0};
+            CStringData* block = AllocateStringData(0);
+            block->nRefs = 1;
+            block->nDataLength = 0;
             block->data()[0] = '\0';
             Release(data);
             m_pchData = block->data();

@@ -4,7 +4,9 @@
 #include <memory>
 #include <new>
 
+#include "cfgfile/capture_buffers.h"
 #include "cfgfile/cfg_file_capture.h"
+#include "classlib/string_pool.h"
 #include "extdll/resource.h"
 #include "extdll/result_slot.h"
 #include "extdll/veskaro_app.h"
@@ -14,6 +16,22 @@ namespace {
 
 CVeskaroApp g_application;
 char g_versionText[256];
+
+// The memory kept for the next capture goes back when the module unloads.
+struct PoolsAtUnload {
+    ~PoolsAtUnload()
+    {
+        ReleaseKeptByteBuffers();
+        ReleaseStringPool();
+    }
+} g_poolsAtUnload;
+
+void FreeResultKeepingBuffers()
+{
+    const CFGINFO_HEADER* previous = GetResult();
+    if (previous && previous->kind == kCfgInfoHeaderKind && previous->list) KeepByteBuffers(*previous->list);
+    FreeResult();
+}
 
 }  // namespace
 
@@ -45,6 +63,9 @@ extern "C" void __cdecl StopDLL(void)
 {
     LogQuietly("VESKARO.DLL Stop DLL");
     FreeResult();
+    // The pages kept for the next capture are given back.
+    ReleaseKeptByteBuffers();
+    TrimStringPool();
 }
 
 extern "C" const char* __cdecl GetExtDLLVersion(void)
@@ -56,7 +77,7 @@ extern "C" const char* __cdecl GetExtDLLVersion(void)
 
 extern "C" CFGINFO_HEADER* __cdecl GetCfgFileInfo(void)
 {
-    FreeResult();
+    FreeResultKeepingBuffers();
     try {
         std::unique_ptr<CCfgFileList> list(new (std::nothrow) CCfgFileList);
         if (!list) return nullptr;

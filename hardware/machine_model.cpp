@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "cfgfile/cfg_file_capture.h"
 #include "classlib/archive.h"
 #include "classlib/file.h"
 #include "util/dbcs_string.h"
@@ -14,6 +13,7 @@ const MachineModelRow kMachineModels[] = {
 namespace {
 
 constexpr int kOutputSize = 128;
+constexpr UINT kMaxLine = 1023;  // the tool files' lines are read as text lines
 
 std::string TrimEnd(const std::string& text)
 {
@@ -36,10 +36,9 @@ std::string TrimStart(const std::string& text)
 // Reads the next line as a text line of at most 1023 characters.
 bool NextLine(CArchive& archive, std::string& line)
 {
-    char buffer[kMaxCapturedLine + 1];
-    int length = 0;
-    if (!ReadCapturedLine(archive, buffer, length)) return false;
-    line.assign(buffer, static_cast<size_t>(length));
+    CString text;
+    if (!archive.ReadString(text, kMaxLine)) return false;
+    line.assign(text.c_str(), static_cast<size_t>(text.GetLength()));
     return true;
 }
 

@@ -28,12 +28,13 @@ std::vector<std::string> Lines(const CCfgFileData& record)
 TEST(CaptureTest, LineRules)
 {
     using Lines_ = std::vector<std::string>;
-    const std::string l1022(1022, 'a'), l1023(1023, 'b'), l1024(1024, 'c'), l2046(2046, 'd'), l2500(2500, 'e');
-    const struct {
+    struct Row {
         const char* name;
         std::string bytes;
         Lines_ lines;
-    } rows[] = {
+    };
+    const std::string l1022(1022, 'a'), l1023(1023, 'b'), l1024(1024, 'c'), l2046(2046, 'd'), l2500(2500, 'e');
+    std::vector<Row> rows = {
         {"CR-LF", "one\r\ntwo\r\nthree\r\n", {"one", "two", "three"}},
         {"LF only", "one\ntwo\nthree", {"one", "two", "three"}},
         {"CR only", "one\rtwo\rthree\r", {"one", "two", "three"}},
@@ -49,8 +50,16 @@ TEST(CaptureTest, LineRules)
         {"2500", l2500 + "\r\n", {std::string(1023, 'e'), std::string(1023, 'e'), std::string(454, 'e')}},
         {"NUL inside", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
     };
+    if (GetACP() == 932) {
+        // The cut falls before a double-byte character that would straddle it.
+        const std::string aiu = test::Ansi("あいう");
+        rows.push_back({"1022 and a straddling character", l1022 + aiu + "\r\n", {l1022, aiu}});
+        rows.push_back({"1021 and a character that ends at the cut", std::string(1021, 'a') + aiu,
+                        {std::string(1021, 'a') + aiu.substr(0, 2), aiu.substr(2)}});
+        rows.push_back({"1023 and a character after the cut", l1023 + aiu, {l1023, aiu}});
+    }
     test::ScratchDir dir;
-    for (const auto& row : rows) {
+    for (const Row& row : rows) {
         const std::string path = dir.File("lines.txt");
         test::WriteFileBytes(path, row.bytes);
         const auto record = Capture(path);

@@ -68,8 +68,8 @@ TEST(CCfgFileListTest, AssignCopiesEveryRecordDeeply)
     EXPECT_STREQ(text->m_strFolder, "c:\\windows");
     EXPECT_EQ(text->m_nKind, kCfgFileText);
     EXPECT_EQ(text->m_saLines.GetSize(), 3);
-    // A record without bytes stays without bytes.
-    EXPECT_EQ(text->m_pBytes, nullptr);
+    // A record without bytes gets a real, empty buffer.
+    EXPECT_NE(text->m_pBytes, nullptr);
     EXPECT_EQ(text->m_nByteCount, 0);
     // The file status comes along.
     EXPECT_EQ(text->m_Status.m_mtime.GetTime(), 1000000000);

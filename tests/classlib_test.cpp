@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "classlib/archive.h"
 #include "classlib/file.h"
@@ -341,18 +342,52 @@ TEST(CArchiveTest, LoadsWhatItStoredAndReportsTheEnd)
 
 TEST(CArchiveTest, ReadStringLineRules)
 {
+    using Pieces = std::vector<std::string>;
+    const bool dbcs = GetACP() == 932;
+    const std::string a = test::Ansi("あ"), smallA = test::Ansi("ぁ");  // 82 A0; 82 9F, whose trail is a lead value
+    const struct {
+        const char* name;
+        std::string bytes;
+        Pieces pieces;
+        bool needsDbcs;
+    } rows[] = {
+        // CR-LF, LF, a lone CR that keeps the next byte, and a last line
+        // without an end.
+        {"line ends", "one\r\ntwo\nthree\rXfour\r\n" + std::string(10, 'y') + "\nlast",
+         {"one", "two", "three", "Xfour", "yyyyyyy", "yyy", "last"}, false},
+        {"a line end at every place in a word", "a\nbb\nccc\ndddd\neeeee\r\n\r\n", {"a", "bb", "ccc", "dddd", "eeeee", ""}, false},
+        {"bytes above 0x80 and control bytes", "\x8D\x8A\t\x0E\x0C\n\xFF", {"\x8D\x8A\t\x0E\x0C", "\xFF"}, false},
+        {"a full piece takes its CR-LF along", "abcdefg\r\nh", {"abcdefg", "h"}, false},
+        {"a full piece takes a lone CR along", "abcdefg\rh", {"abcdefg", "h"}, false},
+        {"a full piece, then more", "abcdefgh\n", {"abcdefg", "h"}, false},
+        {"NUL bytes are kept", std::string("a\0b\r\n\0", 6), {std::string("a\0b", 3), std::string(1, '\0')}, false},
+        {"a CR as the last byte", "abc\r", {"abc"}, false},
+        {"empty", "", {}, false},
+        // The cut never splits a double-byte character.
+        {"cut before a straddling character", "aaaaaa" + a + "b", {"aaaaaa", a + "b"}, true},
+        {"a trail byte of lead value is no lead", "aaaaa" + smallA + "b", {"aaaaa" + smallA, "b"}, true},
+        {"after a character that ends at the cut", "aaaa" + a + a, {"aaaa" + a, a}, true},
+        {"a lone lead byte before the line end", "aaaaaa\x82\r\nz", {"aaaaaa\x82", "z"}, true},
+        {"a lone lead byte at the end", "aaaaaa\x82", {"aaaaaa\x82"}, true},
+        {"a lead byte before a NUL", std::string("aaaaaa\x82\0b", 9), {"aaaaaa\x82", std::string("\0b", 2)}, true},
+    };
     test::ScratchDir dir;
     const std::string path = dir.File("lines.txt");
-    // CR-LF, LF, a lone CR that swallows the next byte, and a last line
-    // without an end.
-    test::WriteFileBytes(path, std::string("one\r\ntwo\nthree\rXfour\r\n") + std::string(10, 'y') + "\nlast");
-    CFile file(path.c_str(), CFile::modeRead);
-    CArchive archive(&file, CArchive::load);
-    char line[8];
-    std::vector<std::string> lines;
-    while (archive.ReadString(line, 7)) lines.push_back(line);
-    const std::vector<std::string> expected = {"one", "two", "three", "four", "yyyyyyy", "yyy", "last"};
-    EXPECT_EQ(lines, expected);
+    for (const auto& row : rows) {
+        if (row.needsDbcs && !dbcs) continue;
+        test::WriteFileBytes(path, row.bytes);
+        // The archive's own buffer, and the smallest caller's block that
+        // holds a piece with its line end, which refills within lines.
+        for (int blockSize : {0, 9}) {
+            CFile file(path.c_str(), CFile::modeRead);
+            std::vector<char> block(static_cast<size_t>(blockSize));
+            CArchive archive(&file, CArchive::load, blockSize ? blockSize : 4096, blockSize ? block.data() : nullptr);
+            CString line;
+            Pieces pieces;
+            while (archive.ReadString(line, 7)) pieces.emplace_back(line.c_str(), static_cast<size_t>(line.GetLength()));
+            EXPECT_EQ(pieces, row.pieces) << row.name << ", block " << blockSize;
+        }
+    }
 }
 
 // ---- time ----
