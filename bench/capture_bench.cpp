@@ -1,30 +1,26 @@
-// Capture throughput against two plain baselines in the same run:
-//   A: the files read with CreateFileA/ReadFile in 64 KiB blocks;
-//   B: the files read and split into a std::vector<std::string> of lines.
-// Usage: capture_bench [--quick]
+// Capture speed and memory against plain baselines, measured in turns in
+// the same run:
+//   B: the files read and split into a std::vector<std::string> of lines;
+//   A: the files opened, read in 64 KiB blocks into one reused buffer, closed;
+//   F: each file read whole into fresh memory, its pages brought in the way
+//      the capture brings in a fresh record's.
+// Usage: capture_bench [--quick]; exits 1 when a goal is missed.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "cfgfile/cfg_file_capture.h"
 #include "bench/bench_support.h"
+#include "cfgfile/capture_buffers.h"
+#include "cfgfile/cfg_file_capture.h"
+#include "classlib/string_pool.h"
 #include "util/unique_resource.h"
 
 namespace {
-
-double Now()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-std::string g_folder;
 
 std::string MakeFolder(const char* name)
 {
@@ -35,11 +31,11 @@ std::string MakeFolder(const char* name)
     return folder;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes)
+void WriteWholeFile(const std::string& path, const std::string& bytes)
 {
     UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
-    ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 std::string TextOfSize(size_t size, unsigned seed)
@@ -54,46 +50,77 @@ std::string TextOfSize(size_t size, unsigned seed)
     return text;
 }
 
-std::vector<std::string> MakeFiles(const char* set, int count, size_t size, bool text)
-{
-    const std::string folder = MakeFolder(set);
-    std::vector<std::string> paths;
-    for (int i = 0; i < count; ++i) {
-        const std::string path = folder + "f" + std::to_string(i) + (text ? ".txt" : ".bin");
-        std::string bytes = text ? TextOfSize(size, static_cast<unsigned>(i + 1)) : std::string(size, static_cast<char>(i));
-        WriteFile(path, bytes);
-        paths.push_back(path);
+class Files {
+public:
+    Files(const char* set, int count, size_t size, bool text)
+    {
+        const std::string folder = MakeFolder(set);
+        for (int i = 0; i < count; ++i) {
+            const std::string path = folder + "f" + std::to_string(i) + (text ? ".txt" : ".bin");
+            WriteWholeFile(path, text ? TextOfSize(size, static_cast<unsigned>(i + 1)) : std::string(size, static_cast<char>(i)));
+            paths.push_back(path);
+        }
     }
-    return paths;
+    ~Files()
+    {
+        for (const std::string& path : paths) DeleteFileA(path.c_str());
+    }
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    std::vector<CString> Candidates(const char* prefix) const
+    {
+        std::vector<CString> candidates;
+        for (const std::string& path : paths) candidates.emplace_back((prefix + path).c_str());
+        return candidates;
+    }
+
+    std::vector<std::string> paths;
+};
+
+HANDLE OpenForReading(const std::string& path)
+{
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-void RemoveFiles(const std::vector<std::string>& paths)
+size_t BaselineRead(const Files& files)
 {
-    for (const std::string& path : paths) DeleteFileA(path.c_str());
-}
-
-size_t BaselineRead(const std::vector<std::string>& paths)
-{
-    std::vector<char> block(65536);
+    static std::vector<char> block(65536);
     size_t total = 0;
-    for (const std::string& path : paths) {
-        UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr));
+    for (const std::string& path : files.paths) {
+        UniqueFileHandle file(OpenForReading(path));
         DWORD got = 0;
         while (ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr) && got > 0) total += got;
     }
     return total;
 }
 
-size_t BaselineLines(const std::vector<std::string>& paths)
+size_t BaselineFreshRead(const Files& files)
+{
+    std::vector<uint8_t*> held;
+    size_t total = 0;
+    for (const std::string& path : files.paths) {
+        UniqueFileHandle file(OpenForReading(path));
+        const DWORD size = GetFileSize(file.Get(), nullptr);
+        auto* bytes = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+        PopulatePages(bytes, size);
+        DWORD got = 0;
+        ReadFile(file.Get(), bytes, size, &got, nullptr);
+        total += got;
+        held.push_back(bytes);
+    }
+    for (uint8_t* bytes : held) std::free(bytes);
+    return total;
+}
+
+size_t BaselineLines(const Files& files)
 {
     std::vector<char> block(65536);
     size_t lines = 0;
-    for (const std::string& path : paths) {
+    for (const std::string& path : files.paths) {
         std::vector<std::string> split;
         std::string line;
-        UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr));
+        UniqueFileHandle file(OpenForReading(path));
         DWORD got = 0;
         while (ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr) && got > 0) {
             for (DWORD i = 0; i < got; ++i) {
@@ -112,38 +139,50 @@ size_t BaselineLines(const std::vector<std::string>& paths)
     return lines;
 }
 
-size_t Capture(const std::vector<std::string>& paths, const char* prefix)
+// A capture whose list is freed at its end, the byte buffers with it.
+void CaptureOnce(const std::vector<CString>& candidates)
 {
-    std::vector<CString> candidates;
-    for (const std::string& path : paths) candidates.emplace_back((prefix + path).c_str());
     CCfgFileList list;
     CaptureCandidates(candidates, list);
-    size_t items = 0;
-    for (POSITION p = list.GetHeadPosition(); p;) {
-        const CCfgFileData* record = CCfgFileList::GetNext(p);
-        items += static_cast<size_t>(record->m_saLines.GetSize()) + static_cast<size_t>(record->m_nByteCount);
-    }
-    return items;
 }
 
-template <typename F>
-double Best(F f, int rounds = 3)
-{
-    double best = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        const double start = Now();
-        f();
-        const double elapsed = Now() - start;
-        if (elapsed < best) best = elapsed;
+// Captures as GetCfgFileInfo does one after another: the previous list's
+// byte buffers are kept for the next.
+class RepeatedCapture {
+public:
+    void operator()(const std::vector<CString>& candidates)
+    {
+        if (previous_) KeepByteBuffers(*previous_);
+        previous_ = std::make_unique<CCfgFileList>();
+        CaptureCandidates(candidates, *previous_);
     }
-    return best;
+    void Reset() { previous_.reset(); }
+
+private:
+    std::unique_ptr<CCfgFileList> previous_;
+};
+
+size_t LineCount(const CCfgFileList& list)
+{
+    size_t lines = 0;
+    for (POSITION p = list.GetHeadPosition(); p;) lines += static_cast<size_t>(CCfgFileList::GetNext(p)->m_saLines.GetSize());
+    return lines;
 }
 
-
-void Ratio(const char* what, double capture, double baseline, const char* baselineName, double limit)
+// Cost per unit at every size against the smallest; linear when the
+// largest stays within the limit.
+void PrintGrowth(Goals& goals, const char* what, const char* unit, const std::vector<size_t>& sizes,
+                 const std::vector<double>& seconds, double limit)
 {
-    std::printf("%-34s capture %7.3f s  %s %7.3f s  ratio %.2f (goal <= %.1f) %s\n", what, capture, baselineName,
-                baseline, capture / baseline, limit, capture / baseline <= limit ? "ok" : "MISSED");
+    const double first = seconds[0] / static_cast<double>(sizes[0]);
+    double worst = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const double relative = seconds[i] / static_cast<double>(sizes[i]) / first;
+        if (relative > worst) worst = relative;
+        std::printf("%-30s %6zu %s: %.3f s, per %s %.2f x the first\n", what, sizes[i], unit, seconds[i], unit, relative);
+    }
+    std::printf("%-30s cost per %s at most %.2f x the smallest's (goal <= %.2f) %s\n", what, unit, worst, limit,
+                Goals::Verdict(goals.AtMost(worst, limit)));
 }
 
 }  // namespace
@@ -152,56 +191,82 @@ int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int scale = quick ? 10 : 1;
+    const int rounds = quick ? 3 : 7;
+    Goals goals;
 
     {
-        const auto files = MakeFiles("text", 200 / scale, 512 * 1024, true);
-        const double b = Best([&] { BaselineLines(files); });
-        const double c = Best([&] { Capture(files, ""); });
-        Ratio("200 text files of 0.5 MB", c, b, "B", 1.0);
-        RemoveFiles(files);
+        const Files files("text", 200 / scale, 512 * 1024, true);
+        const auto candidates = files.Candidates("");
+        Timings capture, lines;
+        TimeInTurns(rounds, capture, [&] { CaptureOnce(candidates); }, lines, [&] { BaselineLines(files); });
+        PrintRatio(goals, "200 text files of 0.5 MB", capture, "B", lines, 0.35);
     }
+    TrimStringPool();
     {
-        const auto files = MakeFiles("binary", 20 / scale, 5 * 1024 * 1024, false);
-        const double a = Best([&] { BaselineRead(files); });
-        const double c = Best([&] { Capture(files, "<BIN>"); });
-        Ratio("20 binary files of 5 MB", c, a, "A", 1.3);
-        RemoveFiles(files);
-    }
-    {
-        const auto files = MakeFiles("small", 2000 / scale, 1024, true);
-        const double a = Best([&] { BaselineRead(files); });
-        const double c = Best([&] { Capture(files, ""); });
-        Ratio("2000 files of 1 KB", c, a, "A", 2.0);
-        RemoveFiles(files);
-    }
-    {
-        // Peak memory of one text capture against the text's size.
         const size_t textSize = 64u * 1024 * 1024 / scale;
-        const auto files = MakeFiles("peak", 16, textSize / 16, true);
+        const Files files("peak", 16, textSize / 16, true);
+        const auto candidates = files.Candidates("");
         const size_t before = PrivateBytes();
-        std::vector<CString> candidates;
-        for (const std::string& path : files) candidates.emplace_back(path.c_str());
         auto list = std::make_unique<CCfgFileList>();
         CaptureCandidates(candidates, *list);
         const size_t held = PrivateBytes() - before;
+        const size_t lines = LineCount(*list);
         list.reset();
-        std::printf("%-34s %.1f MB of text held in %.1f MB: ratio %.2f (goal <= 2.0) %s\n", "memory of a text capture",
-                    textSize / 1048576.0, held / 1048576.0, static_cast<double>(held) / textSize,
-                    held <= 2 * textSize ? "ok" : "MISSED");
-        RemoveFiles(files);
+        TrimStringPool();
+        const double ratio = static_cast<double>(held) / static_cast<double>(textSize);
+        std::printf("%-30s %.1f MB of text (%zu lines) held in %.1f MB: ratio %.2f (goal <= 1.60) %s\n",
+                    "memory of a text capture", textSize / 1048576.0, lines, held / 1048576.0, ratio,
+                    Goals::Verdict(goals.AtMost(ratio, 1.6)));
     }
     {
-        // Growth from 50 to 300 MB of text.
-        double first = 0;
-        for (size_t megabytes : {50u, 100u, 200u, 300u}) {
-            const size_t size = megabytes * 1024 * 1024 / scale;
-            const auto files = MakeFiles("linear", 10, size / 10, true);
-            const double c = Best([&] { Capture(files, ""); }, 1);
-            if (first == 0) first = c / megabytes;
-            std::printf("%-34s %4zu MB: %7.3f s, %6.1f MB/s, per MB %.2f x the 50 MB rate\n", "text capture growth",
-                        megabytes / scale, c, (size / 1048576.0) / c, (c / megabytes) / first);
-            RemoveFiles(files);
-        }
+        const Files files("binary", 20 / scale, 5 * 1024 * 1024, false);
+        const auto candidates = files.Candidates("<BIN>");
+        Timings first, fresh;
+        TimeInTurns(rounds, first, [&] { CaptureOnce(candidates); }, fresh, [&] { BaselineFreshRead(files); });
+        PrintRatio(goals, "20 binary files of 5 MB, first", first, "F", fresh, 1.1);
+
+        RepeatedCapture repeated;
+        repeated(candidates);
+        Timings repeat, reused;
+        TimeInTurns(rounds, repeat, [&] { repeated(candidates); }, reused, [&] { BaselineRead(files); });
+        repeated.Reset();
+        ReleaseKeptByteBuffers();
+        PrintRatio(goals, "20 binary files of 5 MB, repeat", repeat, "A", reused, 1.6);
     }
-    return 0;
+    {
+        const Files files("small", 2000 / scale, 1024, true);
+        const auto candidates = files.Candidates("");
+        Timings capture, read;
+        TimeInTurns(rounds, capture, [&] { CaptureOnce(candidates); }, read, [&] { BaselineRead(files); });
+        PrintRatio(goals, "2000 files of 1 KB", capture, "A", read, 1.2);
+    }
+    TrimStringPool();
+    {
+        std::vector<size_t> sizes;
+        std::vector<double> seconds;
+        for (size_t megabytes : {50u, 100u, 200u, 300u}) {
+            const Files files("linear", 10, megabytes * 1024 * 1024 / scale / 10, true);
+            const auto candidates = files.Candidates("");
+            Timings capture;
+            for (int i = 0; i < 3; ++i) capture.seconds.push_back(TimeOnce([&] { CaptureOnce(candidates); }));
+            sizes.push_back(megabytes / scale);
+            seconds.push_back(capture.Min());
+            TrimStringPool();
+        }
+        PrintGrowth(goals, "text capture growth", "MB", sizes, seconds, 1.3);
+    }
+    {
+        std::vector<size_t> sizes;
+        std::vector<double> seconds;
+        for (int count : {1000, 10000}) {
+            const Files files("many", count / scale, 1024, true);
+            const auto candidates = files.Candidates("");
+            Timings capture;
+            for (int i = 0; i < 3; ++i) capture.seconds.push_back(TimeOnce([&] { CaptureOnce(candidates); }));
+            sizes.push_back(static_cast<size_t>(count / scale));
+            seconds.push_back(capture.Min());
+        }
+        PrintGrowth(goals, "small files growth", "file", sizes, seconds, 1.3);
+    }
+    return goals.ExitCode();
 }

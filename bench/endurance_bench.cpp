@@ -1,7 +1,10 @@
-// Endurance: many captures in one process, start/stop cycles, and render,
-// archive-write and archive-read round trips, with the process's private
-// memory compared after the first 100 rounds and after the last.
-// Usage: endurance_bench [--quick]   (registrations: about 20 files)
+// Endurance: many captures in one process, start/stop cycles, captures
+// that meet a text file too big to hold, and render, archive-write and
+// archive-read round trips, with the process's private memory compared
+// after the first 100 rounds and after the last, and after StopDLL with
+// its level before the captures.
+// Usage: endurance_bench [--quick]   (registrations: about 20 files);
+// exits 1 when a goal is missed.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,6 +13,7 @@
 
 #include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_candidates.h"
+#include "cfgfile/cfg_file_data.h"
 #include "cfgfile/cfg_file_report.h"
 #include "extdll/exports.h"
 #include "host/veskaro_client.h"
@@ -20,12 +24,19 @@
 
 namespace {
 
+Goals g_goals;
+
+void Report(const char* what, const char* from, size_t before, const char* to, size_t after)
+{
+    const double change = (static_cast<double>(after) - static_cast<double>(before)) / static_cast<double>(before) * 100.0;
+    const bool met = g_goals.AtMost(change < 0 ? -change : change, 0.999);
+    std::printf("%-44s private %.2f MB %s, %.2f MB %s: %+.2f %% (goal < 1 %%) %s\n", what, before / 1048576.0, from,
+                after / 1048576.0, to, change, Goals::Verdict(met));
+}
 
 void Report(const char* what, size_t after100, size_t afterLast)
 {
-    const double change = (static_cast<double>(afterLast) - static_cast<double>(after100)) / static_cast<double>(after100) * 100.0;
-    std::printf("%-44s private %.2f MB after 100, %.2f MB after the last: %+.2f %% (goal < 1 %%) %s\n", what,
-                after100 / 1048576.0, afterLast / 1048576.0, change, (change < 1.0 && change > -1.0) ? "ok" : "MISSED");
+    Report(what, "after 100", after100, "after the last", afterLast);
 }
 
 const std::string kAddOnKey = std::string(kProductKeyPath) + "\\" + kAddOnSubkey;
@@ -52,6 +63,28 @@ std::string RegisterFiles(int count)
     return folder;
 }
 
+// A text file of NUL bytes with no line end, sparse on the host's disk: its
+// pieces would take more than a text record may hold.
+std::string RegisterOversizedText(const std::string& folder)
+{
+    const std::string path = folder + "oversized.log";
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    SetFilePointer(file.Get(), 300 * 1024 * 1024, nullptr, FILE_BEGIN);
+    SetEndOfFile(file.Get());
+    UniqueRegKey key;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAddOnKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Put(), nullptr);
+    RegSetValueExA(key.Get(), path.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("ALL"), 4);
+    return path;
+}
+
+void UnregisterOversizedText(const std::string& path)
+{
+    UniqueRegKey key;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAddOnKey.c_str(), 0, KEY_WRITE, key.Put());
+    RegDeleteValueA(key.Get(), path.c_str());
+    DeleteFileA(path.c_str());
+}
+
 // One render, archive write and archive read; everything it made is gone
 // when it returns.
 void RoundTrip(const CCfgFileList& list, const std::string& archivePath)
@@ -75,6 +108,7 @@ int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int captures = quick ? 1000 : 10000, cycles = quick ? 200 : 1000, trips = quick ? 200 : 1000;
+    const int oversizedCaptures = quick ? 2 : 5;
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, kAddOnKey.c_str());
     const std::string folder = RegisterFiles(16);  // with the four standard files, about 20
 
@@ -88,6 +122,13 @@ int main(int argc, char** argv)
     const auto stop = [&dll] { dll.Stop(); };
     const auto capture = [&dll] { return dll.GetCfgFileInfo(); };
 
+    // The level before: after one cycle, which makes what lives as long as
+    // the process (the heap's own growth, the log look-up).
+    start();
+    capture();
+    stop();
+    const size_t startingLevel = PrivateBytes();
+
     start();
     size_t after100 = 0;
     int records = 0;
@@ -97,6 +138,7 @@ int main(int argc, char** argv)
     }
     Report(("GetCfgFileInfo x " + std::to_string(captures) + " (" + std::to_string(records) + " records)").c_str(), after100, PrivateBytes());
     stop();
+    Report("after StopDLL", "before the captures", startingLevel, "after StopDLL", PrivateBytes());
 
     for (int i = 1; i <= cycles; ++i) {
         start();
@@ -105,6 +147,30 @@ int main(int argc, char** argv)
         if (i == 100) after100 = PrivateBytes();
     }
     Report(("StartDLL/capture/StopDLL x " + std::to_string(cycles)).c_str(), after100, PrivateBytes());
+
+    // Every capture meets a file too big to hold: it becomes an error
+    // record, and what its lines took goes back. The level before is taken
+    // after one such cycle, as above.
+    const std::string oversized = RegisterOversizedText(folder);
+    start();
+    capture();
+    stop();
+    const size_t oversizedLevel = PrivateBytes();
+    start();
+    int errors = 0;
+    for (int i = 0; i < oversizedCaptures; ++i) {
+        const CCfgFileList& list = *capture()->list;
+        for (POSITION p = list.GetHeadPosition(); p;) {
+            const CCfgFileData* record = CCfgFileList::GetNext(p);
+            if (record->m_strName == "oversized.log" && record->m_nKind == kCfgFileError) ++errors;
+        }
+    }
+    const size_t afterOversized = PrivateBytes();
+    stop();
+    UnregisterOversizedText(oversized);
+    std::printf("%d captures with a 300 MB text file of one long line: %d error records, private %.2f MB after the last\n",
+                oversizedCaptures, errors, afterOversized / 1048576.0);
+    Report("oversized file, then StopDLL", "before the captures", oversizedLevel, "after StopDLL", PrivateBytes());
 
     start();
     const CCfgFileList& list = *capture()->list;
@@ -116,5 +182,5 @@ int main(int argc, char** argv)
     Report(("render, archive write and read x " + std::to_string(trips)).c_str(), after100, PrivateBytes());
     stop();
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, kAddOnKey.c_str());
-    return 0;
+    return g_goals.ExitCode();
 }
