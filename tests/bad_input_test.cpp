@@ -15,6 +15,7 @@
 #include "cfgfile/cfg_file_capture.h"
 #include "cfgfile/disk_file.h"
 #include "cfgfile/cfg_file_writeback.h"
+#include "classlib/string_pool.h"
 #include "fileinfo/file_helpers.h"
 #include "fileinfo/version_info.h"
 #include "hardware/cpu_identity.h"
@@ -274,6 +275,49 @@ TEST(BadFiles, ABinaryTooBigForTheAddressSpace)
         EXPECT_STREQ(record->m_saLines[0], kFileReadError);
         EXPECT_EQ(record->m_pBytes, nullptr);
     }
+}
+
+// Text files whose lines a record cannot hold: a log of short lines and a
+// sparse file of NUL bytes without a line end. Each becomes an error record,
+// the memory its lines took goes back, and the small file beside is kept.
+TEST(BadFiles, TextFilesTooBigToHold)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("small.ini"), "[a]\r\nb=c\r\n");
+    {
+        // 14 M lines of one byte: about 280 MB as records.
+        std::string lines(28u * 1024 * 1024, 'a');
+        for (size_t i = 1; i < lines.size(); i += 2) lines[i] = '\n';
+        test::WriteFileBytes(dir.File("short.log"), lines);
+    }
+    {
+        UniqueFileHandle file(CreateFileA(dir.File("sparse.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        SetFilePointer(file.Get(), 800 * 1024 * 1024, nullptr, FILE_BEGIN);
+        SetEndOfFile(file.Get());
+    }
+    TrimStringPool();
+    const size_t chunksBefore = StringPoolChunkCount();
+    const std::vector<CString> candidates = {dir.File("short.log").c_str(), dir.File("small.ini").c_str(),
+                                             dir.File("sparse.txt").c_str()};
+    CCfgFileList list;
+    CaptureCandidates(candidates, list);
+    ASSERT_EQ(list.GetCount(), 3);
+    POSITION p = list.GetHeadPosition();
+    for (const char* name : {"short.log", "small.ini", "sparse.txt"}) {
+        const CCfgFileData* record = CCfgFileList::GetNext(p);
+        EXPECT_STREQ(record->m_strName, name);
+        if (std::strcmp(name, "small.ini") == 0) {
+            EXPECT_EQ(record->m_nKind, kCfgFileText);
+            EXPECT_EQ(record->m_saLines.GetSize(), 2);
+        } else {
+            EXPECT_EQ(record->m_nKind, kCfgFileError) << name;
+            ASSERT_EQ(record->m_saLines.GetSize(), 1) << name;
+            EXPECT_STREQ(record->m_saLines[0], kFileReadError);
+        }
+    }
+    // What is left are the texts of the records: a chunk for each of their
+    // few sizes, against the thousands the lines took.
+    EXPECT_LE(StringPoolChunkCount(), chunksBefore + 10);
 }
 
 // A second process rewrites the file, growing and shrinking it, while it is

@@ -10,6 +10,7 @@
 #include "classlib/file.h"
 #include "classlib/object_list.h"
 #include "classlib/string_array.h"
+#include "classlib/string_pool.h"
 #include "classlib/time.h"
 #include "tests/support/test_support.h"
 
@@ -101,6 +102,90 @@ TEST(CStringTest, ManyAppendsStayLinear)
     const int count = test::Scaled(1000000);
     for (int i = 0; i < count; ++i) text += 'x';
     EXPECT_EQ(text.GetLength(), count);
+}
+
+// ---- string pool ----
+
+int CapacityOf(const CString& text) { return (reinterpret_cast<const CStringData*>(text.c_str()) - 1)->nAllocLength; }
+
+TEST(StringPoolTest, CapacityFollowsTheSizeClass)
+{
+    // Blocks of 16-byte steps hold the 12-byte header, the text and a NUL;
+    // from 1028 bytes on the heap gives the exact size.
+    const struct {
+        int length, capacity;
+    } rows[] = {{1, 3}, {3, 3}, {4, 19}, {19, 19}, {20, 35}, {40, 51}, {1023, 1027}, {1027, 1027}, {1028, 1028}, {5000, 5000}};
+    for (const auto& row : rows) {
+        const CString text(std::string(static_cast<size_t>(row.length), 'x').c_str());
+        EXPECT_EQ(text.GetLength(), row.length);
+        EXPECT_EQ(CapacityOf(text), row.capacity) << row.length;
+    }
+    // Growing within the class keeps the block.
+    CString grown("abcd");
+    const char* block = grown.c_str();
+    grown += "efghijklmnopqrs";  // 19
+    EXPECT_EQ(grown.c_str(), block);
+}
+
+TEST(StringPoolTest, ChunksAreReusedAndGivenBackWhenEmpty)
+{
+    TrimStringPool();
+    const size_t before = StringPoolChunkCount();
+    std::vector<CString> texts;
+    for (int i = 0; i < 20000; ++i) texts.emplace_back(std::string(static_cast<size_t>(i % 100), 'q').c_str());
+    const size_t filled = StringPoolChunkCount();
+    EXPECT_GT(filled, before);
+    // Freed blocks are taken again: the same texts need no new chunk.
+    texts.clear();
+    for (int i = 0; i < 20000; ++i) texts.emplace_back(std::string(static_cast<size_t>(i % 100), 'r').c_str());
+    EXPECT_EQ(StringPoolChunkCount(), filled);
+
+    // A text still alive keeps its chunk through a trim.
+    const CString survivor = texts[5];
+    texts.clear();
+    TrimStringPool();
+    EXPECT_EQ(StringPoolChunkCount(), before + 1);
+    EXPECT_STREQ(survivor, "rrrrr");
+}
+
+DWORD WINAPI ChurnStrings(void*)
+{
+    for (int round = 0; round < test::Scaled(200); ++round) {
+        std::vector<CString> texts;
+        for (int i = 0; i < 500; ++i) texts.emplace_back(std::string(static_cast<size_t>(i % 64 + 1), 'a' + i % 26).c_str());
+        for (int i = 0; i < 500; ++i)
+            if (texts[static_cast<size_t>(i)].GetLength() != i % 64 + 1) return 1;
+    }
+    return 0;
+}
+
+TEST(StringPoolTest, ThreadsShareThePool)
+{
+    TrimStringPool();
+    const size_t before = StringPoolChunkCount();
+    HANDLE threads[4];
+    for (HANDLE& thread : threads) thread = CreateThread(nullptr, 0, ChurnStrings, nullptr, 0, nullptr);
+    WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+    for (HANDLE thread : threads) {
+        DWORD code = 99;
+        GetExitCodeThread(thread, &code);
+        EXPECT_EQ(code, 0u);
+        CloseHandle(thread);
+    }
+    TrimStringPool();
+    EXPECT_EQ(StringPoolChunkCount(), before);
+}
+
+TEST(StringPoolTest, ChunksLetGoOfAtUnloadStayValid)
+{
+    const CString live(std::string(300, 'u').c_str());
+    ReleaseStringPool();
+    EXPECT_EQ(StringPoolChunkCount(), 0u);
+    EXPECT_EQ(std::string(live), std::string(300, 'u'));
+    CString another = live;  // shares the let-go block; freeing both frees its chunk
+    another.SetAt(0, 'v');    // a new block from a new chunk
+    EXPECT_EQ(another[0], 'v');
+    EXPECT_EQ(live[0], 'u');
 }
 
 // ---- string array ----
