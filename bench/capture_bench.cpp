@@ -18,6 +18,7 @@
 #include "cfgfile/capture_buffers.h"
 #include "cfgfile/cfg_file_capture.h"
 #include "classlib/string_pool.h"
+#include "util/log_bridge.h"
 #include "util/unique_resource.h"
 
 namespace {
@@ -193,6 +194,10 @@ int main(int argc, char** argv)
     const int scale = quick ? 10 : 1;
     const int rounds = quick ? 3 : 7;
     Goals goals;
+    // The product's core library is in the process already, so each capture
+    // finds its log target at once; here there is none, and looking for it
+    // on disk (about 3 ms) would be timed with every capture.
+    const LogBridgeScope logging;
 
     {
         const Files files("text", 200 / scale, 512 * 1024, true);
