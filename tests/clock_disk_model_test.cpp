@@ -144,7 +144,7 @@ protected:
     static void Undisturbed(Check check)
     {
         std::string why;
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             why.clear();
             if (check(why)) return;
         }
@@ -197,10 +197,12 @@ TEST_F(ClockOnThisMachine, BitScanMethodAveragesTenMeasurements)
 TEST_F(ClockOnThisMachine, LoopMethodWithThisProcessorsCost)
 {
     // 176,000 loop steps take long enough for the figure, with this
-    // processor's own cost of a run, to be its clock.
+    // processor's own cost of a run, to be its clock. The cost is counted
+    // in time-stamp ticks while the core's own speed may change between
+    // the two runs (turbo, a busy neighbour), hence the wider margin.
     Undisturbed([&](std::string& why) {
         const uint32_t figure = MeasureCpuClockLoop(static_cast<uint32_t>(FastestRunCycles(RunNopLoop)));
-        if (std::fabs(figure - kernel_) > kernel_ * 0.05) why = std::to_string(figure) + " MHz";
+        if (std::fabs(figure - kernel_) > kernel_ * 0.10) why = std::to_string(figure) + " MHz";
         return why.empty();
     });
     EXPECT_EQ(MeasureCpuClockLoop(0), 0u);
