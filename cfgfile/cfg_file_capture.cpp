@@ -11,9 +11,9 @@
 #include "classlib/archive.h"
 #include "classlib/file.h"
 #include "classlib/string_pool.h"
-#include "extdll/resource.h"
 #include "util/dbcs_string.h"
 #include "util/log_bridge.h"
+#include "util/resource_ids.h"
 #include "util/resource_text.h"
 
 namespace {

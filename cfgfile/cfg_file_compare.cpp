@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "cfgfile/cfg_file_report.h"
-#include "extdll/resource.h"
+#include "util/resource_ids.h"
 #include "util/resource_text.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "extdll/resource.h"
 #include "pathmacro/path_macro.h"
 #include "util/dbcs_string.h"
+#include "util/resource_ids.h"
 #include "util/resource_text.h"
 
 namespace {

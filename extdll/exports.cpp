@@ -7,10 +7,10 @@
 #include "cfgfile/capture_buffers.h"
 #include "cfgfile/cfg_file_capture.h"
 #include "classlib/string_pool.h"
-#include "extdll/resource.h"
 #include "extdll/result_slot.h"
 #include "extdll/veskaro_app.h"
 #include "util/log_bridge.h"
+#include "util/resource_ids.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Ids of the module's string table.
+// Ids of the module's string table and its version numbers, for the code that
+// loads the texts and for the resource scripts.
 #pragma once
 
 #define IDS_NO_INFORMATION 2000   // the capture holds no file
