@@ -18,8 +18,8 @@
 #include "cfgfile/capture_buffers.h"
 #include "cfgfile/cfg_file_capture.h"
 #include "classlib/string_pool.h"
+#include "classlib/unique_resource.h"
 #include "util/log_bridge.h"
-#include "util/unique_resource.h"
 
 namespace {
 

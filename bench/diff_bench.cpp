@@ -24,7 +24,7 @@
 
 #include "cfgfile/cfg_file_compare.h"
 #include "classlib/archive.h"
-#include "util/unique_resource.h"
+#include "classlib/unique_resource.h"
 
 namespace {
 

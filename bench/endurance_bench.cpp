@@ -20,7 +20,7 @@
 #include "util/module_path.h"
 #include "util/registry_tree.h"
 #include "bench/bench_support.h"
-#include "util/unique_resource.h"
+#include "classlib/unique_resource.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "cfgfile/add_on_selection.h"
+#include "classlib/unique_resource.h"
 #include "fileinfo/file_helpers.h"
 #include "pathmacro/path_macro.h"
 #include "platform/version.h"
 #include "platform/windows_dir.h"
 #include "util/dbcs_string.h"
-#include "util/unique_resource.h"
 
 namespace {
 

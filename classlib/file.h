@@ -8,7 +8,7 @@
 #include "classlib/file_exception.h"
 #include "classlib/file_status.h"
 #include "classlib/object.h"
-#include "util/unique_resource.h"
+#include "classlib/unique_resource.h"
 
 class CFile : public CObject {
 public:

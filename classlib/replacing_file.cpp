@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "util/unique_resource.h"
+#include "classlib/unique_resource.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "util/unique_resource.h"
+#include "classlib/unique_resource.h"
 
 // The read-only open these helpers share: read access, other readers
 // admitted, so a file open for writing elsewhere does not open.

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "classlib/unique_resource.h"
 #include "util/dbcs_string.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "classlib/unique_resource.h"
 #include "platform/version.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "util/unique_resource.h"
+#include "classlib/unique_resource.h"
 
 // The reason of a Win32 error on a file, in words (the class library's
 // words, or Windows's own text for the errors it has none for).

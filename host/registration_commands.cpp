@@ -4,12 +4,12 @@
 
 #include "cfgfile/add_on_selection.h"
 #include "cfgfile/cfg_file_candidates.h"
+#include "classlib/unique_resource.h"
 #include "host/command.h"
 #include "host/file_access.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
 #include "pathmacro/path_macro.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/unique_resource.h"
 #include "host/command.h"
 #include "host/file_access.h"
 #include "host/json_writer.h"
@@ -17,7 +18,6 @@
 #include "platform/session.h"
 #include "platform/version.h"
 #include "platform/windows_dir.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "classlib/unique_resource.h"
 #include "extdll/exports.h"
-#include "util/unique_resource.h"
 
 class VeskaroClient {
 public:

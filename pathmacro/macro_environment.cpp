@@ -1,7 +1,7 @@
 #include "pathmacro/macro_environment.h"
 
+#include "classlib/unique_resource.h"
 #include "platform/windows_dir.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "classlib/unique_resource.h"
 #include "fileinfo/file_helpers.h"
 #include "fileinfo/version_info.h"
 #include "platform/version.h"
 #include "util/dbcs_string.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "classlib/unique_resource.h"
 #include "util/registry.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "cfgfile/cfg_file_candidates.h"
 #include "cfgfile/cfg_file_capture.h"
 #include "classlib/file.h"
+#include "classlib/unique_resource.h"
 #include "extdll/exports.h"
 #include "host/veskaro_client.h"
 #include "tests/support/addon_registry.h"
 #include "tests/support/test_support.h"
-#include "util/unique_resource.h"
 
 namespace {
 

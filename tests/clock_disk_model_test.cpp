@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "classlib/unique_resource.h"
 #include "hardware/cpu_clock.h"
 #include "hardware/disk_space.h"
 #include "hardware/machine_model.h"
 #include "tests/support/test_support.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <map>
 #include <string>
 
+#include "classlib/unique_resource.h"
 #include "hardware/cpu_identity.h"
 #include "tests/support/test_support.h"
 #include "util/registry_tree.h"
-#include "util/unique_resource.h"
 
 namespace {
 

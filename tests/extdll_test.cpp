@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cfgfile/cfg_file_list.h"
+#include "classlib/unique_resource.h"
 #include "extdll/exports.h"
 #include "host/veskaro_client.h"
 #include "tests/support/counted_new.h"

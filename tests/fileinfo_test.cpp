@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "classlib/unique_resource.h"
 #include "fileinfo/executable_header.h"
 #include "fileinfo/version_info.h"
 #include "tests/support/test_support.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_candidates.h"
-#include "tests/support/small_disk.h"
+#include "classlib/unique_resource.h"
 #include "tests/support/addon_registry.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 #include "util/hex_dump.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // without its export, the host program, and neither.
 #include <gtest/gtest.h>
 
+#include "classlib/unique_resource.h"
 #include "tests/support/test_support.h"
 #include "util/log_bridge.h"
-#include "util/unique_resource.h"
 
 namespace {
 

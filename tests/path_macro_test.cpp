@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
+#include "classlib/unique_resource.h"
 #include "pathmacro/path_macro.h"
 #include "tests/support/test_support.h"
 #include "util/registry_tree.h"
-#include "util/unique_resource.h"
 
 namespace {
 

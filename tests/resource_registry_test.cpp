@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "classlib/unique_resource.h"
 #include "tests/support/test_support.h"
 #include "util/message_pump.h"
 #include "util/registry_tree.h"
 #include "util/resource_text.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "classlib/unique_resource.h"
 #include "platform/session.h"
 #include "tests/support/test_support.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
+#include "classlib/unique_resource.h"
 #include "platform/version.h"
 #include "tests/support/product_options.h"
 #include "tests/support/test_support.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "classlib/unique_resource.h"
 #include "platform/windows_dir.h"
 #include "tests/support/product_options.h"
 #include "tests/support/test_support.h"
-#include "util/unique_resource.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "util/registry.h"
 
-#include "util/unique_resource.h"
+#include "classlib/unique_resource.h"
 
 bool ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, char* buffer, DWORD size)
 {

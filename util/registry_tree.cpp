@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "util/unique_resource.h"
+#include "classlib/unique_resource.h"
 
 void CopyRegistryTree(HKEY targetParent, const char* targetName, HKEY sourceParent, const char* sourceName)
 {

@@ -1,8 +1,8 @@
 #include "tests/support/addon_registry.h"
 
 #include "cfgfile/cfg_file_candidates.h"
+#include "classlib/unique_resource.h"
 #include "util/registry_tree.h"
-#include "util/unique_resource.h"
 
 namespace {
 const std::string kAddOnPath = std::string(kProductKeyPath) + "\\" + kAddOnSubkey;

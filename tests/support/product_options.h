@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "util/unique_resource.h"
+#include "classlib/unique_resource.h"
 
 class ProductOptionsKey : public ::testing::Test {
 protected:

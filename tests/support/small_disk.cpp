@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "classlib/unique_resource.h"
 #include "tests/support/test_support.h"
-#include "util/unique_resource.h"
 
 namespace test {
 

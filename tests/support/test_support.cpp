@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "util/unique_resource.h"
+#include "classlib/unique_resource.h"
 
 namespace test {
 
