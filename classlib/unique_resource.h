@@ -5,14 +5,26 @@
 
 #include <utility>
 
-// Policy: Type, Invalid(), IsValid(Type), Close(Type) returning the
-// platform's success flag.
-template <typename Policy>
+// How a handle type says that nothing is held.
+template <typename T>
+struct NullIsInvalid {
+    static T Invalid() noexcept { return nullptr; }
+    static bool IsValid(T h) noexcept { return h != nullptr; }
+};
+
+// CreateFile and FindFirstFile fail with INVALID_HANDLE_VALUE.
+struct NullOrMinusOneIsInvalid {
+    static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(HANDLE h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+};
+
+// Owns a T that CloseFunction releases, answering nonzero on success.
+template <typename T, auto CloseFunction, typename Invalid = NullIsInvalid<T>>
 class UniqueResource {
 public:
-    using Type = typename Policy::Type;
+    using Type = T;
 
-    UniqueResource() noexcept : value_(Policy::Invalid()) {}
+    UniqueResource() noexcept : value_(Invalid::Invalid()) {}
     explicit UniqueResource(Type value) noexcept : value_(value) {}
     ~UniqueResource() { Close(); }
 
@@ -26,13 +38,13 @@ public:
     }
 
     Type Get() const noexcept { return value_; }
-    bool IsValid() const noexcept { return Policy::IsValid(value_); }
+    bool IsValid() const noexcept { return Invalid::IsValid(value_); }
     explicit operator bool() const noexcept { return IsValid(); }
 
     // Gives up ownership without closing.
-    Type Release() noexcept { return std::exchange(value_, Policy::Invalid()); }
+    Type Release() noexcept { return std::exchange(value_, Invalid::Invalid()); }
 
-    void Reset(Type value = Policy::Invalid()) noexcept
+    void Reset(Type value = Invalid::Invalid()) noexcept
     {
         Close();
         value_ = value;
@@ -44,7 +56,7 @@ public:
     {
         if (!IsValid()) return true;
         const DWORD lastError = GetLastError();
-        const bool closed = Policy::Close(Release()) != 0;
+        const bool closed = CloseFunction(Release()) != 0;
         SetLastError(lastError);
         return closed;
     }
@@ -60,35 +72,18 @@ private:
     Type value_;
 };
 
-struct FileHandlePolicy {
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static bool IsValid(Type h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static BOOL Close(Type h) noexcept { return CloseHandle(h); }
-};
+// The release functions whose success is not a nonzero BOOL.
+inline BOOL CloseRegKey(HKEY key) noexcept { return RegCloseKey(key) == ERROR_SUCCESS; }
+inline BOOL FreeSidChecked(PSID sid) noexcept { return FreeSid(sid) == nullptr; }
+inline BOOL LocalFreeChecked(HLOCAL block) noexcept { return LocalFree(block) == nullptr; }
 
-struct FindHandlePolicy {
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static bool IsValid(Type h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static BOOL Close(Type h) noexcept { return FindClose(h); }
-};
-
-struct RegKeyPolicy {
-    using Type = HKEY;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static BOOL Close(Type h) noexcept { return RegCloseKey(h) == ERROR_SUCCESS; }
-};
-
-struct LibraryPolicy {
-    using Type = HMODULE;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static BOOL Close(Type h) noexcept { return FreeLibrary(h); }
-};
-
-using UniqueFileHandle = UniqueResource<FileHandlePolicy>;
-using UniqueFindHandle = UniqueResource<FindHandlePolicy>;
-using UniqueRegKey = UniqueResource<RegKeyPolicy>;
-using UniqueLibrary = UniqueResource<LibraryPolicy>;
+using UniqueFileHandle = UniqueResource<HANDLE, CloseHandle, NullOrMinusOneIsInvalid>;
+using UniqueFindHandle = UniqueResource<HANDLE, FindClose, NullOrMinusOneIsInvalid>;
+// Tokens, processes, threads, events: null when nothing is held.
+using UniqueHandle = UniqueResource<HANDLE, CloseHandle>;
+using UniqueRegKey = UniqueResource<HKEY, CloseRegKey>;
+using UniqueLibrary = UniqueResource<HMODULE, FreeLibrary>;
+using UniqueSid = UniqueResource<PSID, FreeSidChecked>;
+// A block from LocalAlloc or from a system call that allocates with it.
+template <typename T>
+using UniqueLocal = UniqueResource<T*, LocalFreeChecked>;

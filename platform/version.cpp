@@ -198,7 +198,7 @@ int IsNTServer()
 int IsUserAdmin()
 {
     if (!IsWinNT()) return 0;
-    UniqueFileHandle token;
+    UniqueHandle token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_READ, token.Put())) return 0;
 
     std::vector<BYTE> buffer(16);
@@ -212,13 +212,11 @@ int IsUserAdmin()
     if (!read) return 0;
 
     SID_IDENTIFIER_AUTHORITY ntAuthority = {SECURITY_NT_AUTHORITY};
-    PSID administrators = nullptr;
+    UniqueSid administrators;
     if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                  0, 0, &administrators))
+                                  0, 0, administrators.Put()))
         return 0;
-    const bool admin = GroupsGrantAdministrators(*reinterpret_cast<const TOKEN_GROUPS*>(buffer.data()), administrators);
-    FreeSid(administrators);
-    return admin ? 1 : 0;
+    return GroupsGrantAdministrators(*reinterpret_cast<const TOKEN_GROUPS*>(buffer.data()), administrators.Get()) ? 1 : 0;
 }
 
 int GetOSVersion(DWORD* platformId, DWORD* major, DWORD* minor, DWORD* build, char* servicePack)

@@ -329,15 +329,15 @@ TEST(BadFiles, AFileThatChangesWhileItIsRead)
     test::WriteFileBytes(path, "");
     static unsigned counter = 0;
     const std::string suffix = std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
-    UniqueFileHandle ready(CreateEventA(nullptr, TRUE, FALSE, ("vsk_churn_ready_" + suffix).c_str()));
-    UniqueFileHandle stop(CreateEventA(nullptr, TRUE, FALSE, ("vsk_churn_stop_" + suffix).c_str()));
+    UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, ("vsk_churn_ready_" + suffix).c_str()));
+    UniqueHandle stop(CreateEventA(nullptr, TRUE, FALSE, ("vsk_churn_stop_" + suffix).c_str()));
     std::string commandLine = test::BuildDir() + "tests\\file_churner.exe \"" + path + "\" vsk_churn_ready_" + suffix +
                               " vsk_churn_stop_" + suffix;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-    UniqueFileHandle process(info.hProcess), thread(info.hThread);
+    UniqueHandle process(info.hProcess), thread(info.hThread);
     // The churner stops however the test ends.
     struct StopChurner {
         HANDLE stop, process;

@@ -12,6 +12,7 @@
 #include "classlib/string_array.h"
 #include "classlib/string_pool.h"
 #include "classlib/time.h"
+#include "classlib/unique_resource.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -255,6 +256,80 @@ TEST(CObListTest, ManyAppendsAndRemovals)
         for (int i = count / 2; i < count; ++i) list.RemoveTail();
         EXPECT_TRUE(list.IsEmpty());
     }
+}
+
+// ---- handle owner ----
+
+bool IsOpenHandle(HANDLE handle)
+{
+    DWORD flags = 0;
+    return GetHandleInformation(handle, &flags) != 0;
+}
+
+TEST(UniqueResourceTest, OwnershipMovesAndEveryPathCloses)
+{
+    // a starts with the first event, b with the second.
+    const struct {
+        const char* name;
+        void (*act)(UniqueHandle& a, UniqueHandle& b);
+        bool firstOpen, secondOpen;
+        int aHolds, bHolds;  // 0 nothing, 1 the first, 2 the second
+    } rows[] = {
+        {"move construct leaves the source empty",
+         [](UniqueHandle& a, UniqueHandle& b) { b.Reset(); UniqueHandle moved(std::move(a)); b = std::move(moved); },
+         true, false, 0, 1},
+        {"move assign closes what the target held", [](UniqueHandle& a, UniqueHandle& b) { b = std::move(a); }, true,
+         false, 0, 1},
+        {"self move keeps the handle",
+         [](UniqueHandle& a, UniqueHandle&) { UniqueHandle& same = a; a = std::move(same); }, true, true, 1, 2},
+        {"reset closes and takes the new one", [](UniqueHandle& a, UniqueHandle& b) { a.Reset(b.Release()); }, false,
+         true, 2, 0},
+        {"put closes before the call fills it", [](UniqueHandle& a, UniqueHandle&) { a.Put(); }, false, true, 0, 2},
+        {"close", [](UniqueHandle& a, UniqueHandle&) { EXPECT_TRUE(a.Close()); }, false, true, 0, 2},
+    };
+    for (const auto& row : rows) {
+        const HANDLE first = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        const HANDLE second = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        const HANDLE held[] = {nullptr, first, second};
+        {
+            UniqueHandle a(first), b(second);
+            row.act(a, b);
+            EXPECT_EQ(a.Get(), held[row.aHolds]) << row.name;
+            EXPECT_EQ(b.Get(), held[row.bHolds]) << row.name;
+            EXPECT_EQ(IsOpenHandle(first), row.firstOpen) << row.name;
+            EXPECT_EQ(IsOpenHandle(second), row.secondOpen) << row.name;
+        }
+        EXPECT_FALSE(IsOpenHandle(first)) << row.name << ": closed at the end of scope";
+        EXPECT_FALSE(IsOpenHandle(second)) << row.name << ": closed at the end of scope";
+    }
+
+    // Release gives the handle up without closing it.
+    const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    UniqueHandle owner(event);
+    EXPECT_EQ(owner.Release(), event);
+    EXPECT_FALSE(owner);
+    EXPECT_TRUE(owner.Close()) << "nothing held";
+    EXPECT_TRUE(IsOpenHandle(event));
+    CloseHandle(event);
+}
+
+TEST(UniqueResourceTest, CloseKeepsTheLastError)
+{
+    UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    SetLastError(ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(event.Close());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+    // A close that fails answers false, and still the caller's error stays.
+    UniqueHandle bogus(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(0x7FFFFFF0)));
+    SetLastError(ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(bogus.Close());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+    // The file handle's empty value is INVALID_HANDLE_VALUE, the others' null.
+    EXPECT_EQ(UniqueFileHandle().Get(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(UniqueHandle().Get(), nullptr);
+    EXPECT_FALSE(UniqueFileHandle(nullptr));
 }
 
 // ---- files and their exceptions ----

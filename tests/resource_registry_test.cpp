@@ -37,20 +37,19 @@ TEST(ResourceTextTest, LoadResString)
 
 TEST(ResourceTextTest, SystemMessages)
 {
-    char* message = GetErrorMessage(ERROR_FILE_NOT_FOUND);
-    ASSERT_NE(message, nullptr);
-    EXPECT_GT(std::strlen(message), 0u);
-    LocalFree(message);
+    UniqueLocal<char> message(GetErrorMessage(ERROR_FILE_NOT_FOUND));
+    ASSERT_TRUE(message);
+    EXPECT_GT(std::strlen(message.Get()), 0u);
     EXPECT_EQ(GetErrorMessage(0x2FFFFFFF), nullptr);
 
     SetLastError(ERROR_ACCESS_DENIED);
-    message = GetLastErrorMessage();
-    ASSERT_NE(message, nullptr);
+    message.Reset(GetLastErrorMessage());
+    ASSERT_TRUE(message);
     SetLastError(ERROR_ACCESS_DENIED);
     char buffer[512];
     EXPECT_EQ(GetLastErrorText(buffer, sizeof buffer), buffer);
-    EXPECT_STREQ(buffer, message);
-    LocalFree(message);
+    EXPECT_STREQ(buffer, message.Get());
+    message.Reset();
 
     SetLastError(0x2FFFFFFF);
     std::strcpy(buffer, "old");

@@ -111,9 +111,10 @@ struct GroupList {
 TEST(VersionRulesTest, AdministratorsGroupMustBeEnabledAndNotDenyOnly)
 {
     SID_IDENTIFIER_AUTHORITY nt = {SECURITY_NT_AUTHORITY};
-    PSID admins = nullptr, users = nullptr;
-    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &admins));
-    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0, &users));
+    UniqueSid adminsSid, usersSid;
+    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, adminsSid.Put()));
+    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0, usersSid.Put()));
+    const PSID admins = adminsSid.Get(), users = usersSid.Get();
     const struct {
         const char* name;
         PSID sid;
@@ -135,8 +136,6 @@ TEST(VersionRulesTest, AdministratorsGroupMustBeEnabledAndNotDenyOnly)
     }
     GroupList empty = {};
     EXPECT_FALSE(GroupsGrantAdministrators(empty.header, admins));
-    FreeSid(users);
-    FreeSid(admins);
 }
 
 // ---- against Wine's version settings ----

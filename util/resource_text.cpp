@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "classlib/unique_resource.h"
 #include "util/dbcs_string.h"
 #include "util/module_path.h"
 
@@ -52,8 +53,7 @@ char* GetLastErrorMessage() { return GetErrorMessage(GetLastError()); }
 
 char* GetLastErrorText(char* buffer, int size)
 {
-    char* message = GetLastErrorMessage();
-    DbcsCopy(message ? message : "", buffer, size);
-    if (message) LocalFree(message);
+    const UniqueLocal<char> message(GetLastErrorMessage());
+    DbcsCopy(message ? message.Get() : "", buffer, size);
     return buffer;
 }

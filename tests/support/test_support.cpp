@@ -188,8 +188,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         result.err = "CreateProcess failed with error " + std::to_string(GetLastError());
         return result;
     }
-    UniqueFileHandle process(info.hProcess);
-    UniqueFileHandle thread(info.hThread);
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
     WaitForSingleObject(info.hProcess, INFINITE);
     GetExitCodeProcess(info.hProcess, &result.exitCode);
     out.Close();
@@ -204,7 +204,7 @@ HeldFile::HeldFile(const std::string& path, const char* access, const char* shar
     static unsigned counter = 0;
     const std::string suffix = std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
     const std::string readyName = "vsk_ready_" + suffix, releaseName = "vsk_release_" + suffix;
-    UniqueFileHandle ready(CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
+    UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
     release_ = CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str());
     const std::string program = BuildDir() + "tests\\file_holder.exe";
     std::string commandLine =
