@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "fileinfo/executable_header.h"
 #include "fileinfo/file_helpers.h"
@@ -137,23 +139,21 @@ VersionResource::VersionResource(const char* path)
     if (size == 0) return;
     // Zeroed, so that a length running past what was read meets a zero
     // length and counts as damage.
-    void* data = std::calloc(size, 1);
-    if (!data) return;
-    if (!GetFileVersionInfoA(path, 0, size, data) || !VersionBlockHoldsTogether(data, size)) {
-        std::free(data);
+    std::vector<BYTE> data;
+    try {
+        data.assign(size, 0);
+    } catch (const std::bad_alloc&) {
         return;
     }
-    data_ = data;
-    size_ = size;
+    if (!GetFileVersionInfoA(path, 0, size, data.data()) || !VersionBlockHoldsTogether(data.data(), size)) return;
+    data_ = std::move(data);
 }
-
-VersionResource::~VersionResource() { std::free(data_); }
 
 const VS_FIXEDFILEINFO* VersionResource::Fixed() const
 {
     void* fixed = nullptr;
     UINT length = 0;
-    if (!data_ || !VerQueryValueA(data_, "\\", &fixed, &length) || !fixed || length < sizeof(VS_FIXEDFILEINFO))
+    if (data_.empty() || !VerQueryValueA(data_.data(), "\\", &fixed, &length) || !fixed || length < sizeof(VS_FIXEDFILEINFO))
         return nullptr;
     return static_cast<const VS_FIXEDFILEINFO*>(fixed);
 }
@@ -161,10 +161,10 @@ const VS_FIXEDFILEINFO* VersionResource::Fixed() const
 bool VersionResource::Translation(WORD& language, WORD& codePage) const
 {
     language = codePage = 0;
-    if (!data_) return false;
+    if (data_.empty()) return false;
     void* entry = nullptr;
     UINT length = 0;
-    if (VerQueryValueA(data_, "\\VarFileInfo\\Translation", &entry, &length) && entry && length >= 4) {
+    if (VerQueryValueA(data_.data(), "\\VarFileInfo\\Translation", &entry, &length) && entry && length >= 4) {
         const auto* pair = static_cast<const WORD*>(entry);
         language = pair[0];
         codePage = pair[1];
@@ -180,16 +180,17 @@ bool VersionResource::Translation(WORD& language, WORD& codePage) const
 
 const char* VersionResource::Text(WORD language, WORD codePage, const char* name) const
 {
-    if (!data_) return nullptr;
+    if (data_.empty()) return nullptr;
     char block[1024];
     std::snprintf(block, sizeof block, "\\StringFileInfo\\%04x%04x\\%s", language, codePage, name);
     void* text = nullptr;
     UINT length = 0;
-    if (!VerQueryValueA(data_, block, &text, &length) || !text) return nullptr;
+    if (!VerQueryValueA(data_.data(), block, &text, &length) || !text) return nullptr;
     // The text must end inside the block it was found in.
-    const char* begin = static_cast<const char*>(data_);
+    const char* begin = reinterpret_cast<const char*>(data_.data());
+    const char* end = begin + data_.size();
     const char* found = static_cast<const char*>(text);
-    if (found < begin || found >= begin + size_ || !std::memchr(found, '\0', begin + size_ - found)) return nullptr;
+    if (found < begin || found >= end || !std::memchr(found, '\0', static_cast<size_t>(end - found))) return nullptr;
     return found;
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 // Whether a version block as GetFileVersionInfoA delivers it (the 32-bit
 // form of PE files or the 16-bit form of NE files) holds together: the
@@ -21,11 +22,8 @@ bool VersionBlockHoldsTogether(const void* block, size_t size);
 class VersionResource {
 public:
     explicit VersionResource(const char* path);
-    VersionResource(const VersionResource&) = delete;
-    VersionResource& operator=(const VersionResource&) = delete;
-    ~VersionResource();
 
-    bool IsLoaded() const { return data_ != nullptr; }
+    bool IsLoaded() const { return !data_.empty(); }
     const VS_FIXEDFILEINFO* Fixed() const;
     // The first Translation entry, else the first of 0409/04E4, 0409/04B0,
     // 0409/0000 under which a FileVersion text exists. The outputs hold
@@ -35,8 +33,7 @@ public:
     const char* Text(WORD language, WORD codePage, const char* name) const;
 
 private:
-    void* data_ = nullptr;
-    size_t size_ = 0;
+    std::vector<BYTE> data_;
 };
 
 struct FileVersionNumbers {
