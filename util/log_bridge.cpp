@@ -88,16 +88,16 @@ namespace {
 LogBridgeScope::Target* g_scopeTarget = nullptr;
 }
 
-LogBridgeScope::LogBridgeScope() : target_(g_scopeTarget), outermost_(g_scopeTarget == nullptr)
+LogBridgeScope::LogBridgeScope()
 {
-    if (outermost_) target_ = g_scopeTarget = new Target;
+    if (g_scopeTarget) return;
+    owned_ = std::make_unique<Target>();
+    g_scopeTarget = owned_.get();
 }
 
 LogBridgeScope::~LogBridgeScope()
 {
-    if (!outermost_) return;
-    g_scopeTarget = nullptr;
-    delete target_;
+    if (owned_) g_scopeTarget = nullptr;
 }
 
 int WriteDebugLog(const char* text)

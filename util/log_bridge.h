@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 // One line, without its end. Nonzero when a logging module was found.
 int WriteDebugLog(const char* text);
 
@@ -24,6 +26,5 @@ public:
     struct Target;
 
 private:
-    Target* target_;
-    bool outermost_;
+    std::unique_ptr<Target> owned_;  // the outermost scope's; null in an inner one
 };
