@@ -79,7 +79,7 @@ void MakeErrorRecord(const CFileException& error, CCfgFileData& record)
 namespace {
 
 // The record of one candidate, read through the capture's block.
-CCfgFileData* CaptureCandidate(const CString& entry, uint8_t* block)
+std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry, uint8_t* block)
 {
     auto record = std::make_unique<CCfgFileData>();
     CString path = entry;
@@ -111,12 +111,12 @@ CCfgFileData* CaptureCandidate(const CString& entry, uint8_t* block)
         TrimStringPool();
         MakeErrorRecord(CFileException(CFileException::generic), *record);
     }
-    return record.release();
+    return record;
 }
 
 }  // namespace
 
-CCfgFileData* CaptureCandidate(const CString& entry)
+std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry)
 {
     const std::unique_ptr<uint8_t[]> block(new uint8_t[kReadBlockSize]);
     return CaptureCandidate(entry, block.get());
@@ -127,7 +127,7 @@ void CaptureCandidates(const std::vector<CString>& candidates, CCfgFileList& lis
     const LogBridgeScope logging;  // one look for the log target per capture
     const std::unique_ptr<uint8_t[]> block(new uint8_t[kReadBlockSize]);
     for (const CString& entry : candidates) {
-        std::unique_ptr<CCfgFileData> record(CaptureCandidate(entry, block.get()));
+        std::unique_ptr<CCfgFileData> record = CaptureCandidate(entry, block.get());
         list.AddTail(record.get());
         record.release();
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "cfgfile/cfg_file_list.h"
@@ -19,7 +20,7 @@ constexpr size_t kMaxTextRecordMemory = 256u * 1024 * 1024;
 // A new record for one candidate entry ("<BIN>" or "<UTF>" prefix, or a
 // text file's path). A file that cannot be read gives an error record.
 // Text lines follow CArchive::ReadString, in pieces of at most 1023 bytes.
-CCfgFileData* CaptureCandidate(const CString& entry);
+std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry);
 
 void CaptureCandidates(const std::vector<CString>& candidates, CCfgFileList& list);
 
