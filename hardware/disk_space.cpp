@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "classlib/unique_resource.h"
 #include "platform/version.h"
+#include "util/module_function.h"
 
 namespace {
 
@@ -53,14 +53,12 @@ BOOL GetDiskSpace(const char* root, double* totalMegabytes, double* freeMegabyte
     // Only these releases have a classic query that stops at 2 GB.
     if (!IsWinMe() && !IsWin98() && !IsWin95OSR2()) return TRUE;
 
-    UniqueLibrary kernel(LoadLibraryA("KERNEL32.DLL"));
-    if (!kernel) return FALSE;
     using FreeSpaceEx = BOOL(WINAPI*)(const char*, ULARGE_INTEGER*, ULARGE_INTEGER*, ULARGE_INTEGER*);
-    const auto extended = reinterpret_cast<FreeSpaceEx>(reinterpret_cast<void*>(GetProcAddress(kernel.Get(), "GetDiskFreeSpaceExA")));
-    if (!extended || GetDriveTypeA(root) == DRIVE_RAMDISK) return FALSE;
+    const OptionalFunction<FreeSpaceEx> extended("KERNEL32.DLL", "GetDiskFreeSpaceExA");
+    if (!extended.Get() || GetDriveTypeA(root) == DRIVE_RAMDISK) return FALSE;
 
     ULARGE_INTEGER available = {}, total = {};
-    if (!extended(root, &available, &total, nullptr)) {
+    if (!extended.Get()(root, &available, &total, nullptr)) {
         SetOutputs(totalMegabytes, freeMegabytes, clusterSize, 0.0, 0.0, 0);
         return FALSE;
     }

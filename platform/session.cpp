@@ -9,28 +9,12 @@
 #include "fileinfo/version_info.h"
 #include "platform/version.h"
 #include "util/dbcs_string.h"
+#include "util/module_function.h"
 
 namespace {
 
 constexpr WORD kArchitectureIA64 = 6;
 constexpr WORD kArchitectureAMD64 = 9;
-
-// A function of a system library, looked up now and released with it.
-template <typename Function>
-class OptionalFunction {
-public:
-    OptionalFunction(const char* library, const char* name) : library_(LoadLibraryA(library))
-    {
-        if (library_)
-            function_ = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library_.Get(), name)));
-    }
-    bool LibraryLoaded() const { return library_.IsValid(); }
-    Function Get() const { return function_; }
-
-private:
-    UniqueLibrary library_;
-    Function function_ = nullptr;
-};
 
 std::string NormalizedName(const char* name)
 {

@@ -2,6 +2,7 @@
 
 #include "classlib/cstring.h"
 #include "classlib/unique_resource.h"
+#include "util/module_function.h"
 #include "util/module_path.h"
 
 namespace {
@@ -34,7 +35,7 @@ public:
 
     LogFunction Lookup(const char* exportName) const
     {
-        return reinterpret_cast<LogFunction>(reinterpret_cast<void*>(GetProcAddress(module_, exportName)));
+        return GetProcAddressAs<LogFunction>(module_, exportName);
     }
 
     // The release result for a module we loaded; nonzero for one we borrowed.

@@ -1,0 +1,31 @@
+// Functions looked up by name at run time: exports that older Windows lack,
+// and the exports of the product's own modules.
+#pragma once
+
+#include <windows.h>
+
+#include "classlib/unique_resource.h"
+
+// The export as the function type it is; null when the module lacks it.
+template <typename Function>
+Function GetProcAddressAs(HMODULE module, const char* name)
+{
+    // Through void*: FARPROC and the real type are unrelated function types.
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// A function of a system library, looked up now and released with it.
+template <typename Function>
+class OptionalFunction {
+public:
+    OptionalFunction(const char* library, const char* name) : library_(LoadLibraryA(library))
+    {
+        if (library_) function_ = GetProcAddressAs<Function>(library_.Get(), name);
+    }
+    bool LibraryLoaded() const { return library_.IsValid(); }
+    Function Get() const { return function_; }
+
+private:
+    UniqueLibrary library_;
+    Function function_ = nullptr;
+};
