@@ -1,5 +1,5 @@
 // The environment the product runs in: remote sessions, 64-bit Windows,
-// WOW64, compatibility layers, and window effects older Windows lack.
+// WOW64, compatibility layers.
 // Functions newer than the oldest supported Windows are looked up by name
 // on every call.
 #pragma once
@@ -32,12 +32,3 @@ int IsCompatModeActive();
 // The layer text registered under AppCompatFlags\Layers for the running
 // program (its path compared in short form); false when there is none.
 bool ReadProgramLayers(std::string& layers);
-
-struct BlendWord {
-    DWORD value;  // a BLENDFUNCTION as one 32-bit word
-};
-int CallAlphaBlend(HDC destination, int xDest, int yDest, int widthDest, int heightDest, HDC source, int xSource,
-                   int ySource, int widthSource, int heightSource, BlendWord blend);
-int CallSetLayeredWindowAttributes(HWND window, COLORREF key, BYTE alpha, DWORD flags);
-int CallUpdateLayeredWindow(HWND window, HDC destination, POINT* destinationPoint, SIZE* size, HDC source,
-                            POINT* sourcePoint, COLORREF key, void* blend, DWORD flags);

@@ -6,6 +6,7 @@
 
 #include "classlib/unique_resource.h"
 #include "platform/session.h"
+#include "platform/window_effects.h"
 #include "tests/support/test_support.h"
 
 namespace {
