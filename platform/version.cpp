@@ -18,42 +18,65 @@ bool IsNT(const VersionFacts& v) { return v.platformId == VER_PLATFORM_WIN32_NT;
 bool AtLeast51(const VersionFacts& v) { return NTAtLeastHolds(v, 5, 1); }
 bool AtLeast52(const VersionFacts& v) { return NTAtLeastHolds(v, 5, 2); }
 bool Client51(const VersionFacts& v) { return AtLeast51(v) && v.productType == kWorkstation; }
+bool IsMe(const VersionFacts& v) { return Is9x(v) && v.minor == 90; }
 
 }  // namespace
 
-const VersionRule kVersionRules[] = {
-    {"IsWin32s", VersionRecordKind::Basic, [](const VersionFacts& v) { return v.platformId == VER_PLATFORM_WIN32s; }},
-    {"IsWin9x", VersionRecordKind::Basic, Is9x},
-    {"IsWin95", VersionRecordKind::Basic, [](const VersionFacts& v) { return Is9x(v) && v.minor == 0; }},
+constexpr VersionRule kVersionRules[] = {
+    {VersionPredicate::Win32s, "IsWin32s", VersionRecordKind::Basic,
+     [](const VersionFacts& v) { return v.platformId == VER_PLATFORM_WIN32s; }},
+    {VersionPredicate::Win9x, "IsWin9x", VersionRecordKind::Basic, Is9x},
+    {VersionPredicate::Win95, "IsWin95", VersionRecordKind::Basic,
+     [](const VersionFacts& v) { return Is9x(v) && v.minor == 0; }},
     // OSR2 is build 1111; 950 is the first release.
-    {"IsWin95OSR2", VersionRecordKind::Basic,
+    {VersionPredicate::Win95OSR2, "IsWin95OSR2", VersionRecordKind::Basic,
      [](const VersionFacts& v) { return Is9x(v) && v.minor == 0 && v.build > 950; }},
-    {"IsWin95PostOSR2", VersionRecordKind::Basic,
+    {VersionPredicate::Win95PostOSR2, "IsWin95PostOSR2", VersionRecordKind::Basic,
      [](const VersionFacts& v) { return Is9x(v) && v.minor == 0 && v.build > 1111; }},
-    {"IsWin98", VersionRecordKind::Basic, [](const VersionFacts& v) { return Is9x(v) && v.minor == 10; }},
+    {VersionPredicate::Win98, "IsWin98", VersionRecordKind::Basic,
+     [](const VersionFacts& v) { return Is9x(v) && v.minor == 10; }},
     // Second Edition is build 2222, whatever the minor number says.
-    {"IsWin98SE", VersionRecordKind::Basic, [](const VersionFacts& v) { return Is9x(v) && v.build == 2222; }},
-    {"IsWinMe", VersionRecordKind::Basic, [](const VersionFacts& v) { return Is9x(v) && v.minor == 90; }},
-    {"IsWinMillennium", VersionRecordKind::Basic, [](const VersionFacts& v) { return Is9x(v) && v.minor == 90; }},
-    {"IsWinNT", VersionRecordKind::Basic, IsNT},
-    {"IsWinNT4", VersionRecordKind::Basic, [](const VersionFacts& v) { return NTMajorHolds(v, 4); }},
-    {"IsWin2000", VersionRecordKind::Basic, [](const VersionFacts& v) { return NTMajorHolds(v, 5) && v.minor == 0; }},
-    {"IsWinNT5OrLater", VersionRecordKind::Basic, [](const VersionFacts& v) { return IsNT(v) && v.major >= 5; }},
-    {"IsNT51OrLater", VersionRecordKind::Basic, AtLeast51},
-    {"IsNT51Client", VersionRecordKind::Extended, Client51},
-    {"IsNT51Personal", VersionRecordKind::Extended,
+    {VersionPredicate::Win98SE, "IsWin98SE", VersionRecordKind::Basic,
+     [](const VersionFacts& v) { return Is9x(v) && v.build == 2222; }},
+    // Millennium is the other name of Me.
+    {VersionPredicate::WinMe, "IsWinMe", VersionRecordKind::Basic, IsMe},
+    {VersionPredicate::WinMillennium, "IsWinMillennium", VersionRecordKind::Basic, IsMe},
+    {VersionPredicate::WinNT, "IsWinNT", VersionRecordKind::Basic, IsNT},
+    {VersionPredicate::WinNT4, "IsWinNT4", VersionRecordKind::Basic,
+     [](const VersionFacts& v) { return NTMajorHolds(v, 4); }},
+    {VersionPredicate::Win2000, "IsWin2000", VersionRecordKind::Basic,
+     [](const VersionFacts& v) { return NTMajorHolds(v, 5) && v.minor == 0; }},
+    {VersionPredicate::WinNT5OrLater, "IsWinNT5OrLater", VersionRecordKind::Basic,
+     [](const VersionFacts& v) { return IsNT(v) && v.major >= 5; }},
+    {VersionPredicate::NT51OrLater, "IsNT51OrLater", VersionRecordKind::Basic, AtLeast51},
+    {VersionPredicate::NT51Client, "IsNT51Client", VersionRecordKind::Extended, Client51},
+    {VersionPredicate::NT51Personal, "IsNT51Personal", VersionRecordKind::Extended,
      [](const VersionFacts& v) { return Client51(v) && (v.suiteMask & kSuitePersonal) != 0; }},
-    {"IsNT51Professional", VersionRecordKind::Extended,
+    {VersionPredicate::NT51Professional, "IsNT51Professional", VersionRecordKind::Extended,
      [](const VersionFacts& v) { return Client51(v) && (v.suiteMask & kSuitePersonal) == 0; }},
     // 5.2 and later servers: Server 2003, and 2008 (6.0) too.
-    {"IsServer2003", VersionRecordKind::Extended,
+    {VersionPredicate::Server2003, "IsServer2003", VersionRecordKind::Extended,
      [](const VersionFacts& v) { return AtLeast52(v) && v.productType != kWorkstation; }},
 };
 const size_t kVersionRuleCount = sizeof kVersionRules / sizeof kVersionRules[0];
 
 namespace {
 
-int Evaluate(const char* name) { return EvaluateVersionRule(*FindVersionRule(name)); }
+// Each rule sits at its predicate's index, so a predicate reaches it directly.
+constexpr bool RulesInPredicateOrder()
+{
+    if (kVersionRuleCount != static_cast<size_t>(VersionPredicate::Count)) return false;
+    for (size_t i = 0; i < kVersionRuleCount; ++i)
+        if (static_cast<size_t>(kVersionRules[i].predicate) != i) return false;
+    return true;
+}
+static_assert(RulesInPredicateOrder(), "kVersionRules must list the predicates in their order");
+
+}  // namespace
+
+namespace {
+
+int Evaluate(VersionPredicate predicate) { return EvaluateVersionRule(kVersionRules[static_cast<size_t>(predicate)]); }
 
 // The product type of NT releases whose extended record does not say it
 // (NT 3 and 4) or that we do not trust for it (6 and later), from the
@@ -75,14 +98,6 @@ bool UpperEquals(const char* text, const char* upper)
 }
 
 }  // namespace
-
-const VersionRule* FindVersionRule(const char* name)
-{
-    for (size_t i = 0; i < kVersionRuleCount; ++i) {
-        if (std::strcmp(kVersionRules[i].name, name) == 0) return &kVersionRules[i];
-    }
-    return nullptr;
-}
 
 bool ReadVersionFacts(VersionRecordKind kind, VersionFacts& facts)
 {
@@ -134,24 +149,24 @@ bool GroupsGrantAdministrators(const TOKEN_GROUPS& groups, PSID administrators)
     return false;
 }
 
-int IsWin32s() { return Evaluate("IsWin32s"); }
-int IsWin9x() { return Evaluate("IsWin9x"); }
-int IsWin95() { return Evaluate("IsWin95"); }
-int IsWin95OSR2() { return Evaluate("IsWin95OSR2"); }
-int IsWin95PostOSR2() { return Evaluate("IsWin95PostOSR2"); }
-int IsWin98() { return Evaluate("IsWin98"); }
-int IsWin98SE() { return Evaluate("IsWin98SE"); }
-int IsWinMe() { return Evaluate("IsWinMe"); }
+int IsWin32s() { return Evaluate(VersionPredicate::Win32s); }
+int IsWin9x() { return Evaluate(VersionPredicate::Win9x); }
+int IsWin95() { return Evaluate(VersionPredicate::Win95); }
+int IsWin95OSR2() { return Evaluate(VersionPredicate::Win95OSR2); }
+int IsWin95PostOSR2() { return Evaluate(VersionPredicate::Win95PostOSR2); }
+int IsWin98() { return Evaluate(VersionPredicate::Win98); }
+int IsWin98SE() { return Evaluate(VersionPredicate::Win98SE); }
+int IsWinMe() { return Evaluate(VersionPredicate::WinMe); }
 int IsWinMillennium() { return IsWinMe(); }
-int IsWinNT() { return Evaluate("IsWinNT"); }
-int IsWinNT4() { return Evaluate("IsWinNT4"); }
-int IsWin2000() { return Evaluate("IsWin2000"); }
-int IsWinNT5OrLater() { return Evaluate("IsWinNT5OrLater"); }
-int IsNT51OrLater() { return Evaluate("IsNT51OrLater"); }
-int IsNT51Client() { return Evaluate("IsNT51Client"); }
-int IsNT51Personal() { return Evaluate("IsNT51Personal"); }
-int IsNT51Professional() { return Evaluate("IsNT51Professional"); }
-int IsServer2003() { return Evaluate("IsServer2003"); }
+int IsWinNT() { return Evaluate(VersionPredicate::WinNT); }
+int IsWinNT4() { return Evaluate(VersionPredicate::WinNT4); }
+int IsWin2000() { return Evaluate(VersionPredicate::Win2000); }
+int IsWinNT5OrLater() { return Evaluate(VersionPredicate::WinNT5OrLater); }
+int IsNT51OrLater() { return Evaluate(VersionPredicate::NT51OrLater); }
+int IsNT51Client() { return Evaluate(VersionPredicate::NT51Client); }
+int IsNT51Personal() { return Evaluate(VersionPredicate::NT51Personal); }
+int IsNT51Professional() { return Evaluate(VersionPredicate::NT51Professional); }
+int IsServer2003() { return Evaluate(VersionPredicate::Server2003); }
 
 int IsWinNTMajor(DWORD major)
 {

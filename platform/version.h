@@ -18,17 +18,24 @@ struct VersionFacts {
 
 enum class VersionRecordKind { Basic, Extended };
 
+// The argument-free predicates, in the order of their rules.
+enum class VersionPredicate {
+    Win32s, Win9x, Win95, Win95OSR2, Win95PostOSR2, Win98, Win98SE, WinMe, WinMillennium,
+    WinNT, WinNT4, Win2000, WinNT5OrLater, NT51OrLater, NT51Client, NT51Personal, NT51Professional, Server2003,
+    Count
+};
+
 // One predicate: its name, the record it needs, its rule.
 struct VersionRule {
+    VersionPredicate predicate;
     const char* name;
     VersionRecordKind record;
     bool (*holds)(const VersionFacts& facts);
 };
 
-// The rules of the argument-free predicates, in a fixed order.
+// The rules of the argument-free predicates, each at its predicate's index.
 extern const VersionRule kVersionRules[];
 extern const size_t kVersionRuleCount;
-const VersionRule* FindVersionRule(const char* name);
 
 // Reads a record of that kind; false when the platform does not know it.
 bool ReadVersionFacts(VersionRecordKind kind, VersionFacts& facts);
