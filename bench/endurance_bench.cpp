@@ -11,16 +11,16 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "cfgfile/cfg_file_archive.h"
-#include "cfgfile/cfg_file_candidates.h"
 #include "cfgfile/cfg_file_data.h"
 #include "cfgfile/cfg_file_report.h"
+#include "classlib/unique_resource.h"
 #include "extdll/exports.h"
 #include "host/veskaro_client.h"
 #include "util/module_path.h"
+#include "util/product_keys.h"
 #include "util/registry_tree.h"
-#include "bench/bench_support.h"
-#include "classlib/unique_resource.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void Report(const char* what, size_t after100, size_t afterLast)
     Report(what, "after 100", after100, "after the last", afterLast);
 }
 
-const std::string kAddOnKey = std::string(kProductKeyPath) + "\\" + kAddOnSubkey;
+const std::string kAddOnKey = kAddOnKeyPath;
 
 std::string RegisterFiles(int count)
 {

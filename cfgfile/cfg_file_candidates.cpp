@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "cfgfile/add_on_selection.h"
-#include "classlib/unique_resource.h"
 #include "fileinfo/file_helpers.h"
 #include "pathmacro/path_macro.h"
 #include "platform/version.h"
 #include "platform/windows_dir.h"
 #include "util/dbcs_string.h"
+#include "util/product_keys.h"
+#include "util/registry.h"
 
 namespace {
 
@@ -54,24 +55,16 @@ void AppendMatches(const CString& pattern, const char* flags, const VersionAnswe
 
 void AppendAddOns(std::vector<CString>& candidates)
 {
-    UniqueRegKey product, addOns;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKeyPath, 0, KEY_READ, product.Put()) != ERROR_SUCCESS) return;
-    if (RegOpenKeyExA(product.Get(), kAddOnSubkey, 0, KEY_READ, addOns.Put()) != ERROR_SUCCESS) return;
+    const RegistryKey addOns(HKEY_LOCAL_MACHINE, kAddOnKeyPath);
+    if (!addOns.IsOpen()) return;
 
     const VersionAnswers answers = ReadVersionAnswers();
-    std::vector<char> name(kRegistrationBuffer), data(kRegistrationBuffer + 1);
-    for (DWORD index = 0;; ++index) {
-        DWORD nameSize = kRegistrationBuffer, dataSize = kRegistrationBuffer;
-        const LONG status = RegEnumValueA(addOns.Get(), index, name.data(), &nameSize, nullptr, nullptr,
-                                          reinterpret_cast<BYTE*>(data.data()), &dataSize);
-        // A registration too long for the buffers is skipped, not the rest.
-        if (status == ERROR_MORE_DATA) continue;
-        if (status != ERROR_SUCCESS) break;
-        // The flags end at their first NUL or at the data's end.
-        const CString flags(data.data(), static_cast<int>(strnlen(data.data(), dataSize)));
-        const CString pattern(name.data(), static_cast<int>(strnlen(name.data(), nameSize)));
-        AppendMatches(pattern, flags, answers, candidates);
-    }
+    // A registration too long for the buffers is skipped, not the rest; the
+    // flags end at their first NUL or at the data's end.
+    addOns.ForEachValue(kRegistrationBuffer, kRegistrationBuffer, [&](const RegistryValue& value) {
+        AppendMatches(value.name.c_str(), value.text.c_str(), answers, candidates);
+        return true;
+    });
 }
 
 }  // namespace

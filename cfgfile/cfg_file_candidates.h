@@ -6,10 +6,6 @@
 
 #include "classlib/cstring.h"
 
-// The product's key under HKEY_LOCAL_MACHINE and its registrations.
-constexpr char kProductKeyPath[] = "SOFTWARE\\Marbrook\\Quellon";
-constexpr char kAddOnSubkey[] = "AddOnCfgFiles";
-
 // Each entry a full path, perhaps after a "<BIN>" or "<UTF>" prefix.
 std::vector<CString> BuildCandidateList();
 

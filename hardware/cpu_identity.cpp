@@ -1,45 +1,36 @@
 #include "hardware/cpu_identity.h"
 
 #include <cstring>
-#include <vector>
+#include <string>
 
-#include "classlib/unique_resource.h"
 #include "util/dbcs_string.h"
+#include "util/registry.h"
 
 namespace {
 
 constexpr char kProcessorKey[] = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
 constexpr char kKbdataKey[] = "SOFTWARE\\Marbrook\\KBDATA";
 constexpr DWORD kKbdataBuffer = 512;
+// Far above the 48 bytes CPUID gives the name.
+constexpr DWORD kProcessorNameBuffer = 4096;
 
 class PlatformRegistry : public CpuNameRegistry {
 public:
     bool ProcessorNameString(std::string& text) const override
     {
-        UniqueRegKey key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProcessorKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return false;
-        DWORD size = 0, type = 0;
-        if (RegQueryValueExA(key.Get(), "ProcessorNameString", nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-        std::vector<char> data(size + 1, '\0');
-        if (RegQueryValueExA(key.Get(), "ProcessorNameString", nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                             &size) != ERROR_SUCCESS ||
+        std::string name;
+        DWORD type = REG_NONE;
+        if (!RegistryKey(HKEY_LOCAL_MACHINE, kProcessorKey).ReadText("ProcessorNameString", kProcessorNameBuffer, name,
+                                                                    &type) ||
             type != REG_SZ)
             return false;
-        text.assign(data.data(), strnlen(data.data(), size));  // ended within its data
+        text = name;
         return true;
     }
 
     bool KbdataValue(const std::string& name, std::string& text) const override
     {
-        UniqueRegKey key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKbdataKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return false;
-        char data[kKbdataBuffer];
-        DWORD size = sizeof data;
-        if (RegQueryValueExA(key.Get(), name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) !=
-            ERROR_SUCCESS)
-            return false;
-        text.assign(data, strnlen(data, size));
-        return true;
+        return RegistryKey(HKEY_LOCAL_MACHINE, kKbdataKey).ReadText(name.c_str(), kKbdataBuffer, text);
     }
 };
 

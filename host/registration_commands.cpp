@@ -3,17 +3,17 @@
 #include <string>
 
 #include "cfgfile/add_on_selection.h"
-#include "cfgfile/cfg_file_candidates.h"
 #include "classlib/unique_resource.h"
 #include "host/command.h"
 #include "host/file_access.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
 #include "pathmacro/path_macro.h"
+#include "util/product_keys.h"
 
 namespace {
 
-const std::string kAddOnKey = std::string(kProductKeyPath) + "\\" + kAddOnSubkey;
+const std::string kAddOnKey = kAddOnKeyPath;
 
 std::string ErrorText(LONG status) { return FileErrorReason(static_cast<DWORD>(status)); }
 

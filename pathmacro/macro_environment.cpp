@@ -1,11 +1,14 @@
 #include "pathmacro/macro_environment.h"
 
-#include "classlib/unique_resource.h"
+#include <string>
+
 #include "platform/windows_dir.h"
+#include "util/registry.h"
 
 namespace {
 
 constexpr UINT kFolderBuffer = 261;
+constexpr DWORD kRegistryTextBuffer = 1024;
 
 class PlatformEnvironment : public MacroEnvironment {
 public:
@@ -32,14 +35,11 @@ public:
 
     RegistryReadResult ReadRegistry(HKEY root, const char* subkey, const char* value, CString& text) const override
     {
-        UniqueRegKey key;
-        if (RegOpenKeyExA(root, subkey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return RegistryReadResult::KeyMissing;
-        char data[1024];
-        DWORD size = sizeof data;
-        if (RegQueryValueExA(key.Get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS)
-            return RegistryReadResult::ValueMissing;
-        // Up to the first NUL, or the end of what was read.
-        text = CString(data, static_cast<int>(strnlen(data, size)));
+        const RegistryKey key(root, subkey);
+        if (!key.IsOpen()) return RegistryReadResult::KeyMissing;
+        std::string data;
+        if (!key.ReadText(value, kRegistryTextBuffer, data)) return RegistryReadResult::ValueMissing;
+        text = data.c_str();
         return RegistryReadResult::Ok;
     }
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "util/dbcs_string.h"
+#include "util/product_keys.h"
 
 namespace {
 
 constexpr char kNotFound[] = "%NOTFOUND%";
 constexpr char kIniFallback[] = "QLVEMPTY";
-constexpr char kProductKey[] = "SOFTWARE\\Marbrook\\Quellon";
 constexpr int kMaxReplacement = 260;
 
 enum class MacroKind {
@@ -143,7 +143,7 @@ private:
     CString InstallPath() const
     {
         CString path;
-        return env_.ReadRegistry(HKEY_LOCAL_MACHINE, kProductKey, "InstallPath", path) == RegistryReadResult::Ok ? path
+        return env_.ReadRegistry(HKEY_LOCAL_MACHINE, kProductKeyPath, "InstallPath", path) == RegistryReadResult::Ok ? path
                                                                                                                 : CString();
     }
 

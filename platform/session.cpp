@@ -2,14 +2,13 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "classlib/unique_resource.h"
 #include "fileinfo/file_helpers.h"
 #include "fileinfo/version_info.h"
 #include "platform/version.h"
 #include "util/dbcs_string.h"
 #include "util/module_function.h"
+#include "util/registry.h"
 
 namespace {
 
@@ -126,6 +125,9 @@ int IsServer2003X64() { return IsServer2003() && IsOS64Bit() ? 1 : 0; }
 
 namespace {
 
+// Program paths and their layer texts.
+constexpr DWORD kLayerBuffer = 1024;
+
 std::string ShortPath(const char* path)
 {
     char buffer[1024] = {};
@@ -140,25 +142,17 @@ bool ReadProgramLayers(std::string& layers)
     if (!GetModuleFileNameA(nullptr, program, sizeof program)) return false;
     const std::string programShort = ShortPath(program);
     if (programShort.empty()) return false;
-    UniqueRegKey key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers", 0,
-                      KEY_READ, key.Put()) != ERROR_SUCCESS)
+    const RegistryKey key(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers");
+    bool found = false;
+    key.ForEachValue(kLayerBuffer, kLayerBuffer, [&](const RegistryValue& entry) {
+        if (entry.type != REG_SZ || entry.size == 0) return true;
+        const std::string entryShort = ShortPath(entry.name.c_str());
+        if (entryShort.empty() || lstrcmpiA(entryShort.c_str(), programShort.c_str()) != 0) return true;
+        layers = entry.text;
+        found = true;
         return false;
-    for (DWORD index = 0;; ++index) {
-        char name[1024] = {};
-        DWORD nameSize = sizeof name, type = 0, dataSize = 0;
-        if (RegEnumValueA(key.Get(), index, name, &nameSize, nullptr, &type, nullptr, &dataSize) != ERROR_SUCCESS)
-            return false;
-        if (type != REG_SZ || dataSize == 0) continue;
-        const std::string entryShort = ShortPath(name);
-        if (entryShort.empty() || lstrcmpiA(entryShort.c_str(), programShort.c_str()) != 0) continue;
-        std::vector<char> data(dataSize + 1, '\0');
-        DWORD readSize = dataSize + 1;
-        const bool read = RegQueryValueExA(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
-                                           &readSize) == ERROR_SUCCESS;
-        if (read) layers.assign(data.data(), strnlen(data.data(), data.size()));
-        return read;
-    }
+    });
+    return found;
 }
 
 int IsCompatModeActive()

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "classlib/unique_resource.h"
+#include "util/product_keys.h"
 #include "util/registry.h"
 
 namespace {
 
 constexpr WORD kSuitePersonal = 0x0200;
 constexpr BYTE kWorkstation = VER_NT_WORKSTATION;
-constexpr char kProductOptions[] = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
 
 bool Is9x(const VersionFacts& v) { return v.platformId == VER_PLATFORM_WIN32_WINDOWS; }
 bool IsNT(const VersionFacts& v) { return v.platformId == VER_PLATFORM_WIN32_NT; }
@@ -83,7 +83,7 @@ int Evaluate(VersionPredicate predicate) { return EvaluateVersionRule(kVersionRu
 // registry; empty when it cannot be read.
 bool ReadProductType(char (&buffer)[512])
 {
-    return ReadRegistryText(HKEY_LOCAL_MACHINE, kProductOptions, "ProductType", buffer, sizeof buffer);
+    return ReadRegistryText(HKEY_LOCAL_MACHINE, kProductOptionsKeyPath, "ProductType", buffer, sizeof buffer);
 }
 
 // Upper-cases through the platform, which steps over double-byte characters.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/version.h"
+#include "util/product_keys.h"
 #include "util/registry.h"
 
 bool ProductSuiteIsTerminalServer(const char* productSuite)
@@ -14,8 +15,7 @@ int IsTerminalServer()
 {
     if (!IsWinNTMajor(4) || !IsNTServer()) return 0;
     char suite[512];
-    if (!ReadRegistryText(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\ProductOptions", "ProductSuite",
-                          suite, sizeof suite))
+    if (!ReadRegistryText(HKEY_LOCAL_MACHINE, kProductOptionsKeyPath, "ProductSuite", suite, sizeof suite))
         return 0;
     return ProductSuiteIsTerminalServer(suite) ? 1 : 0;
 }

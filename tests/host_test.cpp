@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "cfgfile/cfg_file_archive.h"
-#include "cfgfile/cfg_file_candidates.h"
 #include "classlib/unique_resource.h"
 #include "tests/support/addon_registry.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 #include "util/hex_dump.h"
+#include "util/product_keys.h"
+#include "util/registry.h"
 
 namespace {
 
@@ -264,15 +265,10 @@ class HostWithRegistrations : public AddOnRegistry {
 protected:
     static std::string Value(const std::string& pattern)
     {
-        const std::string path = std::string(kProductKeyPath) + "\\" + kAddOnSubkey;
-        UniqueRegKey key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return "(no key)";
-        char data[256] = {};
-        DWORD size = sizeof data - 1;
-        if (RegQueryValueExA(key.Get(), pattern.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) !=
-            ERROR_SUCCESS)
-            return "(none)";
-        return data;
+        const RegistryKey key(HKEY_LOCAL_MACHINE, kAddOnKeyPath);
+        if (!key.IsOpen()) return "(no key)";
+        std::string text;
+        return key.ReadText(pattern.c_str(), 255, text) ? text : "(none)";
     }
 };
 

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "classlib/unique_resource.h"
 #include "tests/support/test_support.h"
 #include "util/message_pump.h"
+#include "util/registry.h"
 #include "util/registry_tree.h"
 #include "util/resource_text.h"
 
@@ -73,20 +75,13 @@ protected:
                   ERROR_SUCCESS);
         RegSetValueExA(key.Get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
     }
-    static bool Exists(const char* sub)
-    {
-        UniqueRegKey key;
-        return RegOpenKeyExA(HKEY_CURRENT_USER, Path(sub).c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
-    }
+    static bool Exists(const char* sub) { return RegistryKey(HKEY_CURRENT_USER, Path(sub).c_str()).IsOpen(); }
     static std::string Read(const char* sub, const char* name, DWORD* type = nullptr)
     {
-        UniqueRegKey key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, Path(sub).c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return "<no key>";
-        char data[256];
-        DWORD size = sizeof data;
-        if (RegQueryValueExA(key.Get(), name, nullptr, type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS)
-            return "<no value>";
-        return std::string(data, size);
+        const RegistryKey key(HKEY_CURRENT_USER, Path(sub).c_str());
+        if (!key.IsOpen()) return "<no key>";
+        std::string data;
+        return key.ReadData(name, 256, data, type) ? data : "<no value>";
     }
     static HKEY Root()
     {
@@ -127,6 +122,76 @@ TEST_F(RegistryTreeTest, CopyDeleteAndMove)
     // A source that does not exist copies nothing and creates nothing.
     CopyRegistryTree(Root(), "FromNothing", Root(), "Nothing");
     EXPECT_FALSE(Exists("FromNothing"));
+}
+
+TEST_F(RegistryTreeTest, KeyReadsTextsBoundedAndCutAtTheirFirstNul)
+{
+    Write("Values", "Ended", std::string("abc\0", 4));
+    Write("Values", "Unended", "abcd", REG_BINARY);  // a text value would gain a NUL
+    Write("Values", "Inner", std::string("ab\0cd\0", 6), REG_MULTI_SZ);
+    const RegistryKey key(HKEY_CURRENT_USER, Path("Values").c_str());
+    ASSERT_TRUE(key.IsOpen());
+
+    const struct {
+        const char* name;
+        DWORD maxBytes;
+        bool read;
+        const char* text;
+    } rows[] = {
+        {"Ended", 4, true, "abc"},
+        {"Ended", 3, false, nullptr},  // one byte too few for the data
+        {"Unended", 4, true, "abcd"},  // no NUL needed
+        {"Inner", 6, true, "ab"},
+        {"Missing", 64, false, nullptr},
+    };
+    for (const auto& row : rows) {
+        std::string text = "sentinel";
+        DWORD type = 0xDEAD;
+        EXPECT_EQ(key.ReadText(row.name, row.maxBytes, text, &type), row.read) << row.name << " " << row.maxBytes;
+        EXPECT_EQ(text, row.read ? row.text : "sentinel") << row.name << " " << row.maxBytes;
+        if (!row.read) {
+            EXPECT_EQ(type, 0xDEADu) << row.name << ": type untouched";
+        }
+    }
+
+    const RegistryKey missing(HKEY_CURRENT_USER, Path("NoSuchKey").c_str());
+    EXPECT_FALSE(missing.IsOpen());
+    std::string text = "sentinel";
+    EXPECT_FALSE(missing.ReadText("Ended", 64, text));
+    EXPECT_EQ(text, "sentinel");
+
+    // The fixed-buffer read: a full buffer loses its last byte to the NUL.
+    char buffer[4];
+    EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, Path("Values").c_str(), "Unended", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_FALSE(ReadRegistryText(HKEY_CURRENT_USER, Path("Values").c_str(), "Missing", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(RegistryTreeTest, KeyEnumeratesValuesSkippingThoseTooLong)
+{
+    Write("List", "a", std::string("one\0", 4));
+    Write("List", "b-name-too-long", std::string("two\0", 4));
+    Write("List", "c", std::string("data too long\0", 14));
+    Write("List", "d", std::string("x\0y", 3), REG_BINARY);
+    Write("List", "e", std::string("last\0", 5));
+    const RegistryKey key(HKEY_CURRENT_USER, Path("List").c_str());
+
+    std::vector<std::string> seen;
+    key.ForEachValue(8, 8, [&](const RegistryValue& value) {
+        seen.push_back(value.name + "=" + value.text + "/" + std::to_string(value.size) + "/" +
+                       std::to_string(value.type));
+        return true;
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a=one/4/1", "d=x/3/3", "e=last/5/1"}));
+
+    // Answering false stops the walk.
+    seen.clear();
+    key.ForEachValue(8, 8, [&](const RegistryValue& value) {
+        seen.push_back(value.name);
+        return false;
+    });
+    EXPECT_EQ(seen, std::vector<std::string>{"a"});
 }
 
 TEST(MessagePumpTest, DrainsTheQueueAndStopsAtQuit)

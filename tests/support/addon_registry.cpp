@@ -1,11 +1,11 @@
 #include "tests/support/addon_registry.h"
 
-#include "cfgfile/cfg_file_candidates.h"
 #include "classlib/unique_resource.h"
+#include "util/product_keys.h"
 #include "util/registry_tree.h"
 
 namespace {
-const std::string kAddOnPath = std::string(kProductKeyPath) + "\\" + kAddOnSubkey;
+const std::string kAddOnPath = kAddOnKeyPath;
 }
 
 void AddOnRegistry::SetUp() { DeleteRegistryTree(HKEY_LOCAL_MACHINE, kAddOnPath.c_str()); }

@@ -1,12 +1,10 @@
 #include "tests/support/product_options.h"
 
-namespace {
-constexpr char kKey[] = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
-}
+#include "util/product_keys.h"
 
 void ProductOptionsKey::SetUp()
 {
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_WRITE, key_.Put()), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductOptionsKeyPath, 0, KEY_READ | KEY_WRITE, key_.Put()), ERROR_SUCCESS);
     Save("ProductType", productType_);
     Save("ProductSuite", productSuite_);
 }
