@@ -9,6 +9,7 @@
 #include "fileinfo/executable_header.h"
 #include "fileinfo/file_helpers.h"
 #include "util/dbcs_string.h"
+#include "util/number_parsing.h"
 
 namespace {
 
@@ -34,18 +35,13 @@ int GetNamedText(const char* path, const char* name, char* buffer, int capacity)
     return 1;
 }
 
-// Skips blanks, reads an optional sign and digits, as the C library does.
+// A field as the C library reads it, its magnitude at most 0x7FFFFFFF.
 int32_t ReadNumber(const char*& p)
 {
-    while (IsWhiteSpaceByte(*p)) ++p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    int64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (value < 0x7FFFFFFF) value = value * 10 + (*p - '0');
-    }
-    if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
-    return static_cast<int32_t>(negative ? -value : value);
+    const int64_t value = ReadDecimal(p);
+    if (value > 0x7FFFFFFF) return 0x7FFFFFFF;
+    if (value < -0x7FFFFFFF) return -0x7FFFFFFF;
+    return static_cast<int32_t>(value);
 }
 
 // The block's nodes: a length, a value length, in the 32-bit form a type

@@ -28,6 +28,8 @@
 #include "util/dbcs_string.h"
 #include "util/hex_dump.h"
 #include "util/resource_text.h"
+#include "util/text_layout.h"
+#include "util/text_lists.h"
 
 namespace {
 

@@ -9,6 +9,9 @@
 
 #include "tests/support/test_support.h"
 #include "util/dbcs_string.h"
+#include "util/number_parsing.h"
+#include "util/text_layout.h"
+#include "util/text_lists.h"
 
 namespace {
 
