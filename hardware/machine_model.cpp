@@ -15,24 +15,6 @@ namespace {
 constexpr int kOutputSize = 128;
 constexpr UINT kMaxLine = 1023;  // the tool files' lines are read as text lines
 
-std::string TrimEnd(const std::string& text)
-{
-    size_t end = 0;
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = static_cast<size_t>(DbcsCharLength(text.c_str() + i));
-        if (length == 2 || !IsWhiteSpaceByte(text[i])) end = i + length;
-        i += length;
-    }
-    return text.substr(0, end);
-}
-
-std::string TrimStart(const std::string& text)
-{
-    size_t first = 0;
-    while (first < text.size() && IsWhiteSpaceByte(text[first])) ++first;
-    return text.substr(first);
-}
-
 // Reads the next line as a text line of at most 1023 characters.
 bool NextLine(CArchive& archive, std::string& line)
 {
@@ -57,18 +39,18 @@ bool ParseHardwareListLine(const std::string& line, const std::string& code, Mac
     const size_t nameEnd = rest.find('\t');
     if (nameEnd == std::string::npos) return false;  // two fields: not this entry
     model.name = rest.substr(0, nameEnd);
-    rest = TrimStart(rest.substr(nameEnd));
+    rest = DbcsTrimStart(rest.substr(nameEnd));
     const size_t numberEnd = rest.find('\t');
     if (numberEnd == std::string::npos) {
-        model.productNumber = TrimEnd(rest);
+        model.productNumber = DbcsTrimEnd(rest);
         model.note.clear();
     } else {
         model.productNumber = rest.substr(0, numberEnd);
         model.note = DbcsTrim(rest.substr(numberEnd));
     }
-    model.name = TrimEnd(model.name);
-    model.productNumber = TrimEnd(model.productNumber);
-    model.note = TrimEnd(model.note);
+    model.name = DbcsTrimEnd(model.name);
+    model.productNumber = DbcsTrimEnd(model.productNumber);
+    model.note = DbcsTrimEnd(model.note);
     return true;
 }
 

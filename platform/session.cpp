@@ -17,14 +17,8 @@ constexpr WORD kArchitectureAMD64 = 9;
 
 std::string NormalizedName(const char* name)
 {
-    std::string text(name);
-    // Trailing white space only; double-byte characters are never space.
-    while (!text.empty()) {
-        const size_t last = text.size() - 1;
-        const bool trail = last > 0 && IsDBCSLeadByte(static_cast<BYTE>(text[last - 1]));
-        if (trail || !IsWhiteSpaceByte(text[last])) break;
-        text.pop_back();
-    }
+    // Trailing white space only.
+    std::string text = DbcsTrimEnd(name);
     if (!text.empty()) CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
     return text;
 }

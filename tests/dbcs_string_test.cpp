@@ -315,6 +315,12 @@ TEST(DbcsStringTest, TrimNeverTakesADoubleByteCharacterForSpace)
     REQUIRE_SHIFT_JIS();
     const std::string ideographicSpace = test::Ansi("　");  // 81 40
     EXPECT_EQ(DbcsTrim(" \t" + ideographicSpace + " \r\n"), ideographicSpace);
+    EXPECT_EQ(DbcsTrimStart(" \t" + ideographicSpace + " "), ideographicSpace + " ");
+    EXPECT_EQ(DbcsTrimEnd(" " + ideographicSpace + " \r\n"), " " + ideographicSpace);
+    // Told by walking from the start: after the character 82 82 the blank is
+    // one of its own; after a lone lead byte it is that byte's trail.
+    EXPECT_EQ(DbcsTrimEnd("\x82\x82 "), "\x82\x82");
+    EXPECT_EQ(DbcsTrimEnd("\x82 "), "\x82 ");
 }
 
 // ---- properties over random texts ----

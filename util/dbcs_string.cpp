@@ -28,19 +28,28 @@ bool IsWhiteSpaceByte(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string DbcsTrim(const std::string& text)
+std::string DbcsTrimStart(const std::string& text)
 {
     const char* p = text.c_str();
     size_t first = 0;
     while (p[first] && IsWhiteSpaceByte(p[first])) ++first;
-    size_t end = first;
-    for (size_t i = first; p[i];) {
+    return text.substr(first);
+}
+
+std::string DbcsTrimEnd(const std::string& text)
+{
+    // Walked from the start: only there is a trail byte told from a blank.
+    const char* p = text.c_str();
+    size_t end = 0;
+    for (size_t i = 0; p[i];) {
         const int length = DbcsCharLength(p + i);
         if (length == 2 || !IsWhiteSpaceByte(p[i])) end = i + length;
         i += length;
     }
-    return text.substr(first, end - first);
+    return text.substr(0, end);
 }
+
+std::string DbcsTrim(const std::string& text) { return DbcsTrimEnd(DbcsTrimStart(text)); }
 
 bool DbcsCopy(const char* text, char* buffer, int size)
 {

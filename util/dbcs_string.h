@@ -20,6 +20,10 @@ int DbcsCharLength(const char* text);
 int DbcsFind(const char* text, const char* find, int start = 0);
 // Blank, tab, line feed, vertical tab, form feed, carriage return.
 bool IsWhiteSpaceByte(char c);
+// White space off the start, the end, or both; a double-byte character is
+// never white space.
+std::string DbcsTrimStart(const std::string& text);
+std::string DbcsTrimEnd(const std::string& text);
 std::string DbcsTrim(const std::string& text);
 // Copies text into buffer by the rule above; false without a buffer.
 bool DbcsCopy(const char* text, char* buffer, int size);
