@@ -36,6 +36,20 @@ DosDateTimeFields SplitDosDateTime(WORD date, WORD time)
     return fields;
 }
 
+bool ReadDosDateTime(HANDLE file, DosDateTimeFields& fields)
+{
+    FILETIME written, local;
+    SYSTEMTIME system;
+    WORD date = 0, time = 0;
+    if (!GetFileTime(file, nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
+        !FileTimeToSystemTime(&local, &system))
+        return false;
+    // MS-DOS dates run from 1980 to 2107; not every platform refuses others.
+    if (system.wYear < 1980 || system.wYear > 2107 || !FileTimeToDosDateTime(&local, &date, &time)) return false;
+    fields = SplitDosDateTime(date, time);
+    return true;
+}
+
 int GetFileDosDateTime(const char* path, int* year, int* month, int* day, int* hour, int* minute, int* twoSeconds)
 {
     int* outputs[] = {year, month, day, hour, minute, twoSeconds};
@@ -43,16 +57,8 @@ int GetFileDosDateTime(const char* path, int* year, int* month, int* day, int* h
         if (output) *output = 0;
     }
     UniqueFileHandle file = OpenFileReadOnly(path);
-    if (!file) return 0;
-    FILETIME written, local;
-    SYSTEMTIME fields;
-    WORD date = 0, time = 0;
-    if (!GetFileTime(file.Get(), nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
-        !FileTimeToSystemTime(&local, &fields))
-        return 0;
-    // MS-DOS dates run from 1980 to 2107; not every platform refuses others.
-    if (fields.wYear < 1980 || fields.wYear > 2107 || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
-    const DosDateTimeFields split = SplitDosDateTime(date, time);
+    DosDateTimeFields split;
+    if (!file || !ReadDosDateTime(file.Get(), split)) return 0;
     const int values[] = {split.year, split.month, split.day, split.hour, split.minute, split.twoSeconds};
     for (int i = 0; i < 6; ++i) {
         if (outputs[i]) *outputs[i] = values[i];

@@ -21,6 +21,10 @@ struct DosDateTimeFields {
 // Splits MS-DOS date and time words into their fields.
 DosDateTimeFields SplitDosDateTime(WORD date, WORD time);
 
+// The open file's last-write time in local time as MS-DOS fields; false,
+// with fields untouched, when it cannot be read or has no MS-DOS form.
+bool ReadDosDateTime(HANDLE file, DosDateTimeFields& fields);
+
 // The last-write time in local time as MS-DOS fields (seconds in units of
 // two). 0 with every output 0 when the file cannot be read or the time has
 // no MS-DOS form.

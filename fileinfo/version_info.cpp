@@ -326,13 +326,8 @@ bool ReadFileFacts(const char* path, FILE_DETAILS& details, DWORD& flags)
 {
     UniqueFileHandle file = OpenFileReadOnly(path);
     if (!file) return true;
-    FILETIME written, local;
-    SYSTEMTIME fields;
-    WORD date = 0, time = 0;
-    if (GetFileTime(file.Get(), nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
-        FileTimeToSystemTime(&local, &fields) && fields.wYear >= 1980 && fields.wYear <= 2107 &&
-        FileTimeToDosDateTime(&local, &date, &time)) {
-        const DosDateTimeFields split = SplitDosDateTime(date, time);
+    DosDateTimeFields split;
+    if (ReadDosDateTime(file.Get(), split)) {
         details.year = split.year;
         details.month = split.month;
         details.day = split.day;
