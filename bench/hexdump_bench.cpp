@@ -14,7 +14,7 @@ int main()
     std::vector<char> data(count);
     std::mt19937 random(1);
     for (char& c : data) c = static_cast<char>(random());
-    const unsigned size = HexDumpEx(nullptr, 0, data.data(), 0, count, 1, "", 1) + 2 * 77 + 1;
+    const unsigned size = HexDumpBufferSize(count, 1, "", 1);
     std::string text(size, '\0');
 
     LARGE_INTEGER frequency, start, end;

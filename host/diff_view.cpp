@@ -119,8 +119,7 @@ void AppendSideDump(std::string& out, const char* label, const CCfgFileData* rec
     uint32_t shown = static_cast<uint32_t>(last - first);
     const uint32_t cut = shown > kMaxDumpBytes ? shown - kMaxDumpBytes : 0;
     shown -= cut;
-    const unsigned lineLength = static_cast<unsigned>(HexDumpLineLength(kDumpPrefix, 0));
-    const unsigned size = HexDumpEx(nullptr, 0, record->m_pBytes, first, shown, 0, kDumpPrefix, 1) + 2 * lineLength + 1;
+    const unsigned size = HexDumpBufferSize(shown, 0, kDumpPrefix, 1);
     std::vector<char> text(size, '\0');
     HexDumpEx(text.data(), size, record->m_pBytes, first, shown, 0, kDumpPrefix, 1);
     out += RebasedDump(text.data(), first);

@@ -120,8 +120,7 @@ TEST(HexDumpTest, OffsetsBeyond64KiBFitTheirFigure)
 {
     // From 0x10000 on, offsets take five digits.
     std::string bytes(0x10020, 'x');
-    const unsigned figure = HexDumpEx(nullptr, 0, bytes.data(), 0, static_cast<unsigned>(bytes.size()), 1, "", 1);
-    std::string text(figure + 2 * 77 + 1, '\0');
+    std::string text(HexDumpBufferSize(static_cast<unsigned>(bytes.size()), 1, "", 1), '\0');
     EXPECT_EQ(HexDumpEx(&text[0], static_cast<unsigned>(text.size()), bytes.data(), 0, static_cast<unsigned>(bytes.size()),
                         1, "", 1),
               0u);
@@ -131,6 +130,24 @@ TEST(HexDumpTest, OffsetsBeyond64KiBFitTheirFigure)
     const std::string source = "..ABCD";
     HexDumpEx(&shifted[0], 4096, source.data(), 2, 4, 1, "", 0);
     EXPECT_EQ(std::string(shifted.c_str()), Expected("ABCD", "", "\r\n", false));
+}
+
+TEST(HexDumpTest, BufferSizeHoldsTheWholeDump)
+{
+    const std::string bytes(0x10020, '\x7F');
+    for (unsigned count : {0u, 1u, 15u, 16u, 17u, 0x10000u, 0x10020u}) {
+        for (const char* prefix : {"", "> "}) {
+            for (int crlf : {0, 1}) {
+                for (int heading : {0, 1}) {
+                    std::string text(HexDumpBufferSize(count, crlf, prefix, heading), '\0');
+                    EXPECT_EQ(HexDumpEx(&text[0], static_cast<unsigned>(text.size()), bytes.data(), 0, count, crlf,
+                                        prefix, heading),
+                              0u)
+                        << count << " '" << prefix << "' " << crlf << heading;
+                }
+            }
+        }
+    }
 }
 
 TEST(HexDumpPropertyTest, RandomDataAndBuffersStayInBounds)

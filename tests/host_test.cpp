@@ -142,8 +142,7 @@ TEST(HostTest, Sysinfo)
 std::string ModuleDump(const std::string& bytes, const char* prefix, int crlf, int heading)
 {
     const auto count = static_cast<unsigned>(bytes.size());
-    const unsigned size = HexDumpEx(nullptr, 0, bytes.data(), 0, count, crlf, prefix, heading) +
-                          2 * static_cast<unsigned>(HexDumpLineLength(prefix, crlf)) + 1;
+    const unsigned size = HexDumpBufferSize(count, crlf, prefix, heading);
     std::string text(size, '\0');
     EXPECT_EQ(HexDumpEx(&text[0], size, bytes.data(), 0, count, crlf, prefix, heading), 0u);
     text.resize(std::strlen(text.c_str()));

@@ -213,3 +213,9 @@ size_t HexDumpPiece(char* buffer, const void* data, size_t count, uint64_t offse
     }
     return static_cast<size_t>(out - buffer);
 }
+
+unsigned HexDumpBufferSize(unsigned count, int crlf, const char* prefix, int heading)
+{
+    const unsigned figure = HexDumpEx(nullptr, 0, nullptr, 0, count, crlf, prefix, heading);
+    return figure + 2 * static_cast<unsigned>(HexDumpLineLength(prefix, crlf)) + 1;
+}

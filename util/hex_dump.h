@@ -14,6 +14,9 @@ size_t HexDumpLineLength(const char* prefix, int crlf);
 unsigned HexDumpEx(char* buffer, unsigned size, const void* data, unsigned start, unsigned count, int crlf,
                    const char* prefix, int heading);
 unsigned HexDump(char* buffer, unsigned size, const void* data, unsigned count, int crlf, const char* prefix);
+// A buffer size that holds the whole dump of count bytes and its NUL: the
+// size figure of an empty buffer, which leaves out the heading and the rule.
+unsigned HexDumpBufferSize(unsigned count, int crlf, const char* prefix, int heading);
 
 // The same dump in pieces, for data that is not held at once. The heading
 // and the rule (buffer of 2 * HexDumpLineLength + 1 bytes); then the data
