@@ -157,12 +157,6 @@ uint32_t SampleFigure(uint32_t cycles, uint32_t microseconds)
     return figure;
 }
 
-const ClockInterval* ClockIntervals(size_t& count)
-{
-    count = Intervals().size();
-    return Intervals().data();
-}
-
 int32_t NormalizeCpuClock(int32_t mhz)
 {
     for (const ClockInterval& interval : Intervals())

@@ -34,8 +34,6 @@ int32_t AverageClockFigures(const uint32_t* figures, size_t count);
 struct ClockInterval {
     int32_t lower, upper, result;  // both bounds exclusive
 };
-// The 85 intervals in the order they are tried.
-const ClockInterval* ClockIntervals(size_t& count);
 
 // The timed runs of the bit-scan and loop measurements, once each.
 void RunBitScans();

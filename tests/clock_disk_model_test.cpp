@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,17 +33,40 @@ TEST(ClockRulesTest, NormalizeCpuClock)
 
 TEST(ClockRulesTest, EveryIntervalAtBothBounds)
 {
-    size_t count = 0;
-    const ClockInterval* intervals = ClockIntervals(count);
-    ASSERT_EQ(count, 85u);
-    for (size_t i = 0; i < count; ++i) {
-        const ClockInterval& interval = intervals[i];
-        EXPECT_EQ(NormalizeCpuClock(interval.lower + 1), interval.result) << interval.lower;
-        EXPECT_EQ(NormalizeCpuClock(interval.upper - 1), interval.result) << interval.upper;
+    // Lower bound, upper bound, result; both bounds exclusive.
+    const ClockInterval intervals[] = {
+        // Below 590, as rated clocks were sold.
+        {23, 27, 25}, {31, 35, 33}, {47, 53, 50}, {57, 63, 60}, {63, 69, 66}, {72, 78, 75}, {86, 94, 90},
+        {96, 104, 100}, {116, 124, 120}, {129, 137, 133}, {146, 154, 150}, {162, 170, 166}, {176, 184, 180},
+        {196, 204, 200}, {229, 237, 233}, {262, 270, 266}, {296, 304, 300}, {329, 337, 333}, {343, 357, 350},
+        {360, 372, 366}, {380, 420, 400}, {420, 440, 433}, {440, 450, 450}, {460, 470, 466}, {490, 510, 500},
+        {525, 540, 533}, {540, 560, 550}, {560, 570, 566},
+        // Each hundred from 600: H, then H + 33, H + 50 and H + 67 up to 1900.
+        {590, 610, 600}, {625, 640, 633}, {640, 660, 650}, {660, 670, 667},
+        {690, 710, 700}, {725, 740, 733}, {740, 760, 750}, {760, 770, 767},
+        {790, 810, 800}, {825, 840, 833}, {840, 860, 850}, {860, 870, 867},
+        {890, 910, 900}, {925, 940, 933}, {940, 960, 950}, {960, 970, 967},
+        {990, 1010, 1000}, {1025, 1040, 1033}, {1040, 1060, 1050}, {1060, 1070, 1067},
+        {1090, 1110, 1100}, {1125, 1140, 1133}, {1140, 1160, 1150}, {1160, 1170, 1167},
+        {1190, 1210, 1200}, {1225, 1240, 1233}, {1240, 1260, 1250}, {1260, 1270, 1267},
+        {1290, 1310, 1300}, {1325, 1340, 1333}, {1340, 1360, 1350}, {1360, 1370, 1367},
+        {1390, 1410, 1400}, {1425, 1440, 1433}, {1440, 1460, 1450}, {1460, 1470, 1467},
+        {1490, 1510, 1500}, {1525, 1540, 1533}, {1540, 1560, 1550}, {1560, 1570, 1567},
+        {1590, 1610, 1600}, {1625, 1640, 1633}, {1640, 1660, 1650}, {1660, 1670, 1667},
+        {1690, 1710, 1700}, {1725, 1740, 1733}, {1740, 1760, 1750}, {1760, 1770, 1767},
+        {1790, 1810, 1800}, {1825, 1840, 1833}, {1840, 1860, 1850}, {1860, 1870, 1867},
+        {1890, 1910, 1900}, {1925, 1940, 1933}, {1940, 1960, 1950}, {1960, 1970, 1967},
+        {1990, 2010, 2000},
+    };
+    static_assert(std::size(intervals) == 85, "28 intervals below 590 and 57 from 590 on");
+    for (const ClockInterval& interval : intervals) {
+        EXPECT_EQ(NormalizeCpuClock(interval.lower + 1), interval.result) << interval.lower << "-" << interval.upper;
+        EXPECT_EQ(NormalizeCpuClock(interval.upper - 1), interval.result) << interval.lower << "-" << interval.upper;
+        // No bound lies inside another interval, so each stays itself (2010
+        // too: the hundreds rule keeps a remainder of 10).
+        EXPECT_EQ(NormalizeCpuClock(interval.lower), interval.lower) << interval.lower;
+        EXPECT_EQ(NormalizeCpuClock(interval.upper), interval.upper) << interval.upper;
     }
-    // The bounds themselves belong to no interval of their own.
-    EXPECT_EQ(NormalizeCpuClock(590), 590);
-    EXPECT_EQ(NormalizeCpuClock(610), 610);
 }
 
 TEST(ClockRulesTest, SamplingConversionAndCosts)
