@@ -23,6 +23,7 @@
 #include "platform/version.h"
 #include "platform/windows_dir.h"
 #include "tests/support/addon_registry.h"
+#include "tests/support/guarded_buffer.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 #include "util/dbcs_string.h"
@@ -503,28 +504,21 @@ TEST(BadFiles, AVersionResourceThatDoesNotHoldTogether)
 TEST(SmallBuffers, HelpersWithSizesZeroOneAndOneShort)
 {
     // Every helper that fills a caller buffer: nothing past the size given.
-    const auto guarded = [](int size, auto fill) {
-        std::vector<char> buffer(static_cast<size_t>(size) + 8, '\x5A');
-        fill(size ? buffer.data() : nullptr, size);
-        for (size_t i = static_cast<size_t>(size); i < buffer.size(); ++i)
-            if (buffer[i] != '\x5A') return false;
-        return true;
-    };
     const std::string text = "c:\\windows\\system.ini";
     const int exact = static_cast<int>(text.size()) + 1;
     for (int size : {0, 1, exact - 1}) {
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) { DbcsCopy(text.c_str(), b, n); })) << size;
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) { ReplaceText(text.c_str(), "\\", "/", b, n); })) << size;
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) { SplitByDelimiter(text.c_str(), "\\", 1, b, n); })) << size;
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) { GetOptionValue("/D:abc", "/D", b, n); })) << size;
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) { CenterText(text.c_str(), b, 0, n); })) << size;
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) { EscapeXmlText("<&>", b, n); })) << size;
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) { GetMultiStringW(L"wide\0", 0, b, n); })) << size;
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) { LoadResString(b, n, 2036); })) << size;
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) { GetLastErrorText(b, n); })) << size;
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) { HexDump(b, static_cast<unsigned>(n), text.data(), 16, 1, ""); })) << size;
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) { GetWindowsDir(b, static_cast<UINT>(n)); })) << size;
-        EXPECT_TRUE(guarded(size, [&](char* b, int n) {
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) { DbcsCopy(text.c_str(), b, n); })) << size;
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) { ReplaceText(text.c_str(), "\\", "/", b, n); })) << size;
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) { SplitByDelimiter(text.c_str(), "\\", 1, b, n); })) << size;
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) { GetOptionValue("/D:abc", "/D", b, n); })) << size;
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) { CenterText(text.c_str(), b, 0, n); })) << size;
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) { EscapeXmlText("<&>", b, n); })) << size;
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) { GetMultiStringW(L"wide\0", 0, b, n); })) << size;
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) { LoadResString(b, n, 2036); })) << size;
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) { GetLastErrorText(b, n); })) << size;
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) { HexDump(b, static_cast<unsigned>(n), text.data(), 16, 1, ""); })) << size;
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) { GetWindowsDir(b, static_cast<UINT>(n)); })) << size;
+        EXPECT_TRUE(test::StaysInside(size, [&](char* b, int n) {
             char other[64];
             GetCpuDisplayName(b, n, other, sizeof other, other, sizeof other);
         })) << size;

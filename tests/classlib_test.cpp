@@ -99,10 +99,25 @@ TEST(CStringTest, MakeUpperKeepsDoubleByteCharacters)
 
 TEST(CStringTest, ManyAppendsStayLinear)
 {
+    // Linear when the text grows by a factor: a new block only a few dozen
+    // times for a million appends, where growth by a constant step would
+    // move it thousands of times.
     CString text;
     const int count = test::Scaled(1000000);
-    for (int i = 0; i < count; ++i) text += 'x';
+    int moves = 0;
+    const char* block = text.c_str();
+    for (int i = 0; i < count; ++i) {
+        text += static_cast<char>('a' + i % 26);
+        if (text.c_str() != block) {
+            block = text.c_str();
+            ++moves;
+        }
+    }
     EXPECT_EQ(text.GetLength(), count);
+    EXPECT_LE(moves, 64);
+    bool intact = true;
+    for (int i = 0; i < count; ++i) intact = intact && text[i] == static_cast<char>('a' + i % 26);
+    EXPECT_TRUE(intact) << "every appended character in its place";
 }
 
 // ---- string pool ----

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/guarded_buffer.h"
 #include "tests/support/test_support.h"
 #include "util/dbcs_string.h"
 #include "util/number_parsing.h"
@@ -330,14 +331,24 @@ TEST(DbcsStringTest, TrimNeverTakesADoubleByteCharacterForSpace)
 const char* const kAlphabet[] = {"a", "Z", "0", "7", "f", "\\", ",", "\"", "/", ":", " ", "\t", "*", ".", "<", "&",
                                  "\x83\x5C", "\x95\x5C", "\x83\x7C", "\x82\xA0", "\x81\x40", "\x88\x9F", "\xB1"};
 
-std::string RandomText(std::mt19937& random, size_t maxChars)
+// Up to maxChars characters of the alphabet, each as it was picked.
+std::vector<std::string> RandomCharacters(std::mt19937& random, size_t maxChars)
 {
     std::uniform_int_distribution<size_t> length(0, maxChars);
     std::uniform_int_distribution<size_t> pick(0, std::size(kAlphabet) - 1);
+    std::vector<std::string> characters;
+    for (size_t n = length(random); n > 0; --n) characters.push_back(kAlphabet[pick(random)]);
+    return characters;
+}
+
+std::string Joined(const std::vector<std::string>& characters)
+{
     std::string text;
-    for (size_t n = length(random); n > 0; --n) text += kAlphabet[pick(random)];
+    for (const std::string& character : characters) text += character;
     return text;
 }
+
+std::string RandomText(std::mt19937& random, size_t maxChars) { return Joined(RandomCharacters(random, maxChars)); }
 
 // The text ends on a character boundary: no lead byte stands last.
 bool EndsWhole(const std::string& text)
@@ -350,29 +361,15 @@ bool EndsWhole(const std::string& text)
     return true;
 }
 
-constexpr char kGuard = '\x5A';
-
-struct GuardedBuffer {
-    explicit GuardedBuffer(int size) : bytes(static_cast<size_t>(size) + 8, kGuard), size(size) {}
-    char* Data() { return size > 0 ? bytes.data() : nullptr; }
-    bool GuardsIntact() const
-    {
-        for (size_t i = static_cast<size_t>(size); i < bytes.size(); ++i)
-            if (bytes[i] != kGuard) return false;
-        return true;
-    }
-    std::string Text() const { return size > 0 ? std::string(bytes.data(), strnlen(bytes.data(), static_cast<size_t>(size))) : std::string(); }
-    bool Terminated() const { return size <= 0 || strnlen(bytes.data(), static_cast<size_t>(size)) < static_cast<size_t>(size); }
-    std::vector<char> bytes;
-    int size;
-};
+using test::GuardedBuffer;
 
 TEST(DbcsStringPropertyTest, OutputsStayInsideTheirBuffersAndWhole)
 {
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> sizes(0, 24);
     for (int round = 0; round < 3000; ++round) {
-        const std::string text = RandomText(random, 20);
+        const std::vector<std::string> characters = RandomCharacters(random, 20);
+        const std::string text = Joined(characters);
         const int size = sizes(random);
         auto check = [&](const char* helper, GuardedBuffer& buffer) {
             EXPECT_TRUE(buffer.GuardsIntact()) << helper << " wrote past " << size;
@@ -404,12 +401,16 @@ TEST(DbcsStringPropertyTest, OutputsStayInsideTheirBuffersAndWhole)
             EXPECT_EQ(escaped.find_first_of("<>\"'"), std::string::npos) << escaped;
         }
         {
-            // The last backslash is a whole character, and no later one is.
-            const int at = FindLastBackslash(text.c_str());
-            int last = -1;
-            for (size_t i = 0; i < text.size(); i += DbcsCharLength(text.c_str() + i))
-                if (text[i] == '\\') last = static_cast<int>(i);
-            EXPECT_EQ(at, last) << text;
+            // The last backslash that was picked as a character of its own;
+            // where the code page has no lead bytes, a trail 5C is one too.
+            int last = -1, at = 0;
+            for (const std::string& character : characters) {
+                const bool pair = character.size() == 2 && IsDBCSLeadByte(static_cast<BYTE>(character[0]));
+                if (character == "\\") last = at;
+                if (character.size() == 2 && !pair && character[1] == '\\') last = at + 1;
+                at += static_cast<int>(character.size());
+            }
+            EXPECT_EQ(FindLastBackslash(text.c_str()), last) << text;
         }
         if (!text.empty()) {
             EXPECT_EQ(MatchPattern(text.c_str(), text.c_str()), 1) << text;

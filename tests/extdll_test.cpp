@@ -120,12 +120,6 @@ TEST_F(LoadedDll, TwoCallsInARowAndStopTwice)
     dll_.Stop();  // only logs
 }
 
-TEST_F(LoadedDll, StopWithoutResult)
-{
-    dll_.Start();
-    dll_.Stop();
-}
-
 // The same exports linked into this program, so that what they free can be
 // counted.
 TEST(InProcessLifecycle, EachCallFreesThePreviousResult)
@@ -143,6 +137,20 @@ TEST(InProcessLifecycle, EachCallFreesThePreviousResult)
     EXPECT_GT(holdingOne, before);
     EXPECT_EQ(holdingSecond, holdingOne);
     EXPECT_EQ(stopped, before);
+    EXPECT_EQ(LiveAllocations(), before);
+}
+
+TEST(InProcessLifecycle, StopWithoutResultFreesNothing)
+{
+    StartDLL();
+    const long before = LiveAllocations();
+    StopDLL();
+    EXPECT_EQ(LiveAllocations(), before);
+    // The empty slot still takes the next result, and gives it up at the end.
+    StartDLL();
+    ASSERT_NE(GetCfgFileInfo(), nullptr);
+    EXPECT_GT(LiveAllocations(), before);
+    StopDLL();
     EXPECT_EQ(LiveAllocations(), before);
 }
 
