@@ -57,7 +57,8 @@ TEST(DbcsStringTest, FindLastBackslashPlainBytes)
     for (const auto& row : rows) EXPECT_EQ(FindLastBackslash(row.text), row.position) << row.text;
 }
 
-TEST(DbcsStringTest, ReplaceTextTable)
+// One table through both: ReplaceAll, and ReplaceText into a buffer.
+TEST(DbcsStringTest, ReplaceTable)
 {
     const struct {
         const char* text;
@@ -69,32 +70,22 @@ TEST(DbcsStringTest, ReplaceTextTable)
         {"\\\\\\", "\\\\", "\\", "\\\\"},          // three become two
         {"\\\\\\\\", "\\\\", "\\", "\\\\"},        // four become two
         {"c:\\\\win\\\\x", "\\\\", "\\", "c:\\win\\x"},
+        {"aXbXc", "X", "--", "a--b--c"},         // a longer replacement
         {"abc", "", "x", "abc"},                  // empty find: unchanged
         {"abc", "z", "x", "abc"},
         {"aaa", "a", "", ""},
+        {"aaaa", "aa", "a", "aa"},                // without overlaps
         {"xax", "a", "aa", "xaax"},               // the replacement is not searched again
     };
     for (const auto& row : rows) {
+        EXPECT_STREQ(ReplaceAll(row.text, row.find, row.replacement), row.expected) << row.text;
         char buffer[64];
-        EXPECT_EQ(ReplaceText(row.text, row.find, row.replacement, buffer, sizeof buffer), 1);
+        EXPECT_EQ(ReplaceText(row.text, row.find, row.replacement, buffer, sizeof buffer), 1) << row.text;
         EXPECT_STREQ(buffer, row.expected) << row.text;
     }
     char small[4];
     ReplaceText("abcdef", "z", "", small, sizeof small);
     EXPECT_STREQ(small, "abc");
-}
-
-TEST(DbcsStringTest, ReplaceAllTable)
-{
-    const struct {
-        const char* text;
-        const char* find;
-        const char* replacement;
-        const char* expected;
-    } rows[] = {
-        {"aXbXc", "X", "--", "a--b--c"}, {"abc", "", "z", "abc"}, {"aaaa", "aa", "a", "aa"}, {"none", "q", "z", "none"},
-    };
-    for (const auto& row : rows) EXPECT_STREQ(ReplaceAll(row.text, row.find, row.replacement), row.expected);
 }
 
 TEST(DbcsStringTest, ReplaceTextNeverMatchesAtATrailByte)

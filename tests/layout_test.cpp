@@ -1,5 +1,6 @@
 // Field offsets the host relies on, measured on real objects (offsetof is
-// only conditionally supported on classes with virtual functions).
+// only conditionally supported on classes with virtual functions). The
+// sizes are the headers' own static_asserts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,7 +35,6 @@ ptrdiff_t OffsetOf(const void* object, const void* member)
 TEST(LayoutTest, CfgFileData)
 {
     CCfgFileData record;
-    EXPECT_EQ(sizeof record, 324u);
     EXPECT_EQ(OffsetOf(&record, &record.m_strName), 4);
     EXPECT_EQ(OffsetOf(&record, &record.m_strFolder), 8);
     EXPECT_EQ(OffsetOf(&record, &record.m_nKind), 12);
@@ -47,7 +47,6 @@ TEST(LayoutTest, CfgFileData)
 TEST(LayoutTest, FileStatus)
 {
     CFileStatus status;
-    EXPECT_EQ(sizeof status, 280u);
     EXPECT_EQ(OffsetOf(&status, &status.m_ctime), 0);
     EXPECT_EQ(OffsetOf(&status, &status.m_mtime), 4);
     EXPECT_EQ(OffsetOf(&status, &status.m_atime), 8);
@@ -63,7 +62,6 @@ TEST(LayoutTest, StringArray)
     lines.Add(CString("a"));
     lines.Add(CString("b"));
     const auto* raw = reinterpret_cast<const uint8_t*>(&lines);
-    EXPECT_EQ(sizeof lines, 20u);
     EXPECT_EQ(*reinterpret_cast<const CString* const*>(raw + 4), lines.GetData());
     EXPECT_EQ(*reinterpret_cast<const int32_t*>(raw + 8), 2);    // count
     EXPECT_GE(*reinterpret_cast<const int32_t*>(raw + 12), 2);   // capacity
@@ -78,7 +76,6 @@ TEST(LayoutTest, ObjectListAndNodes)
     list.AddTail(first);
     list.AddTail(second);
 
-    EXPECT_EQ(sizeof list, 32u);
     EXPECT_EQ(OffsetOf(&list, &list.m_list), 4);
     const auto* raw = reinterpret_cast<const uint8_t*>(&list.m_list);
     const auto* head = *reinterpret_cast<const CObList::CNode* const*>(raw + 4);
@@ -98,7 +95,6 @@ TEST(LayoutTest, ObjectListAndNodes)
 TEST(LayoutTest, ResultHeader)
 {
     CFGINFO_HEADER header = {};
-    EXPECT_EQ(sizeof header, 28u);
     EXPECT_EQ(OffsetOf(&header, &header.kind), 4);
     EXPECT_EQ(OffsetOf(&header, &header.reserved), 8);
     EXPECT_EQ(OffsetOf(&header, &header.list), 24);

@@ -1,5 +1,5 @@
 // Session and process facts: remote clients, WOW64, the compatibility
-// check and the layers key.
+// check and the layers key; the window effects.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,19 +92,30 @@ TEST_F(EnvironmentNames, IsRemoteClient)
 
 TEST(SessionTest, ArchitectureAndWow64)
 {
+    // Only a 64-bit Windows keeps the 32-bit system files in a folder apart;
+    // on x86 hardware it is an x64 Windows, and this 32-bit program runs
+    // under WOW64 there.
+    char folder[MAX_PATH];
+    const int os64 = GetSystemWow64DirectoryA(folder, sizeof folder) != 0 ? 1 : 0;
+    EXPECT_EQ(IsOS64Bit(), os64);
+    EXPECT_EQ(IsOSAMD64(), os64);
+    EXPECT_EQ(IsOSIA64(), 0);
+    EXPECT_EQ(GetNativeProcessorArchitecture(), os64 ? PROCESSOR_ARCHITECTURE_AMD64 : PROCESSOR_ARCHITECTURE_INTEL);
+    EXPECT_EQ(IsProcessWow64(GetCurrentProcess()), os64);
     EXPECT_EQ(IsProcessWow64(nullptr), 0);
+
+    // Below 5.2 the 32-bit view is asked, which a 32-bit program sees as x86.
     SYSTEM_INFO native = {};
     OSVERSIONINFOA xp = {};
     xp.dwOSVersionInfoSize = sizeof xp;
     xp.dwMajorVersion = 5;
     xp.dwMinorVersion = 1;
-    GetSystemInfoNative(xp, &native);  // plain GetSystemInfo below 5.2
-    SYSTEM_INFO plain = {};
-    GetSystemInfo(&plain);
-    EXPECT_EQ(native.wProcessorArchitecture, plain.wProcessorArchitecture);
-    EXPECT_EQ(IsOS64Bit(), IsOSIA64() || IsOSAMD64() ? 1 : 0);
-    // A 32-bit process on a 64-bit Windows runs under WOW64.
-    EXPECT_EQ(IsProcessWow64(GetCurrentProcess()), IsOS64Bit());
+    GetSystemInfoNative(xp, &native);
+    EXPECT_EQ(native.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_INTEL);
+}
+
+TEST(WindowEffectsTest, FailWithoutAWindow)
+{
     EXPECT_EQ(CallUpdateLayeredWindow(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0), 0);
     EXPECT_EQ(CallSetLayeredWindowAttributes(nullptr, 0, 255, 0), 0);
 }
