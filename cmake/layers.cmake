@@ -38,4 +38,17 @@ function(veskaro_layer folder)
     endforeach()
     target_include_directories(${target} PRIVATE ${root})
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    # Checked once every folder is read: a wider include directory added
+    # later anywhere would let every header through.
+    # (A deferred call reads its arguments when it runs: bake them in now.)
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL veskaro_check_layer [[${target}]] [[${root}]])")
+endfunction()
+
+function(veskaro_check_layer target root)
+    get_target_property(own ${target} INCLUDE_DIRECTORIES)
+    get_target_property(given ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    if(NOT own STREQUAL root OR given)
+        message(FATAL_ERROR "${target} must compile against ${root} alone (has: ${own}; gives: ${given})")
+    endif()
 endfunction()
