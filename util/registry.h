@@ -43,7 +43,7 @@ private:
 // Text up to the first NUL of data, or all of it.
 std::string TextUpToNul(const char* data, size_t size);
 
-// Reads a value's data into buffer (size bytes) and ends it with a NUL
-// inside the buffer, whatever the data held; the type is not examined.
-// False when the key or value cannot be read or does not fit.
+// A value's text (RegistryKey::ReadText of at most size bytes) into buffer,
+// cut to size - 1 bytes; the type is not examined. False, with the buffer
+// empty, when the key or value cannot be read or does not fit.
 bool ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, char* buffer, DWORD size);
