@@ -30,6 +30,11 @@ TEST(SessionRulesTest, ClientNames)
         {"Console2", "BUILDHOST", true},
     };
     for (const auto& row : rows) EXPECT_EQ(ClientNameIsRemote(row.client, row.computer), row.differs) << row.client;
+    // A blank after a character whose trail byte is in the lead range ("ｂ"
+    // is 82 82) is still trailing white space.
+    if (GetACP() == 932) {
+        EXPECT_FALSE(ClientNameIsRemote(test::Ansi("ｂ ").c_str(), test::Ansi("ｂ").c_str()));
+    }
 }
 
 TEST(SessionRulesTest, VersionsAndLayers)
