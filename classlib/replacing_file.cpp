@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "classlib/module_function.h"
 #include "classlib/unique_resource.h"
 
 namespace {
@@ -117,12 +118,9 @@ int WriteFileBeside(const char* targetPath, const std::function<void(CArchive&)>
 void MoveReplacing(const char* source, const char* target)
 {
     using MoveFileExFunction = BOOL(WINAPI*)(const char*, const char*, DWORD);
-    UniqueLibrary kernel(LoadLibraryA("KERNEL32.DLL"));
-    const auto moveFileEx = kernel ? reinterpret_cast<MoveFileExFunction>(
-                                         reinterpret_cast<void*>(GetProcAddress(kernel.Get(), "MoveFileExA")))
-                                   : nullptr;
-    if (moveFileEx) {
-        if (moveFileEx(source, target, MOVEFILE_REPLACE_EXISTING)) return;
+    const OptionalFunction<MoveFileExFunction> moveFileEx("KERNEL32.DLL", "MoveFileExA");
+    if (moveFileEx.Get()) {
+        if (moveFileEx.Get()(source, target, MOVEFILE_REPLACE_EXISTING)) return;
         const DWORD failure = GetLastError();
         // Windows 95 exports it as a stub that does nothing.
         if (failure != ERROR_CALL_NOT_IMPLEMENTED) CFileException::ThrowOsError(static_cast<LONG>(failure), target);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "classlib/module_function.h"
 #include "platform/version.h"
-#include "util/module_function.h"
 
 namespace {
 

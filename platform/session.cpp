@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "classlib/module_function.h"
 #include "fileinfo/file_helpers.h"
 #include "fileinfo/version_info.h"
 #include "platform/version.h"
 #include "util/dbcs_string.h"
-#include "util/module_function.h"
 #include "util/registry.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "util/module_function.h"
+#include "classlib/module_function.h"
 
 int CallAlphaBlend(HDC destination, int xDest, int yDest, int widthDest, int heightDest, HDC source, int xSource,
                    int ySource, int widthSource, int heightSource, BlendWord blend)

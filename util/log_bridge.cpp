@@ -1,8 +1,8 @@
 #include "util/log_bridge.h"
 
 #include "classlib/cstring.h"
+#include "classlib/module_function.h"
 #include "classlib/unique_resource.h"
-#include "util/module_function.h"
 #include "util/module_path.h"
 
 namespace {
