@@ -1,6 +1,7 @@
 #include "host/veskaro_client.h"
 
 #include "cfgfile/cfg_file_list.h"
+#include "classlib/module_function.h"
 #include "util/module_path.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 template <typename Function>
 bool Resolve(HMODULE module, const char* name, Function& function, std::string& error)
 {
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    function = GetProcAddressAs<Function>(module, name);
     if (!function) error = std::string("VESKARO.DLL does not export ") + name;
     return function != nullptr;
 }
