@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "classlib/module_function.h"
+
 namespace {
 
 CString FullPathOf(const char* fileName)
@@ -31,9 +33,7 @@ bool BasicInformationOf(HANDLE file, FILETIME& created, FILETIME& accessed, FILE
     using QueryFunction = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
     constexpr int kFileBasicInfo = 0;
     const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");  // always loaded: nothing to release
-    const auto query = kernel ? reinterpret_cast<QueryFunction>(reinterpret_cast<void*>(
-                                    GetProcAddress(kernel, "GetFileInformationByHandleEx")))
-                              : nullptr;
+    const auto query = kernel ? GetProcAddressAs<QueryFunction>(kernel, "GetFileInformationByHandleEx") : nullptr;
     BasicInformation info;
     if (!query || !query(file, kFileBasicInfo, &info, sizeof info)) return false;
     const auto toFileTime = [](const LARGE_INTEGER& value) {
