@@ -15,6 +15,9 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 # ABI) and its linker.
 command -v clang-14 >/dev/null 2>&1 || command -v clang >/dev/null 2>&1 || need+=(clang)
 command -v lld-link-14 >/dev/null 2>&1 || command -v lld-link >/dev/null 2>&1 || need+=(lld)
+# MERIDAN.EXE links with lld (ld.lld, in lld) against an import library that
+# delay-loads USER32 (llvm-dlltool; llvm-readobj checks it).
+command -v llvm-dlltool-14 >/dev/null 2>&1 || command -v llvm-dlltool >/dev/null 2>&1 || need+=(llvm)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v wine >/dev/null 2>&1 || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
