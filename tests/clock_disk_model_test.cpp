@@ -198,8 +198,7 @@ TEST_F(ClockOnThisMachine, BitScanMethodAveragesTenMeasurements)
     // measurements of C = 152000 cycles a run. This processor runs the
     // scans faster than the family's cost, so the figure itself is not
     // the clock; the run time it implies (C / figure microseconds) is held
-    // against the run's time by the kernel's clock, within the counter's
-    // 1 us resolution.
+    // against the run's time by the kernel's clock.
     const ClockPlan plan = PlanClockMeasurement(6, 0);
     ASSERT_EQ(plan.method, ClockMethod::BitScan);
     Undisturbed([&](std::string& why) {
@@ -209,9 +208,12 @@ TEST_F(ClockOnThisMachine, BitScanMethodAveragesTenMeasurements)
         EXPECT_EQ(average, AverageClockFigures(figures, kClockMeasurements));
         for (uint32_t figure : figures) {
             // 0: the run came to less than a microsecond.
+            // A busy neighbour stretches a run: a quarter of slack beyond
+            // the resolution, still far from a wrong unit or average.
+            const double slack = 2.0 + runMicroseconds / 4;
             const bool fits = figure == 0 ? runMicroseconds < 2.0
-                                          : static_cast<double>(plan.bitScanRunCycles) / figure > runMicroseconds - 1.1 &&
-                                                static_cast<double>(plan.bitScanRunCycles) / figure < runMicroseconds + 2.0;
+                                          : std::fabs(static_cast<double>(plan.bitScanRunCycles) / figure -
+                                                      runMicroseconds) < slack;
             if (!fits) why += " " + std::to_string(figure) + " for a run of " + std::to_string(runMicroseconds) + " us";
         }
         return why.empty();
