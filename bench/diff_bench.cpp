@@ -25,6 +25,7 @@
 #include "cfgfile/cfg_file_compare.h"
 #include "classlib/archive.h"
 #include "classlib/unique_resource.h"
+#include "host/stored_capture.h"
 
 namespace {
 
@@ -236,23 +237,14 @@ int Core(bool quick)
     return linear && ok ? 0 : 1;
 }
 
-bool Load(const std::string& path, CCfgFileList& list)
-{
-    try {
-        CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
-        CArchive archive(&file, CArchive::load, 1 << 16);
-        return list.LoadFromArchive(archive) != 0;
-    } catch (const CFileException&) {
-        return false;
-    }
-}
 
 // Where the command's time goes: loading both captures, comparing.
 int Profile(const std::string& oldPath, const std::string& newPath)
 {
     CCfgFileList oldList, newList;
     const double start = Now();
-    if (!Load(oldPath, oldList) || !Load(newPath, newList)) return 1;
+    std::string error;
+    if (!LoadStoredCapture(oldPath, oldList, error) || !LoadStoredCapture(newPath, newList, error, &oldList)) return 1;
     const double loaded = Now();
     const CaptureDiff diff = CompareCaptures(oldList, newList);
     const double compared = Now();

@@ -1,7 +1,9 @@
 #include "cfgfile/cfg_file_archive.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "cfgfile/capture_buffers.h"
 #include "classlib/replacing_file.h"
 
 namespace {
@@ -41,6 +43,7 @@ void ReadBytes(CArchive& archive, int32_t count, CCfgFileData& record)
 {
     CheckFits(archive, static_cast<uint32_t>(count));
     uint8_t* owned = CCfgFileData::AllocateBytes(count);
+    PopulatePages(owned, static_cast<size_t>(count));  // quicker than a fault per page during the read
     if (count > 0 && archive.Read(owned, static_cast<UINT>(count)) != static_cast<UINT>(count)) {
         CCfgFileData::FreeBytes(owned);
         CFileException::Throw(CFileException::endOfFile);
@@ -48,7 +51,36 @@ void ReadBytes(CArchive& archive, int32_t count, CCfgFileData& record)
     record.SetBytes(owned, count);
 }
 
-void ReadRecord(CArchive& archive, CCfgFileData& record)
+// Lines of a record loaded beside its twin in another capture: each line
+// is looked for a few lines on from where the last shared one was, so a
+// changed, added or removed line (up to the window) keeps the rest shared.
+class TwinLines {
+public:
+    explicit TwinLines(const CStringArray* lines) : lines_(lines) {}
+
+    void Load(CArchive& archive, CString& line)
+    {
+        const CString* expected = lines_ && next_ < lines_->GetSize() ? &lines_->GetAt(next_) : nullptr;
+        LoadText(archive, line, expected);
+        if (!lines_) return;
+        const int end = std::min(lines_->GetSize(), next_ + kWindow);
+        for (int at = next_; at < end; ++at) {
+            const CString& twin = lines_->GetAt(at);
+            if (twin.c_str() == line.c_str() || (twin.GetLength() == line.GetLength() && twin == line)) {
+                line = twin;
+                next_ = at + 1;
+                return;
+            }
+        }
+    }
+
+private:
+    static constexpr int kWindow = 8;
+    const CStringArray* lines_;
+    int next_ = 0;
+};
+
+void ReadRecord(CArchive& archive, CCfgFileData& record, const CCfgFileData* twin = nullptr)
 {
     int32_t kind = 0, count = 0;
     archive >> record.m_strName >> record.m_strFolder >> kind >> count;
@@ -58,11 +90,12 @@ void ReadRecord(CArchive& archive, CCfgFileData& record)
     case kCfgFileText: {
         const DWORD lines = archive.ReadCount();
         CheckFits(archive, lines);  // a line takes at least its length byte
-        for (DWORD i = 0; i < lines; ++i) {
-            CString line;
-            archive >> line;
-            record.m_saLines.Add(std::move(line));
-        }
+        CStringArray& texts = record.m_saLines;
+        texts.SetSize(static_cast<int>(lines));
+        const bool paired = twin && twin->m_nKind == kCfgFileText && twin->m_strName == record.m_strName &&
+                            twin->m_strFolder == record.m_strFolder;
+        TwinLines twinLines(paired ? &twin->m_saLines : nullptr);
+        for (int i = 0; i < texts.GetSize(); ++i) twinLines.Load(archive, texts.ElementAt(i));
         record.m_nByteCount = count;
         break;
     }
@@ -132,7 +165,7 @@ int LoadCfgFileData(CCfgFileData& record, CArchive& archive)
     return 1;
 }
 
-int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CFileException* error)
+int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CFileException* error, const CCfgFileList* sharing)
 {
     if (!archive.IsLoading()) return 0;
     try {
@@ -141,9 +174,10 @@ int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CFileException* error
         if (count < 0) Corrupt();
         CheckFits(archive, static_cast<uint32_t>(count));  // a record takes more than a byte
         CCfgFileList loaded;
+        POSITION twin = sharing ? sharing->GetHeadPosition() : nullptr;
         for (int32_t i = 0; i < count; ++i) {
             auto record = std::make_unique<CCfgFileData>();
-            ReadRecord(archive, *record);
+            ReadRecord(archive, *record, twin ? CCfgFileList::GetNext(twin) : nullptr);
             loaded.AddTail(record.release());
         }
         if (archive.GetBytesLeft() != 0) Corrupt();  // more records than the count says

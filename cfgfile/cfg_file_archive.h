@@ -22,4 +22,8 @@ int StoreCfgFileList(const CCfgFileList& list, const char* path, CFileException*
 int LoadCfgFileData(CCfgFileData& record, CArchive& archive);
 // *error (when given) says why a list was not loaded: damage, or too little
 // memory (ERROR_NOT_ENOUGH_MEMORY) for a form that is whole.
-int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CFileException* error = nullptr);
+// A text line equal to the line near the same place of the record at the
+// same place of *sharing (same folder and name) shares that line's block,
+// so two captures of one machine hold their common lines once.
+int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CFileException* error = nullptr,
+                    const CCfgFileList* sharing = nullptr);

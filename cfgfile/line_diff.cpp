@@ -16,6 +16,12 @@ struct ChangeBlock {
     int oldFirst, oldCount, newFirst, newCount;
 };
 
+// Lines loaded beside their twins share one block: equal at once.
+bool SameLine(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.data() == b.data() || a == b);
+}
+
 // Word at a time: equal hashes are still confirmed by the texts.
 uint32_t HashLine(std::string_view text)
 {
@@ -122,7 +128,7 @@ void MatchMiddle(const Lines& oldLines, const Lines& newLines, int first, int ol
     if (n == 0 || m == 0) return;
     // Few, scattered changes: the texts compared in place, where unequal
     // lengths or first bytes settle most comparisons.
-    auto equal = [&](int i, int j) { return oldLines[static_cast<size_t>(first + i)] == newLines[static_cast<size_t>(first + j)]; };
+    auto equal = [&](int i, int j) { return SameLine(oldLines[static_cast<size_t>(first + i)], newLines[static_cast<size_t>(first + j)]); };
     std::vector<std::pair<int, int>> kept;
     if (!MatchSequences(n, m, equal, kept, DirectBudget(n, m))) {
         std::vector<uint32_t> oldHash(static_cast<size_t>(n)), newHash(static_cast<size_t>(m));
@@ -163,11 +169,11 @@ std::vector<std::pair<int, int>> MatchLines(const Lines& oldLines, const Lines& 
     const int oldSize = static_cast<int>(oldLines.size());
     const int newSize = static_cast<int>(newLines.size());
     int prefix = 0;
-    while (prefix < oldSize && prefix < newSize && oldLines[static_cast<size_t>(prefix)] == newLines[static_cast<size_t>(prefix)])
+    while (prefix < oldSize && prefix < newSize && SameLine(oldLines[static_cast<size_t>(prefix)], newLines[static_cast<size_t>(prefix)]))
         ++prefix;
     int suffix = 0;
     while (suffix < oldSize - prefix && suffix < newSize - prefix &&
-           oldLines[static_cast<size_t>(oldSize - 1 - suffix)] == newLines[static_cast<size_t>(newSize - 1 - suffix)])
+           SameLine(oldLines[static_cast<size_t>(oldSize - 1 - suffix)], newLines[static_cast<size_t>(newSize - 1 - suffix)]))
         ++suffix;
 
     std::vector<std::pair<int, int>> matches;

@@ -257,7 +257,9 @@ CArchive& operator<<(CArchive& archive, const CString& text)
     return archive;
 }
 
-CArchive& operator>>(CArchive& archive, CString& text)
+namespace {
+
+uint32_t LoadTextLength(CArchive& archive)
 {
     uint8_t shortLength = 0;
     archive >> shortLength;
@@ -274,16 +276,35 @@ CArchive& operator>>(CArchive& archive, CString& text)
     }
     // A length the file cannot hold is damage, found before any allocation.
     if (length > 0x7FFFFFFEu || length > archive.GetBytesLeft()) CFileException::Throw(CFileException::invalidFile);
-    CString result;
-    if (length > 0) {
-        char* buffer = result.GetBuffer(static_cast<int>(length));
-        if (archive.Read(buffer, length) != length) {
-            result.ReleaseBuffer(0);
-            CFileException::Throw(CFileException::endOfFile, ERROR_HANDLE_EOF,
-                                  archive.GetFile() ? archive.GetFile()->GetFilePath().c_str() : nullptr);
-        }
-        result.ReleaseBuffer(static_cast<int>(length));
+    return length;
+}
+
+}  // namespace
+
+void LoadText(CArchive& archive, CString& text, const CString* same)
+{
+    const uint32_t length = LoadTextLength(archive);
+    if (const uint8_t* waiting = archive.TakeBuffered(length)) {
+        // The whole text is in the buffer: compared or copied in place.
+        if (same && static_cast<uint32_t>(same->GetLength()) == length && std::memcmp(waiting, same->c_str(), length) == 0)
+            text = *same;
+        else
+            text = CString(reinterpret_cast<const char*>(waiting), static_cast<int>(length));
+        return;
     }
+    CString result;
+    char* buffer = result.GetBuffer(static_cast<int>(length));
+    if (archive.Read(buffer, length) != length) {
+        result.ReleaseBuffer(0);
+        CFileException::Throw(CFileException::endOfFile, ERROR_HANDLE_EOF,
+                              archive.GetFile() ? archive.GetFile()->GetFilePath().c_str() : nullptr);
+    }
+    result.ReleaseBuffer(static_cast<int>(length));
     text = std::move(result);
+}
+
+CArchive& operator>>(CArchive& archive, CString& text)
+{
+    LoadText(archive, text, nullptr);
     return archive;
 }

@@ -38,6 +38,16 @@ public:
     void Close();
     void Abort() noexcept;  // drops unwritten bytes
 
+    // The next count bytes of a loading archive where they all wait in the
+    // buffer (then taken; valid until the next read), else null.
+    const uint8_t* TakeBuffered(size_t count)
+    {
+        if (m_nMode != load || m_nMax - m_nCur < count) return nullptr;
+        const uint8_t* bytes = m_buffer + m_nCur;
+        m_nCur += count;
+        return bytes;
+    }
+
     // The next byte, or -1 at the end of the file.
     int ReadByte()
     {
@@ -87,9 +97,13 @@ private:
     CArchive& ReadValue(T& value)
     {
         uint8_t bytes[sizeof(T)];
-        ReadExactly(bytes, sizeof bytes);
+        const uint8_t* from = TakeBuffered(sizeof bytes);  // in place, the usual case
+        if (!from) {
+            ReadExactly(bytes, sizeof bytes);
+            from = bytes;
+        }
         uint64_t v = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+        for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<uint64_t>(from[i]) << (8 * i);
         value = static_cast<T>(v);
         return *this;
     }
@@ -119,3 +133,6 @@ private:
 // 16-bit length, else 0xFF, 0xFFFF and a 32-bit length; then the bytes.
 CArchive& operator<<(CArchive& archive, const CString& text);
 CArchive& operator>>(CArchive& archive, CString& text);
+// The same, where a text equal to *same (when given) becomes a copy of it,
+// sharing its block: two captures of one machine hold most lines once.
+void LoadText(CArchive& archive, CString& text, const CString* same);

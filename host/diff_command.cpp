@@ -33,9 +33,9 @@ bool CaptureFresh(CCfgFileList& list, std::string& error)
     return true;
 }
 
-bool LoadSide(const std::string& name, CCfgFileList& list, std::string& error)
+bool LoadSide(const std::string& name, CCfgFileList& list, std::string& error, const CCfgFileList* sharing = nullptr)
 {
-    return name == kFreshCapture ? CaptureFresh(list, error) : LoadStoredCapture(name, list, error);
+    return name == kFreshCapture ? CaptureFresh(list, error) : LoadStoredCapture(name, list, error, sharing);
 }
 
 int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
@@ -49,7 +49,7 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
 
     const DiffSides sides{args[0], args[1]};
     CCfgFileList oldList, newList;
-    if (!LoadSide(sides.oldName, oldList, error) || !LoadSide(sides.newName, newList, error)) return Fail(kExitTrouble, error);
+    if (!LoadSide(sides.oldName, oldList, error) || !LoadSide(sides.newName, newList, error, &oldList)) return Fail(kExitTrouble, error);
 
     const CaptureDiff diff = CompareCaptures(oldList, newList, context);
     // Formatted whole before anything is written.

@@ -3,7 +3,7 @@
 #include "cfgfile/cfg_file_archive.h"
 #include "classlib/archive.h"
 
-bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string& error)
+bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string& error, const CCfgFileList* sharing)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -21,9 +21,9 @@ bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string&
             return false;
         }
         // Large reads: a stored capture runs to tens of megabytes.
-        CArchive archive(&file, CArchive::load, 1 << 16);
+        CArchive archive(&file, CArchive::load, 1 << 18);
         CFileException failure;
-        if (!LoadCfgFileList(list, archive, &failure)) {
+        if (!LoadCfgFileList(list, archive, &failure, sharing)) {
             error = failure.m_lOsError == ERROR_NOT_ENOUGH_MEMORY
                         ? "cannot read " + path + ": " + failure.Reason()
                         : path + " is not a stored capture, or it is damaged or truncated";
