@@ -226,3 +226,49 @@ TEST(ArchiveFormTest, EveryTruncationAndCorruptionIsRefused)
 }
 
 }  // namespace
+
+// A capture loaded beside another holds the lines its records share with
+// their twins (same place, folder and name) once, and reads the same as
+// when loaded alone, whatever the archive's block size.
+TEST(ArchiveFormTest, LoadingBesideAnotherCaptureSharesCommonLines)
+{
+    const auto textRecord = [](const char* name, std::initializer_list<const char*> lines) {
+        CCfgFileData* record = Record(name, "c:\\etc", kCfgFileText);
+        for (const char* line : lines) record->m_saLines.Add(CString(line));
+        return record;
+    };
+    CCfgFileList oldList, newList;
+    oldList.AddTail(textRecord("a.ini", {"x=1", "y=2", "z=3", "w=4", ""}));
+    oldList.AddTail(textRecord("b.ini", {"same"}));
+    newList.AddTail(textRecord("a.ini", {"x=1", "y=changed", "z=3", "added", "w=4", ""}));
+    newList.AddTail(textRecord("other.ini", {"same"}));
+    const std::string oldBytes = Stored(oldList), newBytes = Stored(newList);
+
+    test::ScratchDir dir;
+    const std::string oldPath = dir.File("old.vsk"), newPath = dir.File("new.vsk");
+    test::WriteFileBytes(oldPath, oldBytes);
+    test::WriteFileBytes(newPath, newBytes);
+    for (int blockSize : {16, 4096}) {
+        const auto load = [blockSize](const std::string& path, CCfgFileList& list, const CCfgFileList* sharing) {
+            CFile file(path.c_str(), CFile::modeRead);
+            CArchive archive(&file, CArchive::load, blockSize);
+            return LoadCfgFileList(list, archive, nullptr, sharing);
+        };
+        CCfgFileList oldLoaded, newLoaded;
+        ASSERT_EQ(load(oldPath, oldLoaded, nullptr), 1);
+        ASSERT_EQ(load(newPath, newLoaded, &oldLoaded), 1);
+        EXPECT_EQ(Stored(newLoaded), newBytes) << blockSize;
+
+        const CStringArray& before = oldLoaded.m_list.GetHead()->m_saLines;
+        const CStringArray& after = newLoaded.m_list.GetHead()->m_saLines;
+        const std::pair<int, int> shared[] = {{0, 0}, {2, 2}, {3, 4}};
+        for (const auto& [oldAt, newAt] : shared) {
+            EXPECT_EQ(after[newAt].c_str(), before[oldAt].c_str()) << blockSize << " line " << newAt;
+            EXPECT_EQ(after[newAt].GetRefCount(), 2);
+        }
+        EXPECT_EQ(after[1].GetRefCount(), 1);
+        EXPECT_EQ(after[3].GetRefCount(), 1);
+        // Another file's line stays its own, equal text or not.
+        EXPECT_EQ(newLoaded.m_list.GetTail()->m_saLines[0].GetRefCount(), 1);
+    }
+}
