@@ -54,6 +54,11 @@ public:
         }
     }
     const LineViews& Views() const { return views_; }
+    // The decoded lines outlive this view, in the diff whose hunks show them.
+    void KeepDecoded(std::vector<CString>& into)
+    {
+        into.insert(into.end(), decoded_.begin(), decoded_.end());
+    }
 
 private:
     std::vector<CString> decoded_;
@@ -87,15 +92,16 @@ void CompareStatus(const CFileStatus& a, const CFileStatus& b, std::vector<Statu
 // A record on one side only: its whole content is the change.
 RecordDiff OneSided(RecordChange change, const CCfgFileData& record, int context)
 {
-    RecordDiff diff{change, nullptr, nullptr, RecordShape::kError, RecordShape::kError, {}, {}, {}, 0};
+    RecordDiff diff{change, nullptr, nullptr, RecordShape::kError, RecordShape::kError, {}, {}, {}, {}, 0};
     const RecordShape shape = ShapeOf(record);
     const bool added = change == RecordChange::kAdded;
     (added ? diff.newRecord : diff.oldRecord) = &record;
     diff.oldShape = diff.newShape = shape;
     if (HasLines(shape)) {
-        const RecordLines lines(&record);
+        RecordLines lines(&record);
         const LineViews none;
         diff.lines = added ? DiffLines(none, lines.Views(), context) : DiffLines(lines.Views(), none, context);
+        lines.KeepDecoded(diff.decodedLines);
     } else if (shape == RecordShape::kBinary) {
         SetRanges(diff, diff.oldRecord, diff.newRecord);
     }
@@ -105,13 +111,17 @@ RecordDiff OneSided(RecordChange change, const CCfgFileData& record, int context
 // False when the pair holds no change.
 bool ComparePair(const CCfgFileData& oldRecord, const CCfgFileData& newRecord, int context, RecordDiff& diff)
 {
-    diff = RecordDiff{RecordChange::kChanged, &oldRecord, &newRecord, ShapeOf(oldRecord), ShapeOf(newRecord), {}, {}, {}, 0};
+    diff = RecordDiff{RecordChange::kChanged, &oldRecord, &newRecord, ShapeOf(oldRecord), ShapeOf(newRecord), {}, {}, {}, {}, 0};
     const bool sameShape = SameShape(oldRecord, diff.oldShape, newRecord, diff.newShape);
     // An error record's status is the constructor's, not the file's.
     if (!IsError(diff.oldShape) && !IsError(diff.newShape)) CompareStatus(oldRecord.m_Status, newRecord.m_Status, diff.status);
     if (HasLines(diff.oldShape) && HasLines(diff.newShape)) {
-        const RecordLines oldLines(&oldRecord), newLines(&newRecord);
+        RecordLines oldLines(&oldRecord), newLines(&newRecord);
         diff.lines = DiffLines(oldLines.Views(), newLines.Views(), context);
+        if (!diff.lines.hunks.empty()) {
+            oldLines.KeepDecoded(diff.decodedLines);
+            newLines.KeepDecoded(diff.decodedLines);
+        }
         // A body shown as a notice (UTF-8, big-endian) hides its changes
         // from the lines: the bytes still tell.
         if (diff.lines.hunks.empty() && HasBytes(diff.oldShape) && HasBytes(diff.newShape)) SetRanges(diff, &oldRecord, &newRecord);

@@ -41,6 +41,7 @@ struct RecordDiff {
     RecordShape oldShape, newShape;  // of the side that has the record
     std::vector<StatusChange> status;
     LineDiff lines;                  // text and Unicode records
+    std::vector<CString> decodedLines;  // a Unicode record's lines, which the hunks view
     std::vector<ByteRange> ranges;   // binary records (and Unicode ones whose lines hide the change)
     uint64_t changedBytes = 0;       // over the ranges, the longer side of each
 

@@ -159,7 +159,7 @@ std::vector<ChangeBlock> ChangeBlocks(const std::vector<std::pair<int, int>>& ma
 
 void AppendLines(DiffHunk& hunk, char op, const Lines& lines, int first, int count)
 {
-    for (int i = first; i < first + count; ++i) hunk.lines.push_back({op, std::string(lines[static_cast<size_t>(i)])});
+    for (int i = first; i < first + count; ++i) hunk.lines.push_back({op, lines[static_cast<size_t>(i)]});
 }
 
 }  // namespace

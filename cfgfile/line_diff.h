@@ -7,10 +7,11 @@
 #include <vector>
 
 // One line of a hunk: ' ' context, '-' only in the old text, '+' only in
-// the new one.
+// the new one. The text is the compared line's own: valid as long as the
+// compared texts are.
 struct DiffLine {
     char op;
-    std::string text;
+    std::string_view text;
 };
 
 // "@@ -oldStart,oldCount +newStart,newCount @@": lines count from 1; an

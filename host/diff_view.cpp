@@ -266,7 +266,7 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
             json.Key("new_start").Number(hunk.newStart).Key("new_count").Number(hunk.newCount);
             json.Key("lines").BeginArray();
             for (const DiffLine& line : hunk.lines) {
-                json.BeginObject().Key("op").Utf8(std::string(1, line.op)).Key("text").Ansi(line.text).EndObject();
+                json.BeginObject().Key("op").Utf8(std::string(1, line.op)).Key("text").Ansi(std::string(line.text)).EndObject();
             }
             json.EndArray();
             json.EndObject();

@@ -58,7 +58,19 @@ std::unique_ptr<TextOutput> g_err;
 
 }  // namespace
 
-std::string AnsiToUtf8(const std::string& ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
+namespace {
+
+// ASCII reads the same in every ANSI code page and in UTF-8.
+bool IsAscii(const std::string& text)
+{
+    unsigned char any = 0;
+    for (const char c : text) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+}  // namespace
+
+std::string AnsiToUtf8(const std::string& ansi) { return IsAscii(ansi) ? ansi : Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
 
 void AppendShown(std::string& out, const char* text, size_t length)
 {
@@ -96,7 +108,7 @@ void TextOutput::WriteAnsi(const std::string& text)
         DWORD written = 0;
         WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     } else {
-        if (!WriteAll(handle_, AnsiToUtf8(text))) failed_ = true;
+        if (!(IsAscii(text) ? WriteAll(handle_, text) : WriteAll(handle_, AnsiToUtf8(text)))) failed_ = true;
     }
 }
 

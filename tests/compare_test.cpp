@@ -41,7 +41,7 @@ std::string Unified(const LineDiff& diff)
     for (const DiffHunk& hunk : diff.hunks) {
         text += "@@ -" + std::to_string(hunk.oldStart) + "," + std::to_string(hunk.oldCount) + " +" +
                 std::to_string(hunk.newStart) + "," + std::to_string(hunk.newCount) + " @@\n";
-        for (const DiffLine& line : hunk.lines) text += line.op + line.text + "\n";
+        for (const DiffLine& line : hunk.lines) text += line.op + std::string(line.text) + "\n";
     }
     return text;
 }
@@ -109,7 +109,7 @@ std::vector<std::string> Patch(const std::vector<std::string>& oldLines, const L
         const size_t first = static_cast<size_t>(hunk.oldCount > 0 ? hunk.oldStart - 1 : hunk.oldStart);
         while (at < first) out.push_back(oldLines[at++]);
         for (const DiffLine& line : hunk.lines) {
-            if (line.op != '-') out.push_back(line.text);
+            if (line.op != '-') out.emplace_back(line.text);
             if (line.op != '+') {
                 EXPECT_EQ(oldLines[at], line.text);
                 ++at;
