@@ -53,6 +53,8 @@ compare "1,000 text files of 1,000 lines (1 % changed) and 20 binary files of 1 
     old.arc new.arc diff -ru old new
 compare "one 200,000-line file, 10 lines changed" 1.5 big_old.arc big_new.arc diff -u big_old.txt big_new.txt
 echo "  where the time goes:"
+read -r start_min start_median <<<"$(timed run "$meridan" --help)"
+printf '  start and end of MERIDAN.EXE under Wine (--help): min %.3f s, median %.3f s\n' "$start_min" "$start_median"
 run "$root/build/bench/diff_bench.exe" profile "$win\\old.arc" "$win\\new.arc"
 run "$root/build/bench/diff_bench.exe" profile "$win\\big_old.arc" "$win\\big_new.arc"
 
