@@ -242,14 +242,25 @@ int Core(bool quick)
 int Profile(const std::string& oldPath, const std::string& newPath)
 {
     CCfgFileList oldList, newList;
-    const double start = Now();
     std::string error;
-    if (!LoadStoredCapture(oldPath, oldList, error) || !LoadStoredCapture(newPath, newList, error, &oldList)) return 1;
-    const double loaded = Now();
-    const CaptureDiff diff = CompareCaptures(oldList, newList);
-    const double compared = Now();
-    std::printf("  in the process: loading both %.3f s, comparing %.3f s (%zu records differ)\n", loaded - start,
-                compared - loaded, diff.records.size());
+    const double start = Now();
+    if (!LoadStoredCapture(oldPath, oldList, error)) return 1;
+    const double oldLoaded = Now();
+    if (!LoadStoredCapture(newPath, newList, error, &oldList)) return 1;
+    const double newLoaded = Now();
+    double compared = 0, freed = 0;
+    size_t differing = 0;
+    {
+        const CaptureDiff diff = CompareCaptures(oldList, newList);
+        compared = Now();
+        differing = diff.records.size();
+    }
+    oldList.RemoveAll();
+    newList.RemoveAll();
+    freed = Now();
+    std::printf("  in the process: loading the old %.3f s, the new beside it %.3f s, comparing %.3f s (%zu records "
+                "differ), freeing all %.3f s\n",
+                oldLoaded - start, newLoaded - oldLoaded, compared - newLoaded, differing, freed - compared);
     return 0;
 }
 

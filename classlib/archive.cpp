@@ -279,6 +279,21 @@ uint32_t LoadTextLength(CArchive& archive)
     return length;
 }
 
+// Equality a word at a time, inline: most texts compared here are short
+// lines, where a call to the C runtime's memcmp costs more than the bytes.
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t count)
+{
+    for (; count >= 4; a += 4, b += 4, count -= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        if (x != y) return false;
+    }
+    for (; count > 0; ++a, ++b, --count)
+        if (*a != *b) return false;
+    return true;
+}
+
 }  // namespace
 
 void LoadText(CArchive& archive, CString& text, const CString* same)
@@ -286,7 +301,7 @@ void LoadText(CArchive& archive, CString& text, const CString* same)
     const uint32_t length = LoadTextLength(archive);
     if (const uint8_t* waiting = archive.TakeBuffered(length)) {
         // The whole text is in the buffer: compared or copied in place.
-        if (same && static_cast<uint32_t>(same->GetLength()) == length && std::memcmp(waiting, same->c_str(), length) == 0)
+        if (same && static_cast<uint32_t>(same->GetLength()) == length && SameBytes(waiting, reinterpret_cast<const uint8_t*>(same->c_str()), length))
             text = *same;
         else
             text = CString(reinterpret_cast<const char*>(waiting), static_cast<int>(length));
