@@ -148,7 +148,10 @@ template <typename Equal>
 bool MatchGreedy(int n, int m, Equal& equal, std::vector<std::pair<int, int>>& matches)
 {
     const uint64_t limit = 4ull * (static_cast<uint64_t>(n) + m) + 1024;
-    const int offset = n + m + 1;
+    // The rounds it may take: the diagonals beyond them are never reached.
+    int most = 0;
+    while (most < n + m && static_cast<uint64_t>(most + 1) * (most + 1) <= limit) ++most;
+    const int offset = most + 1;
     std::vector<int> furthest(static_cast<size_t>(2 * offset + 1), 0);
     std::vector<int> history;         // round d's points on diagonals -d..d
     std::vector<size_t> roundStart;
@@ -170,6 +173,7 @@ bool MatchGreedy(int n, int m, Equal& equal, std::vector<std::pair<int, int>>& m
     // Back from the end, round by round: each round's snake is kept.
     auto point = [&](int d, int k) { return history[roundStart[static_cast<size_t>(d)] + static_cast<size_t>(k + d)]; };
     std::vector<std::pair<int, int>> reversed;
+    reversed.reserve(static_cast<size_t>(n < m ? n : m));
     int x = n, y = m;
     for (int d = found; d >= 0; --d) {
         const int k = x - y;

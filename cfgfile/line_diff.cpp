@@ -129,15 +129,19 @@ void MatchMiddle(const Lines& oldLines, const Lines& newLines, int first, int ol
     // Few, scattered changes: the texts compared in place, where unequal
     // lengths or first bytes settle most comparisons.
     auto equal = [&](int i, int j) { return SameLine(oldLines[static_cast<size_t>(first + i)], newLines[static_cast<size_t>(first + j)]); };
-    std::vector<std::pair<int, int>> kept;
-    if (!MatchSequences(n, m, equal, kept, DirectBudget(n, m))) {
+    // Found in place behind the matches so far, then moved to the texts' numbering.
+    const size_t before = matches.size();
+    if (!MatchSequences(n, m, equal, matches, DirectBudget(n, m))) {
         std::vector<uint32_t> oldHash(static_cast<size_t>(n)), newHash(static_cast<size_t>(m));
         for (int i = 0; i < n; ++i) oldHash[static_cast<size_t>(i)] = HashLine(oldLines[static_cast<size_t>(first + i)]);
         for (int i = 0; i < m; ++i) newHash[static_cast<size_t>(i)] = HashLine(newLines[static_cast<size_t>(first + i)]);
         MatchSharedLines(oldLines, newLines, first, oldHash, newHash, matches);
         return;
     }
-    for (const auto& pair : kept) matches.emplace_back(first + pair.first, first + pair.second);
+    for (size_t i = before; i < matches.size(); ++i) {
+        matches[i].first += first;
+        matches[i].second += first;
+    }
 }
 
 std::vector<ChangeBlock> ChangeBlocks(const std::vector<std::pair<int, int>>& matches, int oldSize, int newSize)
