@@ -143,8 +143,10 @@ void AppendRanges(std::string& out, const RecordDiff& record)
 void AppendHunks(std::string& out, const LineDiff& lines)
 {
     for (const DiffHunk& hunk : lines.hunks) {
-        out += "@@ -" + std::to_string(hunk.oldStart) + "," + std::to_string(hunk.oldCount) + " +" +
-               std::to_string(hunk.newStart) + "," + std::to_string(hunk.newCount) + " @@\n";
+        char header[64];
+        const int length = std::snprintf(header, sizeof header, "@@ -%d,%d +%d,%d @@\n", hunk.oldStart, hunk.oldCount,
+                                         hunk.newStart, hunk.newCount);
+        out.append(header, static_cast<size_t>(length));
         for (const DiffLine& line : hunk.lines) {
             out += line.op;
             out += line.text;
@@ -160,11 +162,27 @@ std::string Plural(size_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// About the bytes of the text report, so that it is built in one block.
+size_t TextSizeGuess(const CaptureDiff& diff)
+{
+    size_t bytes = 256;
+    for (const RecordDiff& record : diff.records) {
+        bytes += 256 + record.ranges.size() * 64 + std::min(record.ranges.size(), kDumpedRanges) * 1024;
+        for (const DiffHunk& hunk : record.lines.hunks) {
+            bytes += 32;
+            for (const DiffLine& line : hunk.lines) bytes += line.text.size() + 2;
+        }
+    }
+    return bytes;
+}
+
 }  // namespace
 
 std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides)
 {
-    std::string out = "--- " + SideLabel(sides.oldName) + "\n+++ " + SideLabel(sides.newName) + "\n";
+    std::string out;
+    out.reserve(TextSizeGuess(diff));
+    out += "--- " + SideLabel(sides.oldName) + "\n+++ " + SideLabel(sides.newName) + "\n";
     size_t counts[3] = {0, 0, 0};
     for (const RecordDiff& record : diff.records) {
         ++counts[static_cast<int>(record.change)];
