@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
 command -v diff >/dev/null 2>&1 || "$root/scripts/setup.sh" diffutils
 [ -x /usr/bin/time ] || "$root/scripts/setup.sh" time
-runs=5
+runs=7
 [ "${1:-}" = "--quick" ] && runs=3
 run() { env LC_ALL="${VESKARO_LC_ALL:-ja_JP.UTF-8}" wine "$@"; }
 meridan="$root/build/bin/MERIDAN.EXE"
@@ -32,20 +32,24 @@ min_median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.3f %.3f\n", v[1], v
 # The figures of `runs` runs of a command.
 timed() { for _ in $(seq "$runs"); do seconds "$@"; done | min_median; }
 
+# Ours and GNU diff in turns, so that a change in the machine's load falls
+# on both.
 compare() {
-    local label="$1" goal="$2"
-    shift 2
-    local ours theirs
-    ours=$(timed run "$meridan" diff "$win\\$1" "$win\\$2")
-    theirs=$(timed "${@:3}")
-    read -r ours_min ours_median <<<"$ours"
-    read -r theirs_min theirs_median <<<"$theirs"
+    local label="$1" goal="$2" old="$3" new="$4"
+    shift 4
+    local ours=() theirs=()
+    for _ in $(seq "$runs"); do
+        ours+=("$(seconds run "$meridan" diff "$win\\$old" "$win\\$new")")
+        theirs+=("$(seconds "$@")")
+    done
+    read -r ours_min ours_median <<<"$(printf '%s\n' "${ours[@]}" | min_median)"
+    read -r theirs_min theirs_median <<<"$(printf '%s\n' "${theirs[@]}" | min_median)"
     local ratio verdict
     ratio=$(echo "$ours_min / $theirs_min" | bc -l)
     verdict=ok
     if [ "$(echo "$ratio > $goal" | bc -l)" = 1 ]; then verdict=MISSED; status=1; fi
     printf '%s: MERIDAN.EXE diff min %.3f s, median %.3f s; %s min %.3f s, median %.3f s; ratio of minima %.2f (goal <= %s) %s\n' \
-        "$label" "$ours_min" "$ours_median" "$3 $4" "$theirs_min" "$theirs_median" "$ratio" "$goal" "$verdict"
+        "$label" "$ours_min" "$ours_median" "$1 $2" "$theirs_min" "$theirs_median" "$ratio" "$goal" "$verdict"
 }
 
 cd "$work"
