@@ -170,27 +170,33 @@ bool MatchGreedy(int n, int m, Equal& equal, std::vector<std::pair<int, int>>& m
         history.insert(history.end(), furthest.begin() + (offset - d), furthest.begin() + (offset + d + 1));
         if (found >= 0) break;
     }
-    // Back from the end, round by round: each round's snake is kept.
+    // Back from the end, round by round: each round's snake is kept. The
+    // walk runs twice, to count the kept pairs and then to write them in
+    // place from the back.
     auto point = [&](int d, int k) { return history[roundStart[static_cast<size_t>(d)] + static_cast<size_t>(k + d)]; };
-    std::vector<std::pair<int, int>> reversed;
-    reversed.reserve(static_cast<size_t>(n < m ? n : m));
-    int x = n, y = m;
-    for (int d = found; d >= 0; --d) {
-        const int k = x - y;
-        int startX = 0;
-        int previousK = 0;
-        if (d > 0) {
-            const bool down = k == -d || (k != d && point(d - 1, k - 1) < point(d - 1, k + 1));
-            previousK = down ? k + 1 : k - 1;
-            startX = down ? point(d - 1, previousK) : point(d - 1, previousK) + 1;
+    const auto walk = [&](auto&& keep) {
+        int x = n, y = m;
+        for (int d = found; d >= 0; --d) {
+            const int k = x - y;
+            int startX = 0;
+            int previousK = 0;
+            if (d > 0) {
+                const bool down = k == -d || (k != d && point(d - 1, k - 1) < point(d - 1, k + 1));
+                previousK = down ? k + 1 : k - 1;
+                startX = down ? point(d - 1, previousK) : point(d - 1, previousK) + 1;
+            }
+            while (x > startX) keep(--x, --y);
+            if (d > 0) {
+                x = point(d - 1, previousK);
+                y = x - previousK;
+            }
         }
-        while (x > startX) reversed.emplace_back(--x, --y);
-        if (d > 0) {
-            x = point(d - 1, previousK);
-            y = x - previousK;
-        }
-    }
-    matches.insert(matches.end(), reversed.rbegin(), reversed.rend());
+    };
+    size_t count = 0;
+    walk([&count](int, int) { ++count; });
+    size_t at = matches.size() + count;
+    matches.resize(at);
+    walk([&](int i, int j) { matches[--at] = {i, j}; });
     return true;
 }
 
