@@ -19,6 +19,15 @@ using LineViews = std::vector<std::string_view>;
 std::string MatchKey(const CCfgFileData& record)
 {
     CString key = record.m_strFolder + "\\" + record.m_strName;
+    std::string text(key.c_str(), static_cast<size_t>(key.GetLength()));
+    // Without a byte of 0x80 or above there is no double-byte character,
+    // and upper case is A to Z in every code page: no trip through the
+    // platform's wide texts.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return text;
+    }
     key.MakeUpper();
     return std::string(key.c_str(), static_cast<size_t>(key.GetLength()));
 }
