@@ -301,7 +301,9 @@ void LoadText(CArchive& archive, CString& text, const CString* same)
     const uint32_t length = LoadTextLength(archive);
     if (const uint8_t* waiting = archive.TakeBuffered(length)) {
         // The whole text is in the buffer: compared or copied in place.
-        if (same && static_cast<uint32_t>(same->GetLength()) == length && SameBytes(waiting, reinterpret_cast<const uint8_t*>(same->c_str()), length))
+        const bool equal = same && static_cast<uint32_t>(same->GetLength()) == length &&
+                           SameBytes(waiting, reinterpret_cast<const uint8_t*>(same->c_str()), length);
+        if (equal)
             text = *same;
         else
             text = CString(reinterpret_cast<const char*>(waiting), static_cast<int>(length));

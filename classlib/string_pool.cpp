@@ -60,13 +60,7 @@ public:
     {
         while (InterlockedExchange(const_cast<LONG*>(&lock_), 1) != 0) Sleep(0);
     }
-    // A plain store releases on x86; the barrier keeps the compiler from
-    // moving the guarded work past it.
-    ~SpinGuard()
-    {
-        asm volatile("" ::: "memory");
-        lock_ = 0;
-    }
+    ~SpinGuard() { InterlockedExchange(const_cast<LONG*>(&lock_), 0); }
     SpinGuard(const SpinGuard&) = delete;
     SpinGuard& operator=(const SpinGuard&) = delete;
 
