@@ -170,19 +170,33 @@ size_t LineCount(const CCfgFileList& list)
     return lines;
 }
 
-// Cost per unit at every size against the smallest; linear when the
-// largest stays within the limit.
+// Cost per unit at every size against the smallest's; linear when the
+// largest stays within the limit. Against a baseline run at each size, the
+// cost is the quotient of the two, so that the platform's own growth is
+// not counted.
 void PrintGrowth(Goals& goals, const char* what, const char* unit, const std::vector<size_t>& sizes,
-                 const std::vector<double>& seconds, double limit)
+                 const std::vector<double>& seconds, double limit, const std::vector<double>& baseline = {},
+                 const char* baselineName = nullptr)
 {
-    const double first = seconds[0] / static_cast<double>(sizes[0]);
+    const auto costAt = [&](size_t i) {
+        const double perUnit = seconds[i] / static_cast<double>(sizes[i]);
+        return baseline.empty() ? perUnit : perUnit / (baseline[i] / static_cast<double>(sizes[i]));
+    };
+    const double first = costAt(0);
     double worst = 0;
     for (size_t i = 0; i < sizes.size(); ++i) {
-        const double relative = seconds[i] / static_cast<double>(sizes[i]) / first;
+        const double relative = costAt(i) / first;
         if (relative > worst) worst = relative;
-        std::printf("%-30s %6zu %s: %.3f s, per %s %.2f x the first\n", what, sizes[i], unit, seconds[i], unit, relative);
+        std::printf("%-30s %6zu %s: %.3f s, per %s %.2f x the first", what, sizes[i], unit, seconds[i], unit,
+                    seconds[i] / static_cast<double>(sizes[i]) / (seconds[0] / static_cast<double>(sizes[0])));
+        if (!baseline.empty())
+            std::printf("; %s %.3f s, per %s %.2f x the first; over %s %.2f x the first's", baselineName,
+                        baseline[i], unit, baseline[i] / static_cast<double>(sizes[i]) /
+                        (baseline[0] / static_cast<double>(sizes[0])), baselineName, relative);
+        std::printf("\n");
     }
-    std::printf("%-30s cost per %s at most %.2f x the smallest's (goal <= %.2f) %s\n", what, unit, worst, limit,
+    std::printf("%-30s cost per %s%s%s at most %.2f x the smallest's (goal <= %.2f) %s\n", what, unit,
+                baseline.empty() ? "" : " over ", baseline.empty() ? "" : baselineName, worst, limit,
                 Goals::Verdict(goals.AtMost(worst, limit)));
 }
 
@@ -261,17 +275,22 @@ int main(int argc, char** argv)
         PrintGrowth(goals, "text capture growth", "MB", sizes, seconds, 1.3);
     }
     {
+        // Opening a file in one folder of 10,000 is the platform's cost,
+        // and so is the load of the machine while each count runs: A, timed
+        // in turns at the same count, grows with both. The capture's own
+        // growth is its cost over A's at each count.
         std::vector<size_t> sizes;
-        std::vector<double> seconds;
+        std::vector<double> seconds, baseline;
         for (int count : {1000, 10000}) {
             const Files files("many", count / scale, 1024, true);
             const auto candidates = files.Candidates("");
-            Timings capture;
-            for (int i = 0; i < 3; ++i) capture.seconds.push_back(TimeOnce([&] { CaptureOnce(candidates); }));
+            Timings capture, read;
+            TimeInTurns(3, capture, [&] { CaptureOnce(candidates); }, read, [&] { BaselineRead(files); });
             sizes.push_back(static_cast<size_t>(count / scale));
             seconds.push_back(capture.Min());
+            baseline.push_back(read.Min());
         }
-        PrintGrowth(goals, "small files growth", "file", sizes, seconds, 1.3);
+        PrintGrowth(goals, "small files growth", "file", sizes, seconds, 1.3, baseline, "A");
     }
     return goals.ExitCode();
 }

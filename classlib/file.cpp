@@ -32,8 +32,11 @@ bool BasicInformationOf(HANDLE file, FILETIME& created, FILETIME& accessed, FILE
     };
     using QueryFunction = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
     constexpr int kFileBasicInfo = 0;
-    const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");  // always loaded: nothing to release
-    const auto query = kernel ? GetProcAddressAs<QueryFunction>(kernel, "GetFileInformationByHandleEx") : nullptr;
+    // Looked up once: KERNEL32 stays loaded, and a capture asks per file.
+    static const QueryFunction query = [] {
+        const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+        return kernel ? GetProcAddressAs<QueryFunction>(kernel, "GetFileInformationByHandleEx") : nullptr;
+    }();
     BasicInformation info;
     if (!query || !query(file, kFileBasicInfo, &info, sizeof info)) return false;
     const auto toFileTime = [](const LARGE_INTEGER& value) {
