@@ -12,7 +12,7 @@ find_program(VESKARO_LLD NAMES ld.lld ld.lld-14 REQUIRED)
 find_program(VESKARO_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 
 # The mingw g++ runs its configured GNU ld whatever -fuse-ld says; its
-# "linker" spec names the program that links.
+# specs entry "linker" names the program that links.
 set(VESKARO_LLD_SPECS ${CMAKE_BINARY_DIR}/link-with-lld.specs)
 file(CONFIGURE OUTPUT ${VESKARO_LLD_SPECS} CONTENT "*linker:\n${VESKARO_LLD}\n\n")
 

@@ -228,7 +228,7 @@ TEST(CompareBytesTest, RangesMergeWhenCloserThanSixteenBytes)
 }
 
 // Records for the capture tables.
-struct Spec {
+struct RecordRow {
     const char* folder;
     const char* name;
     int32_t kind;
@@ -236,14 +236,14 @@ struct Spec {
     int32_t mtime;
 };
 
-CCfgFileData* MakeRecord(const Spec& spec)
+CCfgFileData* MakeRecord(const RecordRow& row)
 {
     auto* record = new CCfgFileData;
-    record->m_strFolder = test::Ansi(spec.folder).c_str();
-    record->m_strName = test::Ansi(spec.name).c_str();
-    record->m_nKind = spec.kind;
-    const std::string& body = spec.body;
-    if (spec.kind == kCfgFileText || spec.kind == kCfgFileError) {
+    record->m_strFolder = test::Ansi(row.folder).c_str();
+    record->m_strName = test::Ansi(row.name).c_str();
+    record->m_nKind = row.kind;
+    const std::string& body = row.body;
+    if (row.kind == kCfgFileText || row.kind == kCfgFileError) {
         for (const std::string& line : Split(body)) record->m_saLines.Add(CString(test::Ansi(line.c_str()).c_str()));
     } else {
         const int32_t count = static_cast<int32_t>(body.size());
@@ -252,14 +252,14 @@ CCfgFileData* MakeRecord(const Spec& spec)
         record->SetBytes(bytes, count);
         record->m_Status.m_size = count;
     }
-    record->m_Status.m_mtime = CTime(spec.mtime);
+    record->m_Status.m_mtime = CTime(row.mtime);
     record->m_Status.m_ctime = CTime(900000000);
     return record;
 }
 
-void Fill(CCfgFileList& list, const std::vector<Spec>& specs)
+void Fill(CCfgFileList& list, const std::vector<RecordRow>& rows)
 {
-    for (const Spec& spec : specs) list.AddTail(MakeRecord(spec));
+    for (const RecordRow& row : rows) list.AddTail(MakeRecord(row));
 }
 
 // One line per shown record: change, folder\name, and what changed.
@@ -288,7 +288,7 @@ TEST(CompareCapturesTest, PairsClassifiesAndOrders)
 {
     const struct {
         const char* comment;
-        std::vector<Spec> oldSpecs, newSpecs;
+        std::vector<RecordRow> oldRows, newRows;
         const char* summary;
     } rows[] = {
         {"equal captures", {{"C:\\W", "a.ini", 1, "x y", T1}, {"C:\\W", "b.bin", 2, "abc", T1}},
@@ -337,8 +337,8 @@ TEST(CompareCapturesTest, PairsClassifiesAndOrders)
     };
     for (const auto& row : rows) {
         CCfgFileList oldList, newList;
-        Fill(oldList, row.oldSpecs);
-        Fill(newList, row.newSpecs);
+        Fill(oldList, row.oldRows);
+        Fill(newList, row.newRows);
         EXPECT_EQ(Summary(CompareCaptures(oldList, newList)), test::Utf8FromAnsi(test::Ansi(row.summary))) << row.comment;
     }
 }
