@@ -270,9 +270,12 @@ ProcessResult RunProgramAs(const std::string& program, const std::string& name, 
 
 std::string SysinfoJsonAs(const char* setting, const std::vector<std::string>& extraEnvironment)
 {
-    return RunProgramAs(BinDir() + "MERIDAN.EXE", std::string("vsk_sysinfo_") + setting + ".exe", setting,
-                        {"sysinfo", "--json"}, extraEnvironment)
-        .out;
+    // The setting is keyed by the program's name, shared by the whole
+    // prefix: a name of this process's own, so that tests running at the
+    // same time never take or delete each other's setting.
+    const std::string name =
+        "vsk_sysinfo_" + std::string(setting) + "_" + std::to_string(GetCurrentProcessId()) + ".exe";
+    return RunProgramAs(BinDir() + "MERIDAN.EXE", name, setting, {"sysinfo", "--json"}, extraEnvironment).out;
 }
 
 long long JsonNumber(const std::string& json, const std::string& name)
