@@ -47,12 +47,12 @@ bool IsDosDeviceName(const char* path)
 
 void OpenDiskFile(CFile& file, const char* path, UINT openFlags)
 {
-    if (IsDosDeviceName(path)) CFileException::Throw(CFileException::accessDenied, ERROR_ACCESS_DENIED, path);
+    if (IsDosDeviceName(path)) CFileException::Throw(CFileException::accessDenied, ERROR_BAD_DEVICE, path);
     CFileException error;
     if (!file.Open(path, openFlags, &error)) throw error;
     // Opening a port, a pipe or the console does not wait; reading does.
     if (GetFileType(file.GetHandle()) != FILE_TYPE_DISK) {
         file.Abort();
-        CFileException::Throw(CFileException::accessDenied, ERROR_ACCESS_DENIED, path);
+        CFileException::Throw(CFileException::accessDenied, ERROR_BAD_DEVICE, path);
     }
 }

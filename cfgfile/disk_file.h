@@ -11,5 +11,5 @@ bool IsDosDeviceName(const char* path);
 
 // The capture's open: a device name is refused before any open, and a file
 // that opened but is not a disk file is closed before anything is read.
-// Throws CFileException as CFile's open does.
+// Throws CFileException as CFile's open does; a device with ERROR_BAD_DEVICE.
 void OpenDiskFile(CFile& file, const char* path, UINT openFlags);

@@ -1,6 +1,7 @@
 #include "host/stored_capture.h"
 
 #include "cfgfile/cfg_file_archive.h"
+#include "cfgfile/disk_file.h"
 #include "classlib/archive.h"
 
 bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string& error, const CCfgFileList* sharing)
@@ -11,11 +12,10 @@ bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string&
         return false;
     }
     try {
-        CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
-        if (GetFileType(file.GetHandle()) != FILE_TYPE_DISK) {
-            error = path + " is a device, not a stored capture";
-            return false;
-        }
+        // A port is refused by its name, before an open; nothing else
+        // that is not on disk is ever read.
+        CFile file;
+        OpenDiskFile(file, path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
         if (file.GetLength() == 0) {
             error = path + " is empty, not a stored capture";
             return false;
