@@ -1,6 +1,9 @@
 #include "host/file_access.h"
 
 #include "classlib/file_exception.h"
+#include "classlib/unique_resource.h"
+#include "util/dbcs_string.h"
+#include "util/resource_text.h"
 
 namespace {
 
@@ -8,12 +11,10 @@ namespace {
 // no words of its own for.
 std::string SystemErrorText(DWORD error)
 {
-    char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                        text, sizeof text, nullptr);
-    std::string words(text, length);
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
-        words.pop_back();
+    const UniqueLocal<char> message(GetErrorMessage(error));
+    std::string words = message ? DbcsTrimEnd(message.Get()) : std::string();
+    // In brackets after the number: without the sentence's full stop.
+    while (!words.empty() && words.back() == '.') words = DbcsTrimEnd(words.substr(0, words.size() - 1));
     const std::string number = "Windows error " + std::to_string(error);
     return words.empty() ? number : number + " (" + words + ")";
 }
