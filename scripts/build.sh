@@ -53,5 +53,5 @@ if [ "$stale" = 1 ]; then
         veskaro_step "building VESKARO.DLL, MERIDAN.EXE and the tests (about 90 s)"
     fi
 fi
-veskaro_logged cmake --build "$root/build" -j "$(nproc)" -- --no-print-directory
+veskaro_logged cmake --build "$root/build" -j "${VESKARO_JOBS:-$(nproc)}" -- --no-print-directory
 mv -f "$stamp.next" "$stamp"
