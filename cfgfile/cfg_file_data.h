@@ -18,7 +18,7 @@ enum CfgFileKind : int32_t {
     kCfgFileUnicode = 3,  // kept as raw bytes
 };
 
-class CCfgFileData : public CObject {
+class CCfgFileData final : public CObject {
 public:
     CCfgFileData();
     ~CCfgFileData();

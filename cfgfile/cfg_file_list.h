@@ -5,7 +5,7 @@
 #include "cfgfile/cfg_file_data.h"
 #include "classlib/object_list.h"
 
-class CCfgFileList : public CObject {
+class CCfgFileList final : public CObject {
 public:
     CCfgFileList() : m_list(10) {}
     ~CCfgFileList() { RemoveAll(); }

@@ -57,7 +57,7 @@ protected:
     static CObject* Destroy(Class* object, unsigned flags)
     {
         CObject* self = object;
-        object->~Class();
+        object->Class::~Class();
         if (flags & kDeleteObjectMemory) ::operator delete(static_cast<void*>(object));
         return self;
     }

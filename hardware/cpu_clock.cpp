@@ -90,9 +90,9 @@ void RunBitScans()
 void RunNopLoop()
 {
     __asm__ volatile(
-        "movl $4000, %%ecx\n"
+        "movl %0, %%ecx\n"
         "1:\n\t"
-        "movl $44, %%edx\n"
+        "movl %1, %%edx\n"
         "2:\n\t"
         "nop\n\t"
         "decl %%edx\n\t"
@@ -100,7 +100,7 @@ void RunNopLoop()
         "decl %%ecx\n\t"
         "jnz 1b\n\t"
         :
-        :
+        : "i"(kRunLength), "i"(kInnerLoop)
         : "ecx", "edx", "cc");
 }
 

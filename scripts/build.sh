@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures (once) and builds everything under build/.
-#   scripts/build.sh [--if-changed] [--quiet]
+#   scripts/build.sh [--ubsan] [--if-changed] [--quiet]
+# --ubsan: the clang build with undefined behaviour trapped, under
+# build-ubsan/.
 # --if-changed: nothing at all is done (not even the set-up check) when no
 # file of the tree outside build/ is newer than the stamp of the last good
 # build. --quiet: the tools' output goes to a log that is shown only when a
@@ -9,22 +11,26 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if_changed=0
 quiet=0
+build="$root/build"
+toolchain="$root/cmake/toolchain-i686-mingw.cmake"
 for arg in "$@"; do
     case "$arg" in
+    --ubsan) build="$root/build-ubsan"; toolchain="$root/cmake/toolchain-i686-mingw-clang-ubsan.cmake" ;;
     --if-changed) if_changed=1 ;;
     --quiet) quiet=1 ;;
     *) echo "build.sh: unknown option $arg" >&2; exit 2 ;;
     esac
 done
 
-stamp="$root/build/.last-good-build"
+name="${build#"$root/"}"
+stamp="$build/.last-good-build"
 # Directories count too: a deleted file changes its folder's time.
 changed() {
     [ -f "$stamp" ] || return 0
-    [ -n "$(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -newer "$stamp" -print -quit)" ]
+    [ -n "$(find "$root" \( -path "$root/build" -o -path "$root/build-ubsan" -o -path "$root/.git" \) -prune -o -newer "$stamp" -print -quit)" ]
 }
 if ! changed; then
-    [ "$if_changed" = 1 ] && [ -f "$root/build/bin/MERIDAN.EXE" ] && exit 0
+    [ "$if_changed" = 1 ] && [ -f "$build/bin/MERIDAN.EXE" ] && exit 0
     stale=0
 else
     stale=1
@@ -38,20 +44,20 @@ fi
 source "$root/scripts/steps.sh"
 
 "$root/scripts/setup.sh"
-mkdir -p "$root/build"
+mkdir -p "$build"
 # Taken before the build: a file saved while it runs is newer than the stamp.
 touch "$stamp.next"
-if [ ! -f "$root/build/CMakeCache.txt" ]; then
-    veskaro_step "configuring the build in build/"
-    veskaro_logged cmake -S "$root" -B "$root/build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    veskaro_step "configuring the build in $name/"
+    veskaro_logged cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release
 fi
 if [ "$stale" = 1 ]; then
-    if [ -f "$root/build/bin/MERIDAN.EXE" ]; then
+    if [ -f "$build/bin/MERIDAN.EXE" ]; then
         veskaro_step "building what changed"
     else
         veskaro_step "building VESKARO.DLL, MERIDAN.EXE and the tests (about 90 s)"
     fi
 fi
-veskaro_logged cmake --build "$root/build" -j "${VESKARO_JOBS:-$(nproc)}" -- --no-print-directory
+veskaro_logged cmake --build "$build" -j "${VESKARO_JOBS:-$(nproc)}" -- --no-print-directory
 mv -f "$stamp.next" "$stamp"

@@ -88,7 +88,8 @@ TEST(CCfgFileListTest, AssignEmptyAndSelf)
     CCfgFileList list;
     list.AddTail(MakeRecord("a", kCfgFileText, nullptr, 1));
     list.AddTail(MakeRecord("b", kCfgFileText, nullptr, 1));
-    list = list;  // stays as it is
+    const CCfgFileList& same = list;
+    list = same;  // stays as it is
     EXPECT_EQ(list.GetCount(), 2);
 
     CCfgFileList empty;
