@@ -41,3 +41,14 @@ veskaro_start_server() {
     wineserver -p "$@" 2>/dev/null || true
     wineboot >/dev/null 2>&1 </dev/null || true
 }
+
+# The Windows version names this Wine takes for a program's Version
+# setting, one a line, as its ntdll spells them: any other name would give
+# the default Windows without a word.
+veskaro_windows_names() {
+    local ntdll
+    ntdll="$(dirname "$(command -v wine)")/../lib/i386-linux-gnu/wine/i386-windows/ntdll.dll"
+    [ -f "$ntdll" ] || ntdll="$(find /usr/lib /usr/local/lib /opt -path '*i386-windows/ntdll.dll' -print -quit 2>/dev/null)"
+    [ -n "$ntdll" ] && [ -f "$ntdll" ] || return 1
+    i686-w64-mingw32-strings -el "$ntdll" | grep -xE '(win|nt)[0-9a-z]+|vista' | awk '!seen[$0]++'
+}
