@@ -14,8 +14,8 @@
 #include "classlib/cstring.h"
 
 // A block for at least capacity bytes of text and a NUL; its nAllocLength
-// is set to what it really holds. Throws std::bad_alloc, and its
-// std::bad_array_new_length for a negative capacity.
+// is set to what it really holds. Throws std::bad_alloc; for a negative
+// capacity std::bad_array_new_length, a bad_alloc too.
 CStringData* AllocateStringData(int capacity);
 void FreeStringData(CStringData* data) noexcept;
 
