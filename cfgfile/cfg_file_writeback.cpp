@@ -48,12 +48,13 @@ bool HasCapturedSize(const CCfgFileData& record)
     return written != 0 && written != DefaultCfgFileTime().GetTime();
 }
 
-LinesAgainstFile CompareLinesWithFile(const CCfgFileData& record)
+RecordAgainstFile CompareWithCapturedFile(const CCfgFileData& record)
 {
-    if (!HasCapturedSize(record)) return LinesAgainstFile::unknown;
-    // The status keeps the low 32 bits of the size; a text record holds far less.
+    if (!HasCapturedSize(record)) return RecordAgainstFile::unknown;
+    // The status keeps the low 32 bits of the size; a record holds less
+    // than 2 GB.
     const auto captured = static_cast<int64_t>(static_cast<uint32_t>(record.m_Status.m_size));
-    return WriteBackSize(record) == captured ? LinesAgainstFile::give : LinesAgainstFile::differ;
+    return WriteBackSize(record) == captured ? RecordAgainstFile::gives : RecordAgainstFile::differs;
 }
 
 int CCfgFileData::WriteBack(CString targetPath) const { return WriteBackCfgFile(*this, targetPath); }

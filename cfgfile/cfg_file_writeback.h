@@ -21,10 +21,12 @@ int64_t WriteBackSize(const CCfgFileData& record);
 // record made otherwise, or one whose status read failed, lacks.
 bool HasCapturedSize(const CCfgFileData& record);
 
-// How a text record's lines stand to the file it was captured from.
-enum class LinesAgainstFile {
-    give,       // the lines and CR-LF ends make the captured size
-    differ,     // they do not: long lines split, LF or CR ends, no end after the last
-    unknown,    // the captured size was never read
+// How what WriteBackCfgFile writes stands to the file the record was
+// captured from.
+enum class RecordAgainstFile {
+    gives,    // it makes the captured size
+    differs,  // it does not: for text, long lines split, LF or CR ends, no end
+              // after the last line; for bytes, a file that changed while read
+    unknown,  // the captured size was never read
 };
-LinesAgainstFile CompareLinesWithFile(const CCfgFileData& record);
+RecordAgainstFile CompareWithCapturedFile(const CCfgFileData& record);

@@ -144,20 +144,27 @@ std::string Grouped(int64_t number)
 const char* const kWaysOn = "; --lines writes the lines with CR-LF ends anyway, and a BIN registration captures the bytes";
 
 // Whether the record can be written back as the file it was, and the
-// message when it cannot (a text record keeps lines, not line ends).
+// message when it cannot: a text record keeps lines, not line ends, and
+// the bytes of a file that changed while it was read are not the file.
 bool WritesTheFileBack(const CCfgFileData& record, const std::string& name, std::string& error)
 {
-    if (record.m_nKind != kCfgFileText) return true;
-    switch (CompareLinesWithFile(record)) {
-    case LinesAgainstFile::give: return true;
-    case LinesAgainstFile::differ:
-        error = "cannot restore " + name + " as it was: long lines were split or line ends differ: the lines give " +
-                Grouped(WriteBackSize(record)) + " bytes, the file had " +
-                Grouped(static_cast<uint32_t>(record.m_Status.m_size)) + kWaysOn;
+    const bool text = record.m_nKind == kCfgFileText;
+    const std::string made = Grouped(WriteBackSize(record));
+    const std::string captured = Grouped(static_cast<uint32_t>(record.m_Status.m_size));
+    switch (CompareWithCapturedFile(record)) {
+    case RecordAgainstFile::gives: return true;
+    case RecordAgainstFile::differs:
+        error = "cannot restore " + name + " as it was: " +
+                (text ? "long lines were split or line ends differ: the lines give " + made + " bytes, the file had " +
+                            captured + kWaysOn
+                      : "the record holds " + made + " bytes, the file had " + captured +
+                            " (it changed while it was captured); capture it again");
         return false;
-    case LinesAgainstFile::unknown:
-        error = "cannot restore " + name + " as it was: its captured size is unknown, so its lines cannot be checked against the file" +
-                std::string(kWaysOn);
+    case RecordAgainstFile::unknown:
+        // Bytes are the file's own; lines cannot be checked.
+        if (!text) return true;
+        error = "cannot restore " + name + " as it was: its captured size is unknown, so its lines cannot be checked " +
+                "against the file" + kWaysOn;
         return false;
     }
     return false;
@@ -208,7 +215,9 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
     if (!record) return Fail(kExitFailed, error);
     if (record->m_nKind == kCfgFileError) return Fail(kExitFailed, name + " could not be captured; nothing to restore");
     const bool exact = WritesTheFileBack(*record, name, error);
-    if (!exact && !asLines) return Fail(kExitFailed, error);
+    // --lines takes a text record's lines as they are; bytes are never
+    // written short.
+    if (!exact && (!asLines || record->m_nKind != kCfgFileText)) return Fail(kExitFailed, error);
     CFileException failure;
     if (!WriteBackCfgFile(*record, target.c_str(), &failure)) {
         const CString keptAs = OldTargetKeptAs(failure, target.c_str());

@@ -403,35 +403,42 @@ TEST(WriteBackTest, EveryTargetWhosePathFitsCanBeWritten)
     EXPECT_EQ(why, ERROR_FILENAME_EXCED_RANGE);
 }
 
-// What the host asks before a text record is written back: whether its
-// lines give the file it was captured from.
-TEST(WriteBackTest, LinesAgainstTheCapturedFile)
+// What the host asks before a record is written back: whether its lines,
+// or its bytes, give the file it was captured from.
+TEST(WriteBackTest, RecordsAgainstTheCapturedFile)
 {
     test::ScratchDir dir;
     const struct {
         const char* why;
         std::string bytes;
-        LinesAgainstFile expected;
+        RecordAgainstFile expected;
     } rows[] = {
-        {"CR-LF ends", "a\r\nb\r\n", LinesAgainstFile::give},
-        {"empty", "", LinesAgainstFile::give},
-        {"LF ends", "a\nb\n", LinesAgainstFile::differ},
-        {"CR ends", "a\rb\r", LinesAgainstFile::differ},
-        {"no end after the last line", "a\r\nb", LinesAgainstFile::differ},
-        {"a line split at 1,023 bytes", std::string(3000, 'L') + "\r\n", LinesAgainstFile::differ},
+        {"CR-LF ends", "a\r\nb\r\n", RecordAgainstFile::gives},
+        {"empty", "", RecordAgainstFile::gives},
+        {"LF ends", "a\nb\n", RecordAgainstFile::differs},
+        {"CR ends", "a\rb\r", RecordAgainstFile::differs},
+        {"no end after the last line", "a\r\nb", RecordAgainstFile::differs},
+        {"a line split at 1,023 bytes", std::string(3000, 'L') + "\r\n", RecordAgainstFile::differs},
     };
     for (const auto& row : rows) {
         test::WriteFileBytes(dir.File("in.ini"), row.bytes);
         std::unique_ptr<CCfgFileData> record(CaptureCandidate(dir.File("in.ini").c_str()));
         EXPECT_TRUE(HasCapturedSize(*record)) << row.why;
-        EXPECT_EQ(CompareLinesWithFile(*record), row.expected) << row.why;
+        EXPECT_EQ(CompareWithCapturedFile(*record), row.expected) << row.why;
     }
+    // Bytes give the file, unless it changed while it was read.
+    test::WriteFileBytes(dir.File("in.bin"), "a\nb");
+    std::unique_ptr<CCfgFileData> bytes(CaptureCandidate(("<BIN>" + dir.File("in.bin")).c_str()));
+    EXPECT_EQ(CompareWithCapturedFile(*bytes), RecordAgainstFile::gives);
+    bytes->m_Status.m_size = 5;  // it grew after its length was taken
+    EXPECT_EQ(CompareWithCapturedFile(*bytes), RecordAgainstFile::differs);
+
     // A record made without reading a file has no size to hold to.
     CCfgFileData made;
     made.m_nKind = kCfgFileText;
     made.m_saLines.Add(CString("x"));
     EXPECT_FALSE(HasCapturedSize(made));
-    EXPECT_EQ(CompareLinesWithFile(made), LinesAgainstFile::unknown);
+    EXPECT_EQ(CompareWithCapturedFile(made), RecordAgainstFile::unknown);
     EXPECT_EQ(WriteBackSize(made), 3);
 }
 
