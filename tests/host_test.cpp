@@ -615,6 +615,46 @@ TEST(HostTest, AFullDiskAndAHeldTargetLoseNothing)
     EXPECT_EQ(disk.Names(), (std::vector<std::string>{"capture.vsk", "win.ini"}));
 }
 
+struct ConcurrentStore {
+    std::string archive;
+    test::ProcessResult run;
+};
+
+DWORD WINAPI StoreConcurrently(void* context)
+{
+    auto& store = *static_cast<ConcurrentStore*>(context);
+    store.run = Meridan({"capture", "--archive", store.archive});
+    return 0;
+}
+
+// Writers of one archive at once: each stores a whole capture or says that
+// another program is using the file; none removes another's temporary file,
+// and none is left.
+TEST(HostTest, ConcurrentStoresOfOneArchive)
+{
+    test::ScratchDir dir;
+    const std::string archive = dir.File("same.arc");
+    std::vector<ConcurrentStore> stores(40, ConcurrentStore{archive, {}});
+    std::vector<HANDLE> threads;
+    for (ConcurrentStore& store : stores) threads.push_back(CreateThread(nullptr, 0, StoreConcurrently, &store, 0, nullptr));
+    for (HANDLE thread : threads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    int stored = 0;
+    for (const ConcurrentStore& store : stores) {
+        if (store.run.exitCode == 0) {
+            ++stored;
+            continue;
+        }
+        EXPECT_EQ(store.run.exitCode, 1u);
+        EXPECT_EQ(store.run.err, "MERIDAN: cannot write the archive " + archive + ": another program is using the file\n");
+    }
+    EXPECT_GE(stored, 1);
+    EXPECT_EQ(Meridan({"show", archive}).exitCode, 0u);
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), std::vector<std::string>{"same.arc"});
+}
+
 TEST(HostTest, CaptureListsVersionAndRecords)
 {
     const test::ProcessResult run = Meridan({"capture"});
