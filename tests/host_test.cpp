@@ -503,6 +503,26 @@ TEST_F(HostWithRegistrations, RestoreWritesTheFileAsItWasOrSaysWhyNot)
     EXPECT_EQ(test::ReadFileBytes(dir.File("bytes.ini")), longLine + "\r\n");
 }
 
+// A record whose status was never read (made by a program, not captured)
+// has no size its lines could be checked against.
+TEST(HostTest, RestoreOfLinesWithoutACapturedSize)
+{
+    test::ScratchDir dir;
+    CCfgFileList stored;
+    stored.AddTail(new CCfgFileData);
+    stored.m_list.GetHead()->m_strName = "made.ini";
+    stored.m_list.GetHead()->m_nKind = kCfgFileText;
+    stored.m_list.GetHead()->m_saLines.Add(CString("[made]"));
+    const std::string archive = dir.File("made.vsk"), target = dir.File("made.ini");
+    ASSERT_EQ(StoreCfgFileList(stored, archive.c_str()), 1);
+    RunCases({{{"restore", "made.ini", "--from", archive, "--to", target}, 1,
+               "its captured size is unknown, so its lines cannot be checked against the file; --lines writes"}});
+    EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES);
+    RunCases({{{"restore", "made.ini", "--from", archive, "--to", target, "--lines", "--json"}, 0,
+               "\"written\":\"lines\",\"exact\":false,\"bytes\":8}"}});
+    EXPECT_EQ(test::ReadFileBytes(target), "[made]\r\n");
+}
+
 // restore --to the stored capture it reads would replace it with one file,
 // however the two paths are spelt.
 TEST_F(HostWithRegistrations, RestoreOntoItsOwnStoredCaptureIsRefused)

@@ -377,27 +377,29 @@ TEST(WriteBackTest, NamesBesideATarget)
     EXPECT_NE(TargetNameHash("win.ini"), TargetNameHash("win.in"));
 }
 
-// The temporary name beside a target of 247 to 259 characters does not fit
-// in MAX_PATH after the folder's long form: it is made in the short form.
+// A target of 247 to 259 characters whose folder leaves no room for a
+// temporary name of its long form: the name is made in the short form.
 TEST(WriteBackTest, EveryTargetWhosePathFitsCanBeWritten)
 {
     test::ScratchDir dir;
     std::string folder = dir.Path();
-    while (folder.size() < 200) {
-        folder += std::string(40, 'f') + "\\";
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    const size_t folderLength = 246;  // with its backslash: names of 1 to 13 characters fit
+    while (folder.size() < folderLength) {
+        folder += std::string(std::min<size_t>(40, folderLength - folder.size() - 1), 'f') + "\\";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder.size() << ": " << GetLastError();
     }
+    ASSERT_EQ(folder.size(), folderLength);
     CCfgFileData record;
     record.m_nKind = kCfgFileText;
     record.m_saLines.Add(CString("x"));
-    for (size_t length = 240; length < MAX_PATH; ++length) {
+    for (size_t length = 247; length < MAX_PATH; ++length) {
         const std::string target = folder + std::string(length - folder.size(), 'n');
         LONG why = 0;
         ASSERT_EQ(WriteBackWhy(record, target, why), 1) << length << ": " << why;
         EXPECT_EQ(test::ReadFileBytes(target), "x\r\n") << length;
         ASSERT_EQ(WriteBackWhy(record, target, why), 1) << length << " again, over the file";
     }
-    EXPECT_EQ(test::FileNamesIn(folder).size(), static_cast<size_t>(MAX_PATH - 240)) << "no temporary file left";
+    EXPECT_EQ(test::FileNamesIn(folder).size(), static_cast<size_t>(MAX_PATH - 247)) << "no temporary file left";
     LONG why = 0;
     EXPECT_EQ(WriteBackWhy(record, folder + std::string(MAX_PATH - folder.size(), 'n'), why), 0);
     EXPECT_EQ(why, ERROR_FILENAME_EXCED_RANGE);
