@@ -105,7 +105,8 @@ CString FirstUnknownFlagWord(const char* flags)
         p += gap;
         // A double-byte character stays inside its word, whatever its trail byte.
         const char* end = p;
-        while (*end && !std::strchr(kFlagSeparators, *end)) end += IsDBCSLeadByte(static_cast<BYTE>(*end)) && end[1] ? 2 : 1;
+        while (*end && !std::strchr(kFlagSeparators, *end))
+            end += IsDBCSLeadByte(static_cast<BYTE>(*end)) && end[1] ? 2 : 1;
         const CString word(p, static_cast<int>(end - p));
         if (!word.IsEmpty() && !IsKeyword(word)) return word;
         p = end;

@@ -52,7 +52,8 @@ CString FolderToWriteIn(const CString& folder, const char* target)
     char shortForm[MAX_PATH];
     const DWORD length = GetShortPathNameA(folder, shortForm, sizeof shortForm);
     if (length == 0 && GetLastError() != NO_ERROR) ThrowLastError(target);
-    if (length == 0 || length + kMaxBesideName >= MAX_PATH) CFileException::ThrowOsError(ERROR_FILENAME_EXCED_RANGE, target);
+    if (length == 0 || length + kMaxBesideName >= MAX_PATH)
+        CFileException::ThrowOsError(ERROR_FILENAME_EXCED_RANGE, target);
     return CString(shortForm);
 }
 
@@ -271,8 +272,8 @@ namespace {
     if (failure == ERROR_LOCK_VIOLATION) failure = ERROR_NOT_SAME_DEVICE;
     else if (failure == ERROR_ACCESS_DENIED) {
         const DWORD attributes = GetFileAttributesA(target);
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-            failure = ERROR_SHARING_VIOLATION;
+        const DWORD refusing = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & refusing)) failure = ERROR_SHARING_VIOLATION;
     }
     CFileException::ThrowOsError(static_cast<LONG>(failure), target);
 }

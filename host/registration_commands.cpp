@@ -54,7 +54,8 @@ int RunRegister(const Arguments& args, const GlobalOptions& options)
     // and a misspelt "BINN" would capture as text.
     const CString unknown = FirstUnknownFlagWord(flags.c_str());
     if (!unknown.IsEmpty())
-        return FailUsage("register", "\"" + std::string(unknown.c_str()) + "\" in the flags is not a keyword; give " + keywords);
+        return FailUsage("register",
+                         "\"" + std::string(unknown.c_str()) + "\" in the flags is not a keyword; give " + keywords);
     if (!HasSelectingKeyword(flags.c_str()))
         return FailUsage("register", (flags.empty() ? std::string("the flags are empty")
                                                     : "the flags \"" + flags + "\" name no Windows") +

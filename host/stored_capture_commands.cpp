@@ -44,15 +44,20 @@ struct NumberedRecord {
     const CCfgFileData* record;
 };
 
-// Every record called NAME, or FOLDER\NAME, as Windows compares file names.
+// Called NAME, or FOLDER\NAME, as Windows compares file names.
+bool IsNamed(const CCfgFileData& record, const std::string& name)
+{
+    return SameText(record.m_strName, name) || SameText(record.m_strFolder + "\\" + record.m_strName, name);
+}
+
+// Every record called NAME.
 std::vector<NumberedRecord> FindRecords(const CCfgFileList& list, const std::string& name)
 {
     std::vector<NumberedRecord> found;
     int number = 0;
     for (POSITION position = list.GetHeadPosition(); position; ++number) {
         const CCfgFileData* record = CCfgFileList::GetNext(position);
-        if (SameText(record->m_strName, name) || SameText(record->m_strFolder + "\\" + record->m_strName, name))
-            found.push_back({number, record});
+        if (IsNamed(*record, name)) found.push_back({number, record});
     }
     return found;
 }
@@ -68,8 +73,8 @@ bool SameCapture(const CCfgFileData& a, const CCfgFileData& b)
 {
     if (!SameText(a.m_strFolder + "\\" + a.m_strName, FolderAndName(b)) || a.m_nKind != b.m_nKind) return false;
     if (a.m_nByteCount != b.m_nByteCount || a.m_saLines.GetSize() != b.m_saLines.GetSize()) return false;
-    if (a.m_nByteCount > 0 && (!a.m_pBytes || !b.m_pBytes || std::memcmp(a.m_pBytes, b.m_pBytes, static_cast<size_t>(a.m_nByteCount)) != 0))
-        return false;
+    const auto byteCount = static_cast<size_t>(a.m_nByteCount);
+    if (byteCount > 0 && (!a.m_pBytes || !b.m_pBytes || std::memcmp(a.m_pBytes, b.m_pBytes, byteCount) != 0)) return false;
     for (int i = 0; i < a.m_saLines.GetSize(); ++i)
         if (!SameBytes(a.m_saLines[i], b.m_saLines[i])) return false;
     return true;
@@ -97,29 +102,27 @@ std::string AmbiguityMessage(const std::string& name, const std::vector<Numbered
     return message + ", or pick a record with --record N";
 }
 
-// The record NAME names, or a message saying why there is none.
-const CCfgFileData* ChooseRecord(const CCfgFileList& list, const std::string& name, int recordNumber,
-                                 int& chosenNumber, std::string& error)
+// Record number of the capture, when it is called NAME.
+const CCfgFileData* RecordByNumber(const CCfgFileList& list, const std::string& name, int number, std::string& error)
 {
-    const std::vector<NumberedRecord> found = FindRecords(list, name);
-    if (recordNumber >= 0) {
-        for (const NumberedRecord& candidate : found) {
-            if (candidate.number != recordNumber) continue;
-            chosenNumber = candidate.number;
-            return candidate.record;
-        }
-        const int count = static_cast<int>(list.GetCount());
-        if (recordNumber >= count) {
-            error = "the capture has no record " + std::to_string(recordNumber) + " (it holds " + std::to_string(count) +
-                    (count ? ", numbered from 0 to " + std::to_string(count - 1) + ")" : ")");
-            return nullptr;
-        }
-        POSITION position = list.GetHeadPosition();
-        for (int i = 0; i < recordNumber; ++i) CCfgFileList::GetNext(position);
-        error = "record " + std::to_string(recordNumber) + " is " + FolderAndName(*CCfgFileList::GetNext(position)) +
-                ", not " + name;
+    const int count = static_cast<int>(list.GetCount());
+    if (number >= count) {
+        error = "the capture has no record " + std::to_string(number) + " (it holds " + std::to_string(count) +
+                (count ? ", numbered from 0 to " + std::to_string(count - 1) + ")" : ")");
         return nullptr;
     }
+    POSITION position = list.GetHeadPosition();
+    for (int i = 0; i < number; ++i) CCfgFileList::GetNext(position);
+    const CCfgFileData* record = CCfgFileList::GetNext(position);
+    if (IsNamed(*record, name)) return record;
+    error = "record " + std::to_string(number) + " is " + FolderAndName(*record) + ", not " + name;
+    return nullptr;
+}
+
+// The one record NAME names, or a message saying why there is none.
+const CCfgFileData* RecordByName(const CCfgFileList& list, const std::string& name, int& number, std::string& error)
+{
+    const std::vector<NumberedRecord> found = FindRecords(list, name);
     if (found.empty()) {
         error = "no captured file is named " + name;
         return nullptr;
@@ -129,19 +132,20 @@ const CCfgFileData* ChooseRecord(const CCfgFileList& list, const std::string& na
         error = AmbiguityMessage(name, choices);
         return nullptr;
     }
-    chosenNumber = choices.front().number;
+    number = choices.front().number;
     return choices.front().record;
 }
 
-// 3013 as "3,013".
+// 3013 as "3,013" (a size, never negative).
 std::string Grouped(int64_t number)
 {
     std::string digits = std::to_string(number);
-    for (int at = static_cast<int>(digits.size()) - 3; at > (digits[0] == '-' ? 1 : 0); at -= 3) digits.insert(static_cast<size_t>(at), ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
     return digits;
 }
 
-const char* const kWaysOn = "; --lines writes the lines with CR-LF ends anyway, and a BIN registration captures the bytes";
+const char* const kWaysOn =
+    "; --lines writes the lines with CR-LF ends anyway, and a BIN registration captures the bytes";
 
 // Whether the record can be written back as the file it was, and the
 // message when it cannot: a text record keeps lines, not line ends, and
@@ -195,7 +199,8 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
     if (target.empty()) return FailUsage("restore", "the --to path is empty");
     if (archivePath && archivePath->empty()) return FailUsage("restore", "the --from path is empty");
     int recordNumber = -1;
-    if (args.Value("--record") && !ParseNumberOption("--record", *args.Value("--record"), 0x7FFFFFFF, recordNumber, error))
+    const std::string* recordText = args.Value("--record");
+    if (recordText && !ParseNumberOption("--record", *recordText, 0x7FFFFFFF, recordNumber, error))
         return FailUsage("restore", error);
     // Writing the capture it reads would replace it with one file.
     if (archivePath && AreSameFile(*archivePath, target))
@@ -210,8 +215,9 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
     } else if (!(list = CaptureThroughModule(client, error))) {
         return Fail(kExitFailed, error);
     }
-    int number = -1;
-    const CCfgFileData* record = ChooseRecord(*list, name, recordNumber, number, error);
+    int number = recordNumber;
+    const CCfgFileData* record = recordNumber >= 0 ? RecordByNumber(*list, name, recordNumber, error)
+                                                   : RecordByName(*list, name, number, error);
     if (!record) return Fail(kExitFailed, error);
     if (record->m_nKind == kCfgFileError) return Fail(kExitFailed, name + " could not be captured; nothing to restore");
     const bool exact = WritesTheFileBack(*record, name, error);
