@@ -51,7 +51,12 @@ CString FolderToWriteIn(const CString& folder, const char* target)
     if (static_cast<size_t>(folder.GetLength()) + kMaxBesideName < MAX_PATH) return folder;
     char shortForm[MAX_PATH];
     const DWORD length = GetShortPathNameA(folder, shortForm, sizeof shortForm);
-    if (length == 0 && GetLastError() != NO_ERROR) ThrowLastError(target);
+    if (length == 0 && GetLastError() != NO_ERROR) {
+        // The folder is what is missing, not the target.
+        const DWORD failure = GetLastError();
+        CFileException::ThrowOsError(failure == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : static_cast<LONG>(failure),
+                                     target);
+    }
     if (length == 0 || length + kMaxBesideName >= MAX_PATH)
         CFileException::ThrowOsError(ERROR_FILENAME_EXCED_RANGE, target);
     return CString(shortForm);

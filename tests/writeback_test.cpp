@@ -403,6 +403,9 @@ TEST(WriteBackTest, EveryTargetWhosePathFitsCanBeWritten)
     LONG why = 0;
     EXPECT_EQ(WriteBackWhy(record, folder + std::string(MAX_PATH - folder.size(), 'n'), why), 0);
     EXPECT_EQ(why, ERROR_FILENAME_EXCED_RANGE);
+    // In a long folder that does not exist it is the folder that is missing.
+    EXPECT_EQ(WriteBackWhy(record, folder.substr(0, folder.size() - 2) + "g\\n", why), 0);
+    EXPECT_EQ(why, ERROR_PATH_NOT_FOUND);
 }
 
 // What the host asks before a record is written back: whether its lines,
