@@ -270,8 +270,10 @@ namespace {
 
 // A move that failed right after the target was found free to replace:
 // ERROR_LOCK_VIOLATION there is the file system refusing to replace it (a
-// mount point, which Wine reports so), and ERROR_ACCESS_DENIED a second
-// writer putting its own file in place at the same moment.
+// mount point, which Wine reports so), and ERROR_ACCESS_DENIED onto a file
+// that is neither read-only nor a folder is a file open elsewhere that
+// moment (a rename never replaces an open file), such as a second writer's
+// check of the same target.
 [[noreturn]] void ThrowMoveFailure(DWORD failure, const char* target)
 {
     if (failure == ERROR_LOCK_VIOLATION) failure = ERROR_NOT_SAME_DEVICE;
