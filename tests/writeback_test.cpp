@@ -374,6 +374,22 @@ TEST(WriteBackTest, NamesBesideATarget)
         EXPECT_EQ(parts.aside, row.aside) << row.name;
     }
     EXPECT_EQ(TargetNameHash("Win.Ini"), TargetNameHash("WIN.INI"));
+
+    // Only an aside name tells where an old target is kept.
+    const char* target = "C:\\app\\app.ini";
+    const struct {
+        const char* fileName;
+        const char* keptAs;
+    } failures[] = {
+        {"C:\\app\\~vsk-0123ABCD-000004D2-0.old", "C:\\app\\~vsk-0123ABCD-000004D2-0.old"},
+        {"C:\\app\\~vsk-0123ABCD-000004D2-0.tmp", ""},
+        {"C:\\app\\app.ini", ""},
+        {"", ""},
+    };
+    for (const auto& row : failures) {
+        const CFileException failure(CFileException::accessDenied, ERROR_ACCESS_DENIED, row.fileName);
+        EXPECT_STREQ(OldTargetKeptAs(failure, target), row.keptAs) << row.fileName;
+    }
     EXPECT_NE(TargetNameHash("win.ini"), TargetNameHash("win.in"));
 }
 
