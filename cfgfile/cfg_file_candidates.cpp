@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr DWORD kRegistrationBuffer = 4096;
+constexpr DWORD kRegistrationBuffer = kRegistrationTextBuffer;
 
 CString OpenableName(const CString& folder, const WIN32_FIND_DATAA& found)
 {

@@ -16,6 +16,7 @@
 #include "cfgfile/disk_file.h"
 #include "cfgfile/cfg_file_writeback.h"
 #include "classlib/string_pool.h"
+#include "classlib/unique_resource.h"
 #include "fileinfo/file_helpers.h"
 #include "fileinfo/version_info.h"
 #include "hardware/cpu_identity.h"
@@ -448,6 +449,37 @@ TEST_F(BigStoredCaptures, A300MegabyteRecordIsStoredShownAndRestored)
     CFileStatus status;
     ASSERT_TRUE(CFile::GetStatus(dir.File("back.bin").c_str(), status));
     EXPECT_EQ(status.m_size, size);
+
+    // Killed half way, a restore leaves the old file whole and its
+    // temporary file beside it; the next write to the target removes that.
+    test::WriteFileBytes(dir.File("back.bin"), "old");
+    std::string command = "\"" + meridan + "\" restore big.bin --from \"" + archive + "\" --to \"" + dir.File("back.bin") + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+    UniqueHandle process(started.hProcess), thread(started.hThread);
+    std::string temporary;
+    for (int wait = 0; wait < 6000 && temporary.empty(); ++wait) {
+        for (const std::string& name : test::FileNamesIn(dir.Path())) {
+            CFileStatus written;
+            if (name.rfind("~vsk-", 0) == 0 && CFile::GetStatus(dir.File(name).c_str(), written) &&
+                written.m_size > 16 * 1024 * 1024)
+                temporary = name;
+        }
+        if (temporary.empty()) Sleep(10);
+    }
+    ASSERT_FALSE(temporary.empty()) << "the restore wrote nothing for a minute";
+    TerminateProcess(process.Get(), 9);
+    WaitForSingleObject(process.Get(), INFINITE);
+    EXPECT_EQ(test::ReadFileBytes(dir.File("back.bin")), "old");
+    EXPECT_NE(GetFileAttributesA(dir.File(temporary).c_str()), INVALID_FILE_ATTRIBUTES) << "left by the killed write";
+
+    CCfgFileData small;
+    small.m_nKind = kCfgFileBinary;
+    ASSERT_EQ(WriteBackCfgFile(small, dir.File("back.bin").c_str()), 1);
+    EXPECT_EQ(GetFileAttributesA(dir.File(temporary).c_str()), INVALID_FILE_ATTRIBUTES) << temporary << " removed";
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), (std::vector<std::string>{"back.bin", "capture.vsk"}));
 }
 
 // A stored capture of one text record whose line count the file's bytes

@@ -49,6 +49,14 @@ void RunCases(const std::vector<Case>& cases)
     }
 }
 
+// "ALL ALL ... ALL": every word a keyword, count times.
+std::string RepeatedFlags(int count)
+{
+    std::string flags = "ALL";
+    for (int i = 1; i < count; ++i) flags += " ALL";
+    return flags;
+}
+
 TEST(HostTest, UsageErrors)
 {
     RunCases({
@@ -68,6 +76,17 @@ TEST(HostTest, UsageErrors)
         // Keywords are case-sensitive: "all" would never match.
         {{"register", "x.ini", "all"}, 2, "ALL, 9X, 95, 98, ME, NT3"},
         {{"register", "x.ini", "BIN"}, 2, "name no Windows"},
+        // A misspelt word would be ignored, and BINN capture as text.
+        {{"register", "x.ini", "ALL BINN"}, 2, "\"BINN\" in the flags is not a keyword"},
+        {{"register", "x.ini", "ALL,bin"}, 2, "\"bin\" in the flags is not a keyword"},
+        // The capture reads 4096 bytes of flags: more would drop the registration.
+        {{"register", "x.ini", RepeatedFlags(1024) + " "}, 2, "the flags are 4096 bytes, at most 4095 can be captured"},
+        {{"register", std::string(4096, 'p'), "ALL"}, 2, "the pattern is 4096 bytes, at most 4095"},
+        // An empty path is no file to write.
+        {{"restore", "x", "--to", ""}, 2, "the --to path is empty"},
+        {{"restore", "x", "--to", "y", "--from", ""}, 2, "the --from path is empty"},
+        {{"capture", "--archive", ""}, 2, "the --archive path is empty"},
+        {{"restore", "x", "--to", "y", "--record", "first"}, 2, "--record takes a number"},
         {{"unregister", ""}, 2, "the pattern is empty"},
     });
 
@@ -86,7 +105,7 @@ TEST(HostTest, HelpAndErrorsShowTheSameUsage)
         std::vector<std::string> args;
         const char* usage;
     } rows[] = {
-        {{"restore", "x"}, "restore NAME --to PATH [--from FILE]"},
+        {{"restore", "x"}, "restore NAME --to PATH [--from FILE] [--record N] [--lines]"},
         {{"hexdump"}, "hexdump FILE [--prefix TEXT] [--lf] [--no-heading]"},
         {{"capture", "x"}, "capture [--width N] [--archive FILE]"},
         {{"register", "x"}, "register PATTERN FLAGS"},
@@ -294,6 +313,20 @@ TEST_F(HostWithRegistrations, RegisterCaptureAndUnregister)
     RunCases({{{"unregister", pattern}, 1, "is not registered"}});
 }
 
+// The longest flags register refuses not are still read by the capture.
+TEST_F(HostWithRegistrations, TheLongestFlagsAreCaptured)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("long.ini"), "[long]\r\n");
+    const std::string flags = RepeatedFlags(1024);
+    ASSERT_EQ(flags.size(), 4095u);
+    const test::ProcessResult registered = Meridan({"register", dir.File("long.ini"), flags});
+    ASSERT_EQ(registered.exitCode, 0u) << registered.err;
+    const test::ProcessResult capture = Meridan({"capture"});
+    ASSERT_EQ(capture.exitCode, 0u) << capture.err;
+    EXPECT_TRUE(Contains(capture.out, "[long]")) << capture.out;
+}
+
 TEST_F(HostWithRegistrations, ControlBytesAreShownEscapedAndKeptInJson)
 {
     test::ScratchDir dir;
@@ -318,38 +351,198 @@ TEST_F(HostWithRegistrations, ControlBytesAreShownEscapedAndKeptInJson)
     EXPECT_EQ(test::ReadFileBytes(restored), "a\x1B[31mred\tb\x07\r\n");
 }
 
+// Where a record stands in the capture: its place in the records of --json.
+int RecordNumberOf(const std::string& json, const std::string& folder, const std::string& name, int kind = 1)
+{
+    const std::string wanted =
+        "{\"name\":\"" + name + "\",\"folder\":\"" + folder + "\",\"kind\":" + std::to_string(kind) + ",";
+    int number = 0;
+    for (size_t at = json.find("{\"name\":"); at != std::string::npos; at = json.find("{\"name\":", at + 1), ++number)
+        if (json.compare(at, wanted.size(), wanted) == 0) return number;
+    return -1;
+}
+
+std::string JsonEscaped(std::string text)
+{
+    for (size_t at = 0; (at = text.find('\\', at)) != std::string::npos; at += 2) text.insert(at, "\\");
+    return text;
+}
+
 TEST_F(HostWithRegistrations, RestoreOfAnAmbiguousNameNamesTheCandidates)
 {
     test::ScratchDir one, two;
     test::WriteFileBytes(one.File("cfg.ini"), "one\r\n");
     test::WriteFileBytes(two.File("cfg.ini"), "two\r\n");
+    test::WriteFileBytes(two.File("twice.ini"), "twice\r\n");
     Register(one.File("cfg.ini"), "ALL");
     Register(two.File("cfg.ini"), "BIN ALL");
     Register(two.File("cfg*.ini"), "ALL");  // the same file a second time
+    Register(two.File("twice.ini"), "ALL");
+    Register(two.File("twic*.ini"), "ALL");  // and this one twice as text
     const std::string archive = one.File("both.vsk");
     ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+    const test::ProcessResult json = Meridan({"show", archive, "--json"});
+    ASSERT_EQ(json.exitCode, 0u) << json.err;
 
     const std::string oneName = one.Path() + "cfg.ini", twoName = two.Path() + "cfg.ini";
+    const std::string twoFolder = JsonEscaped(two.Path().substr(0, two.Path().size() - 1));
     const test::ProcessResult ambiguous = Meridan({"restore", "cfg.ini", "--from", archive, "--to", one.File("x")});
     EXPECT_EQ(ambiguous.exitCode, 1u);
     ExpectOneLineError(ambiguous);
     EXPECT_TRUE(Contains(ambiguous.err, "cfg.ini is ambiguous")) << ambiguous.err;
-    EXPECT_TRUE(Contains(ambiguous.err, oneName + " (text)")) << ambiguous.err;
-    EXPECT_TRUE(Contains(ambiguous.err, twoName + " (binary)")) << ambiguous.err;
-    EXPECT_TRUE(Contains(ambiguous.err, twoName + " (text)")) << ambiguous.err;
+    EXPECT_TRUE(Contains(ambiguous.err, oneName + " (text, record ")) << ambiguous.err;
+    EXPECT_TRUE(Contains(ambiguous.err, twoName + " (binary, record ")) << ambiguous.err;
+    EXPECT_TRUE(Contains(ambiguous.err, twoName + " (text, record ")) << ambiguous.err;
+    EXPECT_TRUE(Contains(ambiguous.err, "--record N")) << ambiguous.err;
 
-    // The same FOLDER\NAME captured twice is ambiguous too.
+    // The same FOLDER\NAME captured twice, as text and as binary, is
+    // ambiguous too; --record picks one, numbered as --json numbers them.
     const test::ProcessResult twice = Meridan({"restore", twoName, "--from", archive, "--to", one.File("x")});
     EXPECT_EQ(twice.exitCode, 1u);
     EXPECT_TRUE(Contains(twice.err, "is ambiguous")) << twice.err;
     EXPECT_EQ(GetFileAttributesA(one.File("x").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written";
+    const int binary = RecordNumberOf(json.out, twoFolder, "cfg.ini", 2);
+    ASSERT_GE(binary, 0) << json.out;
+    EXPECT_TRUE(Contains(twice.err, "(binary, record " + std::to_string(binary) + ")")) << twice.err;
+    const test::ProcessResult picked = Meridan(
+        {"restore", twoName, "--record", std::to_string(binary), "--from", archive, "--to", one.File("picked.ini"), "--json"});
+    ASSERT_EQ(picked.exitCode, 0u) << picked.err;
+    EXPECT_TRUE(Contains(picked.out, "\"kind\":2,\"record\":" + std::to_string(binary) + ",")) << picked.out;
+    EXPECT_EQ(test::ReadFileBytes(one.File("picked.ini")), "two\r\n");
+    // A number of another file, or past the end, picks nothing.
+    const int first = RecordNumberOf(json.out, JsonEscaped(one.Path().substr(0, one.Path().size() - 1)), "cfg.ini");
+    ASSERT_GE(first, 0) << json.out;
+    RunCases({
+        {{"restore", twoName, "--record", std::to_string(first), "--from", archive, "--to", one.File("y")}, 1,
+         "record " + std::to_string(first) + " is " + oneName + ", not " + twoName},
+        {{"restore", twoName, "--record", "9999", "--from", archive, "--to", one.File("y")}, 1, "the capture has no record 9999"},
+    });
+
+    // Captured twice with equal content: one choice, no ambiguity.
+    const test::ProcessResult same = Meridan({"restore", "twice.ini", "--from", archive, "--to", one.File("twice.ini"), "--json"});
+    ASSERT_EQ(same.exitCode, 0u) << same.err;
+    EXPECT_TRUE(Contains(same.out, "\"record\":" + std::to_string(RecordNumberOf(json.out, twoFolder, "twice.ini")) + ","))
+        << same.out << " the first of the two";
+    EXPECT_EQ(test::ReadFileBytes(one.File("twice.ini")), "twice\r\n");
 
     const test::ProcessResult chosen =
         Meridan({"restore", oneName, "--from", archive, "--to", one.File("back.ini"), "--json"});
     ASSERT_EQ(chosen.exitCode, 0u) << chosen.err;
     EXPECT_TRUE(Contains(chosen.out, "\"name\":\"cfg.ini\",\"folder\":")) << chosen.out;
-    EXPECT_TRUE(Contains(chosen.out, "\"kind\":1,\"to\":")) << chosen.out;
+    EXPECT_TRUE(Contains(chosen.out, "\"kind\":1,\"record\":")) << chosen.out;
     EXPECT_EQ(test::ReadFileBytes(one.File("back.ini")), "one\r\n");
+}
+
+// A text record keeps lines, not line ends: restore writes the file only
+// when its lines with CR-LF ends give the captured size, and otherwise
+// writes nothing and says why, and the ways on.
+TEST_F(HostWithRegistrations, RestoreWritesTheFileAsItWasOrSaysWhyNot)
+{
+    test::ScratchDir dir;
+    const std::string longLine(3000, 'h');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;  // empty: written as it was
+    } rows[] = {
+        {"crlf.ini", "[a]\r\n\r\nx=1\r\n", ""},
+        {"empty.ini", "", ""},
+        {"lf.ini", "[a]\nx=1\n", "the lines give 10 bytes, the file had 8"},
+        {"cr.ini", "[a]\rx=1\r", "the lines give 10 bytes, the file had 8"},
+        {"open.ini", "[a]\r\nx=1", "the lines give 10 bytes, the file had 8"},
+        // Split into lines of 1,023 bytes: two CR-LFs more.
+        {"hosts.ini", longLine + "\r\n", "the lines give 3,006 bytes, the file had 3,002"},
+    };
+    for (const auto& row : rows) {
+        test::WriteFileBytes(dir.File(row.name), row.bytes);
+        Register(dir.File(row.name), "ALL");
+    }
+    Register(dir.File("hosts.in?"), "BIN ALL");  // the bytes themselves, a record of its own
+    const std::string archive = dir.File("day.vsk");
+    ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+
+    const test::ProcessResult json = Meridan({"show", archive, "--json"});
+    const std::string folder = JsonEscaped(dir.Path().substr(0, dir.Path().size() - 1));
+    for (const auto& row : rows) {
+        const std::string target = dir.File(std::string("back-") + row.name);
+        test::WriteFileBytes(target, "before");
+        // Each record by its number: hosts.ini is captured twice.
+        const int number = RecordNumberOf(json.out, folder, row.name);
+        ASSERT_GE(number, 0) << row.name;
+        std::vector<std::string> args = {"restore",   row.name, "--record", std::to_string(number), "--from",
+                                         archive,     "--to",   target,     "--json"};
+        const test::ProcessResult run = Meridan(args);
+        if (!*row.why) {
+            EXPECT_EQ(run.exitCode, 0u) << row.name << ": " << run.err;
+            EXPECT_EQ(test::ReadFileBytes(target), row.bytes) << row.name;
+            EXPECT_TRUE(Contains(run.out, "\"written\":\"lines\",\"exact\":true")) << run.out;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1u) << row.name;
+        ExpectOneLineError(run);
+        EXPECT_TRUE(Contains(run.err, "long lines were split or line ends differ: " + std::string(row.why))) << run.err;
+        EXPECT_TRUE(Contains(run.err, "--lines writes the lines with CR-LF ends anyway")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "a BIN registration captures the bytes")) << run.err;
+        EXPECT_EQ(test::ReadFileBytes(target), "before") << row.name << ": nothing written";
+
+        args.push_back("--lines");
+        const test::ProcessResult lines = Meridan(args);
+        EXPECT_EQ(lines.exitCode, 0u) << row.name << ": " << lines.err;
+        EXPECT_TRUE(Contains(lines.out, "\"written\":\"lines\",\"exact\":false")) << lines.out;
+        EXPECT_NE(test::ReadFileBytes(target), "before") << row.name;
+    }
+    EXPECT_EQ(test::ReadFileBytes(dir.File("back-lf.ini")), "[a]\r\nx=1\r\n");
+
+    // The binary record gives the file back byte for byte.
+    const int binary = RecordNumberOf(json.out, folder, "hosts.ini", 2);
+    ASSERT_GE(binary, 0) << json.out;
+    const test::ProcessResult bytes = Meridan({"restore", "hosts.ini", "--record", std::to_string(binary), "--from",
+                                               archive, "--to", dir.File("bytes.ini"), "--json"});
+    ASSERT_EQ(bytes.exitCode, 0u) << bytes.err;
+    EXPECT_TRUE(Contains(bytes.out, "\"written\":\"bytes\",\"exact\":true,\"bytes\":3002}")) << bytes.out;
+    EXPECT_EQ(test::ReadFileBytes(dir.File("bytes.ini")), longLine + "\r\n");
+}
+
+// A record whose status was never read (made by a program, not captured)
+// has no size its lines could be checked against.
+TEST(HostTest, RestoreOfLinesWithoutACapturedSize)
+{
+    test::ScratchDir dir;
+    CCfgFileList stored;
+    stored.AddTail(new CCfgFileData);
+    stored.m_list.GetHead()->m_strName = "made.ini";
+    stored.m_list.GetHead()->m_nKind = kCfgFileText;
+    stored.m_list.GetHead()->m_saLines.Add(CString("[made]"));
+    const std::string archive = dir.File("made.vsk"), target = dir.File("made.ini");
+    ASSERT_EQ(StoreCfgFileList(stored, archive.c_str()), 1);
+    RunCases({{{"restore", "made.ini", "--from", archive, "--to", target}, 1,
+               "its captured size is unknown, so its lines cannot be checked against the file; --lines writes"}});
+    EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES);
+    RunCases({{{"restore", "made.ini", "--from", archive, "--to", target, "--lines", "--json"}, 0,
+               "\"written\":\"lines\",\"exact\":false,\"bytes\":8}"}});
+    EXPECT_EQ(test::ReadFileBytes(target), "[made]\r\n");
+}
+
+// restore --to the stored capture it reads would replace it with one file,
+// however the two paths are spelt.
+TEST_F(HostWithRegistrations, RestoreOntoItsOwnStoredCaptureIsRefused)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("app.ini"), "[app]\r\n");
+    Register(dir.File("app.ini"), "ALL");
+    const std::string archive = dir.File("x.arc");
+    ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+    const std::string stored = test::ReadFileBytes(archive);
+    ASSERT_TRUE(CreateHardLinkA(dir.File("link.arc").c_str(), archive.c_str(), nullptr));
+    CreateDirectoryA(dir.File("sub").c_str(), nullptr);
+    for (const std::string& target : {archive, dir.File("X.ARC"), dir.File("sub\\..\\x.arc"), dir.File("link.arc")}) {
+        const test::ProcessResult run = Meridan({"restore", "app.ini", "--from", archive, "--to", target});
+        EXPECT_EQ(run.exitCode, 1u) << target;
+        ExpectOneLineError(run);
+        EXPECT_TRUE(Contains(run.err, "it is the stored capture " + archive)) << run.err;
+    }
+    EXPECT_EQ(test::ReadFileBytes(archive), stored);
+    EXPECT_EQ(Meridan({"restore", "app.ini", "--from", archive, "--to", dir.File("y.arc")}).exitCode, 0u);
 }
 
 TEST(HostTest, ArchiveShowAndRestore)
@@ -402,6 +595,8 @@ TEST(HostTest, AFullDiskAndAHeldTargetLoseNothing)
     stored.m_list.GetHead()->m_strName = "win.ini";
     stored.m_list.GetHead()->m_nKind = kCfgFileText;
     stored.m_list.GetHead()->m_saLines.Add(CString("[restored]"));
+    stored.m_list.GetHead()->m_Status.m_size = 12;  // as captured: the lines give the file
+    stored.m_list.GetHead()->m_Status.m_mtime = CTime(1700000000);
     ASSERT_EQ(StoreCfgFileList(stored, archive.c_str()), 1);
     const std::string storedBytes = test::ReadFileBytes(archive);
     test::WriteFileBytes(target, "[old]\r\n");
@@ -438,6 +633,46 @@ TEST(HostTest, AFullDiskAndAHeldTargetLoseNothing)
     EXPECT_EQ(Meridan({"restore", "win.ini", "--from", archive, "--to", target}).exitCode, 0u);
     EXPECT_EQ(test::ReadFileBytes(target), "[restored]\r\n");
     EXPECT_EQ(disk.Names(), (std::vector<std::string>{"capture.vsk", "win.ini"}));
+}
+
+struct ConcurrentStore {
+    std::string archive;
+    test::ProcessResult run;
+};
+
+DWORD WINAPI StoreConcurrently(void* context)
+{
+    auto& store = *static_cast<ConcurrentStore*>(context);
+    store.run = Meridan({"capture", "--archive", store.archive});
+    return 0;
+}
+
+// Writers of one archive at once: each stores a whole capture or says that
+// another program is using the file; none removes another's temporary file,
+// and none is left.
+TEST(HostTest, ConcurrentStoresOfOneArchive)
+{
+    test::ScratchDir dir;
+    const std::string archive = dir.File("same.arc");
+    std::vector<ConcurrentStore> stores(40, ConcurrentStore{archive, {}});
+    std::vector<HANDLE> threads;
+    for (ConcurrentStore& store : stores) threads.push_back(CreateThread(nullptr, 0, StoreConcurrently, &store, 0, nullptr));
+    for (HANDLE thread : threads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    int stored = 0;
+    for (const ConcurrentStore& store : stores) {
+        if (store.run.exitCode == 0) {
+            ++stored;
+            continue;
+        }
+        EXPECT_EQ(store.run.exitCode, 1u);
+        EXPECT_EQ(store.run.err, "MERIDAN: cannot write the archive " + archive + ": another program is using the file\n");
+    }
+    EXPECT_GE(stored, 1);
+    EXPECT_EQ(Meridan({"show", archive}).exitCode, 0u);
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), std::vector<std::string>{"same.arc"});
 }
 
 TEST(HostTest, CaptureListsVersionAndRecords)
