@@ -49,6 +49,9 @@ void TouchPages(uint8_t* first, uint8_t* end)
 
 }  // namespace
 
+// Windows 95 stubs: GetProcessWorkingSetSize, VirtualLock, VirtualUnlock:
+// PopulatePages touches each page where the working set cannot be read or
+// a lock fails, as both always do there.
 void PopulatePages(void* block, size_t size)
 {
     auto* bytes = static_cast<uint8_t*>(block);

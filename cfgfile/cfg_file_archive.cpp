@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "cfgfile/capture_buffers.h"
+#include "classlib/checked_size.h"
 #include "classlib/replacing_file.h"
 
 namespace {
@@ -30,6 +32,12 @@ void WriteRecord(const CCfgFileData& record, CArchive& archive)
 }
 
 [[noreturn]] void Corrupt() { CFileException::Throw(CFileException::invalidFile); }
+
+// A text record's line count that the file's bytes allow but no memory
+// holds: no capture has that many lines, so the form is damaged.
+struct LinesCannotBeHeld {
+    DWORD lines;
+};
 
 // Every count and length is bounded by the bytes the file still holds, so
 // damage is found before memory is asked for, and any size the writer wrote
@@ -91,7 +99,11 @@ void ReadRecord(CArchive& archive, CCfgFileData& record, const CCfgFileData* twi
         const DWORD lines = archive.ReadCount();
         CheckFits(archive, lines);  // a line takes at least its length byte
         CStringArray& texts = record.m_saLines;
-        texts.SetSize(static_cast<int>(lines));
+        try {
+            texts.SetSize(CheckedToInt(lines));
+        } catch (const std::bad_alloc&) {
+            throw LinesCannotBeHeld{lines};
+        }
         const bool paired = twin && twin->m_nKind == kCfgFileText && twin->m_strName == record.m_strName &&
                             twin->m_strFolder == record.m_strFolder;
         TwinLines twinLines(paired ? &twin->m_saLines : nullptr);
@@ -159,13 +171,15 @@ int LoadCfgFileData(CCfgFileData& record, CArchive& archive)
         record.CopyFrom(loaded);
     } catch (const CFileException&) {
         return 0;
+    } catch (const LinesCannotBeHeld&) {
+        return 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }
     return 1;
 }
 
-int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CFileException* error, const CCfgFileList* sharing)
+int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CfgFileLoadError* error, const CCfgFileList* sharing)
 {
     if (!archive.IsLoading()) return 0;
     try {
@@ -185,16 +199,13 @@ int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CFileException* error
         list.RemoveAll();
         while (!loaded.IsEmpty()) list.AddTail(loaded.m_list.RemoveHead());
     } catch (const CFileException& failure) {
-        if (error) {
-            error->m_cause = failure.m_cause;
-            error->m_lOsError = failure.m_lOsError;
-        }
+        if (error) *error = {failure.m_cause, failure.m_lOsError, 0};
+        return 0;
+    } catch (const LinesCannotBeHeld& damage) {
+        if (error) *error = {CFileException::invalidFile, -1, damage.lines};
         return 0;
     } catch (const std::bad_alloc&) {
-        if (error) {
-            error->m_cause = CFileException::generic;
-            error->m_lOsError = ERROR_NOT_ENOUGH_MEMORY;
-        }
+        if (error) *error = {CFileException::generic, ERROR_NOT_ENOUGH_MEMORY, 0};
         return 0;
     }
     return 1;

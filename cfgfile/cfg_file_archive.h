@@ -20,10 +20,20 @@ int StoreCfgFileList(const CCfgFileList& list, const char* path, CFileException*
 // is not loading, or a truncated or corrupt form, leaving the target as it
 // was. A list is damaged also when bytes follow its last record.
 int LoadCfgFileData(CCfgFileData& record, CArchive& archive);
-// *error (when given) says why a list was not loaded: damage, or too little
-// memory (ERROR_NOT_ENOUGH_MEMORY) for a form that is whole.
+// Why a list was not loaded: damage (invalidFile), a form cut short
+// (endOfFile), a failed read, or too little memory (ERROR_NOT_ENOUGH_MEMORY)
+// for a form that is whole.
+struct CfgFileLoadError {
+    int cause;
+    LONG osError;
+    // Damage of its own: a text record counts this many lines, which the
+    // file's bytes allow but whose array no memory holds (no capture has
+    // that many); 0 otherwise.
+    DWORD linesNotHeld;
+};
+// *error (when given) says why a list was not loaded.
 // A text line equal to the line near the same place of the record at the
 // same place of *sharing (same folder and name) shares that line's block,
 // so two captures of one machine hold their common lines once.
-int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CFileException* error = nullptr,
+int LoadCfgFileList(CCfgFileList& list, CArchive& archive, CfgFileLoadError* error = nullptr,
                     const CCfgFileList* sharing = nullptr);

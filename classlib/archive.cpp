@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "classlib/checked_size.h"
+
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
     : m_pFile(file), m_nMode(mode), m_buffer(static_cast<uint8_t*>(buffer)),
       m_nBufferSize(static_cast<size_t>(bufferSize > 0 ? bufferSize : 4096))
@@ -176,7 +178,7 @@ bool CArchive::ReadString(CString& line, UINT maxLength)
     if (!IsLoading()) CFileException::Throw(CFileException::generic, -1, m_pFile ? m_pFile->GetFilePath().c_str() : nullptr);
     size_t limit = maxLength < 2 ? 2 : maxLength;
     // The piece, its line end and one byte more lie in the buffer at once.
-    if (limit + 2 > m_nBufferSize) {
+    if (CheckedAdd(limit, 2) > m_nBufferSize) {
         if (m_ownBuffer.empty()) {
             limit = m_nBufferSize - 2;
         } else {

@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "classlib/checked_size.h"
 #include "classlib/string_pool.h"
 
 namespace {
@@ -22,7 +25,7 @@ const EmptyStringBlock g_emptyString = {{-1, 0, 0}, {0, 0, 0, 0}};
 // Never written: its count of -1 keeps every writer off it.
 char* EmptyText() { return const_cast<char*>(g_emptyString.text); }
 
-int LengthOf(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
+int LengthOf(const char* text) { return text ? CheckedToInt(std::strlen(text)) : 0; }
 
 }  // namespace
 
@@ -135,16 +138,18 @@ CString& CString::operator=(const char* text)
     return *this;
 }
 
-// Doubles the capacity so that repeated appends stay linear.
+// Doubles the capacity so that repeated appends stay linear; the doubling
+// stops at the largest length, the length needed is checked.
 void CString::Append(const char* text, int length)
 {
     if (length <= 0) return;
     CStringData* data = GetData();
     const int oldLength = data->nDataLength;
-    const int newLength = oldLength + length;
+    const int newLength = CheckedToInt(CheckedAdd(oldLength, length));
     if (data->nRefs != 1 || newLength > data->nAllocLength) {
         int capacity = newLength;
-        if (data->nRefs == 1 && capacity < oldLength * 2) capacity = oldLength * 2;
+        const size_t doubled = std::min<size_t>(CheckedMultiply(oldLength, 2), INT_MAX);
+        if (data->nRefs == 1 && doubled > static_cast<size_t>(capacity)) capacity = static_cast<int>(doubled);
         CStringData* grown = AllocateStringData(capacity);
         grown->nRefs = 1;
         std::memcpy(grown->data(), data->data(), oldLength);

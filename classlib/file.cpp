@@ -197,34 +197,50 @@ bool CFile::GetStatus(const char* fileName, CFileStatus& status)
     return true;
 }
 
+namespace {
+
+void SetAttributes(const char* fileName, DWORD attributes)
+{
+    // No attribute at all is said as FILE_ATTRIBUTE_NORMAL, as the function asks.
+    if (!SetFileAttributesA(fileName, attributes ? attributes : FILE_ATTRIBUTE_NORMAL))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
+}
+
+void SetTimes(const char* fileName, const CFileStatus& status)
+{
+    UniqueFileHandle file(CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
+    FILETIME written, created, accessed;
+    status.m_mtime.ToFileTime(written);
+    status.m_ctime.ToFileTime(created);
+    status.m_atime.ToFileTime(accessed);
+    if (!SetFileTime(file.Get(), status.m_ctime.GetTime() ? &created : nullptr,
+                     status.m_atime.GetTime() ? &accessed : nullptr, &written))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
+}
+
+}  // namespace
+
 void CFile::SetStatus(const char* fileName, const CFileStatus& status)
 {
     const DWORD current = GetFileAttributesA(fileName);
     if (current == INVALID_FILE_ATTRIBUTES) CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
 
-    // A read-only file takes no new times: clear its attributes first.
-    if (current != 0 && (current & FILE_ATTRIBUTE_READONLY)) {
-        if (!SetFileAttributesA(fileName, status.m_attribute))
-            CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
-    }
-
     if (status.m_mtime.GetTime() != 0) {
-        UniqueFileHandle file(CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
-        FILETIME written, created, accessed;
-        status.m_mtime.ToFileTime(written);
-        status.m_ctime.ToFileTime(created);
-        status.m_atime.ToFileTime(accessed);
-        if (!SetFileTime(file.Get(), status.m_ctime.GetTime() ? &created : nullptr,
-                         status.m_atime.GetTime() ? &accessed : nullptr, &written))
-            CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
+        // The times are set through a handle open for writing, which a
+        // read-only file refuses: read-only comes off first, whatever the
+        // new attributes are, and goes back on if the times cannot be set.
+        const bool readOnly = (current & FILE_ATTRIBUTE_READONLY) != 0;
+        if (readOnly) SetAttributes(fileName, current & ~FILE_ATTRIBUTE_READONLY);
+        try {
+            SetTimes(fileName, status);
+        } catch (const CFileException&) {
+            if (readOnly) SetFileAttributesA(fileName, current);
+            throw;
+        }
     }
-
-    if (current != 0 && !(current & FILE_ATTRIBUTE_READONLY)) {
-        if (!SetFileAttributesA(fileName, status.m_attribute))
-            CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
-    }
+    SetAttributes(fileName, status.m_attribute);
 }
 
 void CFile::Remove(const char* fileName)

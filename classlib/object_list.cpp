@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "classlib/checked_size.h"
+
 CObList::CObList(int blockSize) : m_nBlockSize(blockSize > 0 ? blockSize : 10) {}
 
 CObList::~CObList() { RemoveAll(); }
@@ -10,7 +12,8 @@ CObList::~CObList() { RemoveAll(); }
 CObList::CNode* CObList::NewNode(CNode* prev, CNode* next)
 {
     if (m_pNodeFree == nullptr) {
-        auto* block = static_cast<CPlex*>(std::malloc(sizeof(CPlex) + m_nBlockSize * sizeof(CNode)));
+        const size_t bytes = CheckedAdd(sizeof(CPlex), CheckedMultiply(m_nBlockSize, sizeof(CNode)));
+        auto* block = static_cast<CPlex*>(std::malloc(bytes));
         if (!block) throw std::bad_alloc();
         block->pNext = m_pBlocks;
         m_pBlocks = block;

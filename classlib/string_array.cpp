@@ -1,22 +1,38 @@
 #include "classlib/string_array.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "classlib/checked_size.h"
+
 // Text strings are one pointer each, so elements move by plain copy.
 CStringArray::~CStringArray() { SetSize(0); }
 
-void CStringArray::Reserve(int capacity)
+namespace {
+
+// Geometric growth stops where the bytes could no longer be counted.
+constexpr size_t kMostElements = std::min<size_t>(INT_MAX, SIZE_MAX / sizeof(CString));
+
+}  // namespace
+
+// Grows by a step or geometrically, but never past what can be counted;
+// a capacity beyond that throws before any memory is asked for.
+void CStringArray::Reserve(size_t capacity)
 {
-    if (capacity <= m_nMaxSize) return;
-    int grown = m_nMaxSize + (m_nGrowBy > 0 ? m_nGrowBy : (m_nMaxSize / 2 > 4 ? m_nMaxSize / 2 : 4));
-    if (grown < capacity) grown = capacity;
-    void* block = std::realloc(static_cast<void*>(m_pData), static_cast<size_t>(grown) * sizeof(CString));
+    if (capacity <= static_cast<size_t>(m_nMaxSize)) return;
+    const size_t step = m_nGrowBy > 0 ? static_cast<size_t>(m_nGrowBy) : std::max(m_nMaxSize / 2, 4);
+    const size_t grown = std::max(capacity, std::min(kMostElements, static_cast<size_t>(m_nMaxSize) + step));
+    const size_t bytes = CheckedMultiply(grown, sizeof(CString));
+    const int counted = CheckedToInt(grown);
+    void* block = std::realloc(static_cast<void*>(m_pData), bytes);
     if (!block) throw std::bad_alloc();
     m_pData = static_cast<CString*>(block);
-    m_nMaxSize = grown;
+    m_nMaxSize = counted;
 }
 
 void CStringArray::SetSize(int newSize, int growBy)
@@ -45,7 +61,7 @@ int CStringArray::Add(const CString& text)
 
 int CStringArray::Add(CString&& text)
 {
-    Reserve(m_nSize + 1);
+    Reserve(CheckedAdd(m_nSize, 1));
     new (&m_pData[m_nSize]) CString(std::move(text));
     return m_nSize++;
 }
@@ -58,7 +74,7 @@ int CStringArray::Append(const CStringArray& other)
         copy.Copy(other);
         return Append(copy);
     }
-    Reserve(m_nSize + other.m_nSize);
+    Reserve(CheckedAdd(m_nSize, other.m_nSize));
     for (int i = 0; i < other.m_nSize; ++i) new (&m_pData[m_nSize++]) CString(other.m_pData[i]);
     return first;
 }
@@ -80,7 +96,7 @@ void CStringArray::InsertAt(int index, const CString& text, int count)
         for (int i = 0; i < count; ++i) Add(copy);
         return;
     }
-    Reserve(m_nSize + count);
+    Reserve(CheckedAdd(m_nSize, count));
     std::memmove(static_cast<void*>(&m_pData[index + count]), &m_pData[index],
                  static_cast<size_t>(m_nSize - index) * sizeof(CString));
     for (int i = 0; i < count; ++i) new (&m_pData[index + i]) CString(copy);

@@ -2,6 +2,8 @@
 // growth step, as the host reads it in place.
 #pragma once
 
+#include <cstddef>
+
 #include "classlib/cstring.h"
 #include "classlib/object.h"
 
@@ -35,7 +37,9 @@ public:
     const CString* GetData() const { return m_pData; }
 
 private:
-    void Reserve(int capacity);
+    // Throws std::bad_alloc; std::bad_array_new_length (a bad_alloc) for a
+    // capacity whose bytes cannot be counted in a size_t.
+    void Reserve(size_t capacity);
 
     CString* m_pData = nullptr;
     int m_nSize = 0;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "classlib/checked_size.h"
+
 namespace {
 
 constexpr size_t kClassStep = 16;
@@ -14,6 +16,7 @@ constexpr int kClassCount = static_cast<int>(kLargestPooledBlock / kClassStep);
 // The allocation granularity, so every chunk starts on a multiple of its
 // size and a block finds its chunk by masking its address.
 constexpr size_t kChunkSize = 64 * 1024;
+constexpr size_t kPageSize = 4096;
 
 constexpr size_t kOverhead = sizeof(CStringData) + 1;  // header and NUL
 constexpr int kLargestPooledCapacity = static_cast<int>(kLargestPooledBlock - kOverhead);
@@ -27,13 +30,12 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-struct StringPool;
-
-// Lies at the start of its 64 KiB; blocks of one size follow it.
+// Lies at the start of its 64 KiB; blocks of one size follow it. Every
+// field is read and written under the pool's lock.
 struct Chunk {
-    Chunk* prev;           // ring of the owner's chunks of this size,
+    Chunk* prev;           // ring of the chunks of this size,
     Chunk* next;           // those with room first
-    StringPool* owner;     // null once the owner let go of it
+    bool letGo;            // out of the rings since the pool let go of it
     FreeBlock* freed;      // blocks given back
     char* untouched;       // first block never handed out
     char* end;
@@ -53,18 +55,26 @@ Chunk* ChunkOf(const void* block)
 }
 
 // The class library's strings may be used from any thread; the pool holds
-// its lock for a few instructions, so a spin is enough.
-class SpinGuard {
+// its lock for a few instructions (never across a system call), so a
+// waiter spins a little, then sleeps. Sleep(1), unlike Sleep(0), lets a
+// holder of lower priority run, which on one processor is the only way the
+// lock comes free. A critical section would need a constructor, and the
+// pool serves before any has run.
+class PoolGuard {
 public:
-    explicit SpinGuard(volatile LONG& lock) : lock_(lock)
+    explicit PoolGuard(volatile LONG& lock) : lock_(lock)
     {
-        while (InterlockedExchange(const_cast<LONG*>(&lock_), 1) != 0) Sleep(0);
+        for (int tries = 0; InterlockedExchange(const_cast<LONG*>(&lock_), 1) != 0; ++tries) {
+            if (tries < kSpins) YieldProcessor();
+            else Sleep(1);
+        }
     }
-    ~SpinGuard() { InterlockedExchange(const_cast<LONG*>(&lock_), 0); }
-    SpinGuard(const SpinGuard&) = delete;
-    SpinGuard& operator=(const SpinGuard&) = delete;
+    ~PoolGuard() { InterlockedExchange(const_cast<LONG*>(&lock_), 0); }
+    PoolGuard(const PoolGuard&) = delete;
+    PoolGuard& operator=(const PoolGuard&) = delete;
 
 private:
+    static constexpr int kSpins = 100;
     volatile LONG& lock_;
 };
 
@@ -76,6 +86,9 @@ struct StringPool {
     size_t chunks;
 };
 StringPool g_pool;
+PageLocking g_pageLocking;  // zero: the platform's functions
+
+Chunk*& RingFor(StringPool& pool, size_t blockSize) { return pool.rings[blockSize / kClassStep - 1]; }
 
 void Unlink(Chunk*& ring, Chunk* chunk)
 {
@@ -101,88 +114,131 @@ void PushFront(Chunk*& ring, Chunk* chunk)
     ring = chunk;
 }
 
-Chunk* NewChunk(StringPool& pool, size_t blockSize)
+// One lock brings the pages in about a fifth quicker than a fault each.
+// Windows 95 stubs: VirtualLock, VirtualUnlock: BringInPages touches each
+// page instead where locking fails, as it always does there.
+void BringInPages(void* memory, size_t size)
+{
+    const PageLocking functions = g_pageLocking;
+    const auto lock = functions.lock ? functions.lock : VirtualLock;
+    const auto unlock = functions.unlock ? functions.unlock : VirtualUnlock;
+    if (lock(memory, size)) {
+        unlock(memory, size);
+        return;
+    }
+    auto* const first = static_cast<volatile char*>(memory);
+    for (volatile char* page = first; page < first + size; page += kPageSize) *page = 0;
+}
+
+// Made outside the lock: the system calls and page faults take far longer
+// than anything a holder does.
+Chunk* NewChunk(size_t blockSize)
 {
     void* memory = VirtualAlloc(nullptr, kChunkSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (!memory) return nullptr;
-    // Its pages brought in at once by one lock, about a fifth quicker than
-    // a fault per page; where locking fails they come in as touched.
-    if (VirtualLock(memory, kChunkSize)) VirtualUnlock(memory, kChunkSize);
+    BringInPages(memory, kChunkSize);
     auto* chunk = static_cast<Chunk*>(memory);
-    chunk->owner = &pool;
+    chunk->letGo = false;
     chunk->freed = nullptr;
     chunk->untouched = static_cast<char*>(memory) + kFirstBlockOffset;
     chunk->end = static_cast<char*>(memory) + kChunkSize;
     chunk->used = 0;
     chunk->blockSize = blockSize;
-    ++pool.chunks;
     return chunk;
 }
 
-void* TakeBlock(StringPool& pool, size_t blockSize)
+// A block of the first chunk of the ring, or null when it has no room.
+void* TakeFromRing(Chunk*& ring)
 {
-    Chunk*& ring = pool.rings[blockSize / kClassStep - 1];
-    const SpinGuard guard(pool.lock);
     Chunk* chunk = ring;
-    if (!chunk || !HasRoom(chunk)) {
-        chunk = NewChunk(pool, blockSize);
-        if (!chunk) return nullptr;
-        PushFront(ring, chunk);
-    }
+    if (!chunk || !HasRoom(chunk)) return nullptr;
     void* block;
     if (chunk->freed) {
         block = chunk->freed;
         chunk->freed = chunk->freed->next;
     } else {
         block = chunk->untouched;
-        chunk->untouched += blockSize;
+        chunk->untouched += chunk->blockSize;
     }
     ++chunk->used;
     if (!HasRoom(chunk)) ring = chunk->next;  // the full chunk goes last
     return block;
 }
 
-void GiveBackBlock(void* block)
+void* TakeBlock(StringPool& pool, size_t blockSize)
 {
-    Chunk* chunk = ChunkOf(block);
-    StringPool* owner = chunk->owner;
-    if (!owner) {
-        // Let go of at unload: no one takes from it any more.
-        if (InterlockedDecrement(&chunk->used) == 0) VirtualFree(chunk, 0, MEM_RELEASE);
-        return;
+    {
+        const PoolGuard guard(pool.lock);
+        if (void* block = TakeFromRing(RingFor(pool, blockSize))) return block;
     }
-    Chunk*& ring = owner->rings[chunk->blockSize / kClassStep - 1];
-    const SpinGuard guard(owner->lock);
-    const bool wasFull = !HasRoom(chunk);
-    auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = chunk->freed;
-    chunk->freed = freed;
-    --chunk->used;
-    if (wasFull) {
-        Unlink(ring, chunk);
-        PushFront(ring, chunk);
-    }
+    Chunk* const fresh = NewChunk(blockSize);
+    if (!fresh) return nullptr;
+    // Another thread may have added room meanwhile: the fresh chunk serves
+    // first all the same, and a trim gives back what stays empty.
+    const PoolGuard guard(pool.lock);
+    Chunk*& ring = RingFor(pool, blockSize);
+    PushFront(ring, fresh);
+    ++pool.chunks;
+    return TakeFromRing(ring);
 }
 
-// Frees the empty chunks; the live ones are kept, or let go of.
+void GiveBackBlock(StringPool& pool, void* block)
+{
+    Chunk* const chunk = ChunkOf(block);
+    bool emptied = false;
+    {
+        const PoolGuard guard(pool.lock);
+        if (chunk->letGo) {
+            // No one takes from it any more: it goes with its last block.
+            emptied = --chunk->used == 0;
+        } else {
+            const bool wasFull = !HasRoom(chunk);
+            auto* freed = static_cast<FreeBlock*>(block);
+            freed->next = chunk->freed;
+            chunk->freed = freed;
+            --chunk->used;
+            if (wasFull) {
+                Chunk*& ring = RingFor(pool, chunk->blockSize);
+                Unlink(ring, chunk);
+                PushFront(ring, chunk);
+            }
+        }
+    }
+    if (emptied) VirtualFree(chunk, 0, MEM_RELEASE);
+}
+
+// Takes the empty chunks out of the rings, and lets go of the live ones
+// when asked; the empty ones are freed once the lock is released.
 void Trim(StringPool& pool, bool letGoOfLive)
 {
-    const SpinGuard guard(pool.lock);
-    for (Chunk*& ring : pool.rings) {
-        if (!ring) continue;
-        size_t count = 1;
-        for (const Chunk* chunk = ring->next; chunk != ring; chunk = chunk->next) ++count;
-        Chunk* chunk = ring;
-        for (size_t i = 0; i < count; ++i) {
-            Chunk* const next = chunk->next;
-            if (chunk->used == 0 || letGoOfLive) {
-                Unlink(ring, chunk);
-                --pool.chunks;
-                if (chunk->used == 0) VirtualFree(chunk, 0, MEM_RELEASE);
-                else chunk->owner = nullptr;
+    Chunk* empty = nullptr;  // linked through next
+    {
+        const PoolGuard guard(pool.lock);
+        for (Chunk*& ring : pool.rings) {
+            if (!ring) continue;
+            size_t count = 1;
+            for (const Chunk* chunk = ring->next; chunk != ring; chunk = chunk->next) ++count;
+            Chunk* chunk = ring;
+            for (size_t i = 0; i < count; ++i) {
+                Chunk* const next = chunk->next;
+                if (chunk->used == 0 || letGoOfLive) {
+                    Unlink(ring, chunk);
+                    --pool.chunks;
+                    if (chunk->used == 0) {
+                        chunk->next = empty;
+                        empty = chunk;
+                    } else {
+                        chunk->letGo = true;
+                    }
+                }
+                chunk = next;
             }
-            chunk = next;
         }
+    }
+    while (empty) {
+        Chunk* const next = empty->next;
+        VirtualFree(empty, 0, MEM_RELEASE);
+        empty = next;
     }
 }
 
@@ -190,7 +246,7 @@ void Trim(StringPool& pool, bool letGoOfLive)
 
 CStringData* AllocateStringData(int capacity)
 {
-    if (capacity < 0) capacity = 0;
+    const size_t bytes = CheckedAdd(capacity, kOverhead);  // a negative capacity throws
     CStringData* data;
     if (capacity <= kLargestPooledCapacity) {
         const size_t blockSize = BlockSizeFor(capacity);
@@ -198,7 +254,7 @@ CStringData* AllocateStringData(int capacity)
         if (!data) throw std::bad_alloc();
         data->nAllocLength = static_cast<int>(blockSize - kOverhead);
     } else {
-        data = static_cast<CStringData*>(std::malloc(static_cast<size_t>(capacity) + kOverhead));
+        data = static_cast<CStringData*>(std::malloc(bytes));
         if (!data) throw std::bad_alloc();
         data->nAllocLength = capacity;
     }
@@ -207,7 +263,7 @@ CStringData* AllocateStringData(int capacity)
 
 void FreeStringData(CStringData* data) noexcept
 {
-    if (data->nAllocLength <= kLargestPooledCapacity) GiveBackBlock(data);
+    if (data->nAllocLength <= kLargestPooledCapacity) GiveBackBlock(g_pool, data);
     else std::free(data);
 }
 
@@ -223,6 +279,13 @@ void ReleaseStringPool() noexcept { Trim(g_pool, true); }
 
 size_t StringPoolChunkCount() noexcept
 {
-    const SpinGuard guard(g_pool.lock);
+    const PoolGuard guard(g_pool.lock);
     return g_pool.chunks;
+}
+
+PageLocking SetStringPoolPageLocking(PageLocking functions) noexcept
+{
+    const PageLocking before = g_pageLocking;
+    g_pageLocking = functions;
+    return before;
 }

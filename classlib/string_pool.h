@@ -7,12 +7,15 @@
 // always goes back to its own chunk.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 
 #include "classlib/cstring.h"
 
 // A block for at least capacity bytes of text and a NUL; its nAllocLength
-// is set to what it really holds. Throws std::bad_alloc.
+// is set to what it really holds. Throws std::bad_alloc; for a negative
+// capacity std::bad_array_new_length, a bad_alloc too.
 CStringData* AllocateStringData(int capacity);
 void FreeStringData(CStringData* data) noexcept;
 
@@ -29,3 +32,15 @@ void ReleaseStringPool() noexcept;
 
 // Chunks the pool holds now (for the tests and benchmarks).
 size_t StringPoolChunkCount() noexcept;
+
+// How a fresh chunk's pages are brought in: locked and at once unlocked,
+// which brings them all in one call, or touched one by one where locking
+// fails (Windows 95 has VirtualLock only as a failing stub). Null members
+// are the platform's VirtualLock and VirtualUnlock. A test puts in its own
+// to drive either way; set it while no other thread makes a string.
+struct PageLocking {
+    BOOL(WINAPI* lock)(LPVOID address, SIZE_T size);
+    BOOL(WINAPI* unlock)(LPVOID address, SIZE_T size);
+};
+// The functions used from now on; the ones used before.
+PageLocking SetStringPoolPageLocking(PageLocking functions) noexcept;

@@ -22,11 +22,14 @@ bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string&
         }
         // Large reads: a stored capture runs to tens of megabytes.
         CArchive archive(&file, CArchive::load, 1 << 18);
-        CFileException failure;
+        CfgFileLoadError failure = {};
         if (!LoadCfgFileList(list, archive, &failure, sharing)) {
-            error = failure.m_lOsError == ERROR_NOT_ENOUGH_MEMORY
-                        ? "cannot read " + path + ": " + failure.Reason()
-                        : path + " is not a stored capture, or it is damaged or truncated";
+            if (failure.linesNotHeld != 0)
+                error = path + " is damaged: " + std::to_string(failure.linesNotHeld) + " lines cannot be held";
+            else if (failure.osError == ERROR_NOT_ENOUGH_MEMORY)
+                error = "cannot read " + path + ": " + CFileException(failure.cause, failure.osError).Reason();
+            else
+                error = path + " is not a stored capture, or it is damaged or truncated";
             return false;
         }
     } catch (const CFileException& e) {

@@ -8,7 +8,8 @@
 // The list from the file, or false with a one-line message naming it: the
 // file is missing, a folder, a device (NUL, COM1: reading a port would
 // block), empty, or not a whole stored capture (damaged, truncated, or with
-// bytes after its last record), or too big for the memory left. The list
+// bytes after its last record, or a record counting more lines than any
+// memory holds), or too big for the memory left. The list
 // changes only on success. Lines that a record shares with its twin in
 // *sharing (loaded before) are held once.
 bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string& error,

@@ -450,6 +450,47 @@ TEST_F(BigStoredCaptures, A300MegabyteRecordIsStoredShownAndRestored)
     EXPECT_EQ(status.m_size, size);
 }
 
+// A stored capture of one text record whose line count the file's bytes
+// could hold (1.5 GiB, sparse: no disk space) but no array can: a count
+// whose array size wraps in 32 bits (0x40000400 lines of 4 bytes are 4 KiB
+// after the wrap), and one whose array would take the whole address space.
+// Each command that reads it calls it damaged, naming the count.
+TEST(BadFiles, AStoredCaptureClaimingMoreLinesThanMemoryHolds)
+{
+    test::ScratchDir dir;
+    const std::string meridan = test::BinDir() + "MERIDAN.EXE", archive = dir.File("crafted.vsk");
+    const auto le32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    for (const uint32_t lines : {0x40000400u, 0x3FFFFFFFu}) {
+        MakeSparseFile(archive, 1536 * 1024 * 1024);
+        // One record: name "big.ini", folder "C:", text, then the count in
+        // its long form.
+        const std::string header = le32(1) + "\x07" "big.ini" "\x02" "C:" + le32(kCfgFileText) + le32(0) +
+                                   std::string("\xFF\xFF", 2) + le32(lines);
+        {
+            UniqueFileHandle file(CreateFileA(archive.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            DWORD written = 0;
+            ASSERT_TRUE(WriteFile(file.Get(), header.data(), static_cast<DWORD>(header.size()), &written, nullptr));
+        }
+        const std::string damaged = archive + " is damaged: " + std::to_string(lines) + " lines cannot be held";
+        const struct {
+            std::vector<std::string> args;
+            DWORD exitCode;
+        } rows[] = {
+            {{"show", archive}, 1},
+            {{"show", archive, "--json"}, 1},
+            {{"restore", "big.ini", "--from", archive, "--to", dir.File("back.ini")}, 1},
+            {{"diff", archive, archive}, 2},
+        };
+        for (const auto& row : rows) {
+            const test::ProcessResult run = test::RunProcess(meridan, row.args);
+            EXPECT_EQ(run.exitCode, row.exitCode) << row.args[0] << " " << lines << ": " << run.err;
+            EXPECT_NE(run.err.find(damaged), std::string::npos) << row.args[0] << ": " << run.err;
+            EXPECT_EQ(run.out, "") << row.args[0];
+        }
+        EXPECT_EQ(GetFileAttributesA(dir.File("back.ini").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing restored";
+    }
+}
+
 // A copy of Wine's version.dll whose version block says it is longer than
 // it is, or whose children run past it: no version information, no fault
 // inside VerQueryValueA, and the host's fileinfo still answers.

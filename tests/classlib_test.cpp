@@ -2,11 +2,21 @@
 // archives and times.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "classlib/archive.h"
+#include "classlib/checked_size.h"
 #include "classlib/file.h"
 #include "classlib/object_list.h"
 #include "classlib/string_array.h"
@@ -120,6 +130,97 @@ TEST(CStringTest, ManyAppendsStayLinear)
     EXPECT_TRUE(intact) << "every appended character in its place";
 }
 
+// ---- checked sizes ----
+
+bool Overflows(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::bad_array_new_length&) {
+        return true;
+    }
+    return false;
+}
+
+TEST(CheckedSizeTest, EdgesOfAddMultiplyAndToInt)
+{
+    constexpr size_t kMax = SIZE_MAX;
+    const struct {
+        const char* name;
+        std::function<size_t()> step;
+        size_t expected;  // 0 with overflows
+        bool overflows;
+    } rows[] = {
+        {"0 + 0", [] { return CheckedAdd(0, 0); }, 0, false},
+        {"max - 1 + 1", [] { return CheckedAdd(kMax - 1, 1); }, kMax, false},
+        {"max + 1", [] { return CheckedAdd(kMax, 1); }, 0, true},
+        {"INT_MAX + INT_MAX", [] { return CheckedAdd(INT_MAX, INT_MAX); }, 2u * INT_MAX, false},
+        {"-1 + 5", [] { return CheckedAdd(-1, 5); }, 0, true},
+        {"5 + -1", [] { return CheckedAdd(5, -1); }, 0, true},
+        {"0 * max", [] { return CheckedMultiply(0, kMax); }, 0, false},
+        {"0x3FFFFFFF * 4", [] { return CheckedMultiply(0x3FFFFFFFu, 4); }, 0xFFFFFFFCu, false},
+        {"0x40000000 * 4", [] { return CheckedMultiply(0x40000000u, 4); }, 0, true},
+        {"0x40000400 lines of 4 bytes", [] { return CheckedMultiply(0x40000400u, sizeof(CString)); }, 0, true},
+        {"0x10000 * 0x10000", [] { return CheckedMultiply(0x10000u, 0x10000u); }, 0, true},
+        {"0xFFFF * 0x10001", [] { return CheckedMultiply(0xFFFFu, 0x10001u); }, 0xFFFFFFFFu, false},
+        {"-2 * -3", [] { return CheckedMultiply(-2, -3); }, 0, true},
+        {"a 64-bit size past 32 bits", [] { return CheckedAdd(uint64_t{1} << 32, 0); }, 0, true},
+    };
+    for (const auto& row : rows) {
+        size_t got = 0;
+        EXPECT_EQ(Overflows([&] { got = row.step(); }), row.overflows) << row.name;
+        if (!row.overflows) {
+            EXPECT_EQ(got, row.expected) << row.name;
+        }
+    }
+    const struct {
+        const char* name;
+        std::function<int()> step;
+        int expected;
+        bool overflows;
+    } toInt[] = {
+        {"0", [] { return CheckedToInt(0u); }, 0, false},
+        {"INT_MAX", [] { return CheckedToInt(static_cast<size_t>(INT_MAX)); }, INT_MAX, false},
+        {"INT_MAX + 1", [] { return CheckedToInt(static_cast<size_t>(INT_MAX) + 1); }, 0, true},
+        {"a DWORD count of 0x80000001", [] { return CheckedToInt(DWORD{0x80000001u}); }, 0, true},
+        {"-1", [] { return CheckedToInt(-1); }, 0, true},
+        {"a 64-bit 2^31", [] { return CheckedToInt(int64_t{1} << 31); }, 0, true},
+    };
+    for (const auto& row : toInt) {
+        int got = 0;
+        EXPECT_EQ(Overflows([&] { got = row.step(); }), row.overflows) << row.name;
+        if (!row.overflows) {
+            EXPECT_EQ(got, row.expected) << row.name;
+        }
+    }
+    // Those who cope with too little memory cope with an overflow too.
+    EXPECT_THROW(CheckedMultiply(0x40000000u, 4), std::bad_alloc);
+}
+
+// Sizes from outside reach the array and the text blocks; one that cannot
+// be counted throws before anything is written, and the array stays whole.
+TEST(CheckedSizeTest, ArraysAndTextsRefuseSizesThatWrap)
+{
+    CStringArray lines;
+    lines.Add(CString("kept"));
+    // 0x40000400 elements of 4 bytes wrap to 4 KiB in 32 bits.
+    EXPECT_TRUE(Overflows([&] { lines.SetSize(0x40000400); }));
+    EXPECT_TRUE(Overflows([&] { lines.InsertAt(0, CString("x"), INT_MAX); }));
+    ASSERT_EQ(lines.GetSize(), 1);
+    EXPECT_STREQ(lines[0], "kept");
+    // Memory that cannot be had, without a wrap: the plain bad_alloc.
+    EXPECT_THROW(lines.SetSize(0x3FFFFFFF), std::bad_alloc);
+    EXPECT_EQ(lines.GetSize(), 1);
+
+    // A negative capacity was once made 0: now it is the caller's fault.
+    EXPECT_TRUE(Overflows([] { AllocateStringData(-1); }));
+    EXPECT_TRUE(Overflows([] { AllocateStringData(INT_MIN); }));
+    EXPECT_THROW(AllocateStringData(INT_MAX), std::bad_alloc);  // 2 GiB and its header: never had here
+    CStringData* const smallest = AllocateStringData(0);
+    EXPECT_EQ(smallest->nAllocLength, 3);
+    FreeStringData(smallest);
+}
+
 // ---- string pool ----
 
 int CapacityOf(const CString& text) { return (reinterpret_cast<const CStringData*>(text.c_str()) - 1)->nAllocLength; }
@@ -202,6 +303,217 @@ TEST(StringPoolTest, ChunksLetGoOfAtUnloadStayValid)
     another.SetAt(0, 'v');    // a new block from a new chunk
     EXPECT_EQ(another[0], 'v');
     EXPECT_EQ(live[0], 'u');
+}
+
+// Windows 95 answers VirtualLock from a stub that fails: every page of a
+// fresh chunk is brought in by touching it, and nothing is unlocked.
+struct PageLockCalls {
+    static LONG locks, unlocks;
+    static BOOL WINAPI Failing(LPVOID, SIZE_T)
+    {
+        InterlockedIncrement(&locks);
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return FALSE;
+    }
+    static BOOL WINAPI CountedLock(LPVOID address, SIZE_T size)
+    {
+        InterlockedIncrement(&locks);
+        return VirtualLock(address, size);
+    }
+    static BOOL WINAPI CountedUnlock(LPVOID address, SIZE_T size)
+    {
+        InterlockedIncrement(&unlocks);
+        return VirtualUnlock(address, size);
+    }
+};
+LONG PageLockCalls::locks = 0;
+LONG PageLockCalls::unlocks = 0;
+
+// Puts a page-locking pair in place for one test, and the old one back.
+class PageLockingScope {
+public:
+    explicit PageLockingScope(PageLocking functions) : before_(SetStringPoolPageLocking(functions))
+    {
+        PageLockCalls::locks = PageLockCalls::unlocks = 0;
+    }
+    ~PageLockingScope() { SetStringPoolPageLocking(before_); }
+
+private:
+    PageLocking before_;
+};
+
+// Pages of the 64 KiB chunk holding text that the process has in memory now.
+int ResidentPagesOfChunk(const CString& text)
+{
+    const auto chunk = reinterpret_cast<uintptr_t>(text.c_str()) & ~static_cast<uintptr_t>(0xFFFF);
+    PSAPI_WORKING_SET_EX_INFORMATION pages[16] = {};
+    for (int i = 0; i < 16; ++i) pages[i].VirtualAddress = reinterpret_cast<void*>(chunk + 4096u * i);
+    if (!QueryWorkingSetEx(GetCurrentProcess(), pages, sizeof pages)) return -1;
+    int resident = 0;
+    for (const auto& page : pages) resident += page.VirtualAttributes.Valid ? 1 : 0;
+    return resident;
+}
+
+TEST(StringPoolTest, PagesOfAFreshChunkComeInWhetherOrNotLockingWorks)
+{
+    const struct {
+        const char* name;
+        PageLocking functions;
+        LONG unlocks;
+    } rows[] = {
+        {"locking fails", {PageLockCalls::Failing, PageLockCalls::CountedUnlock}, 0},
+        {"locking works", {PageLockCalls::CountedLock, PageLockCalls::CountedUnlock}, 1},
+    };
+    for (const auto& row : rows) {
+        ReleaseStringPool();  // no chunk left to take from: the next text makes one
+        const PageLockingScope scope(row.functions);
+        const CString text(std::string(700, 'p').c_str());
+        EXPECT_EQ(PageLockCalls::locks, 1) << row.name;
+        EXPECT_EQ(PageLockCalls::unlocks, row.unlocks) << row.name;
+        EXPECT_EQ(StringPoolChunkCount(), 1u) << row.name;
+        EXPECT_EQ(ResidentPagesOfChunk(text), 16) << row.name;
+        // The chunk serves as any other: its blocks are handed out and back.
+        std::vector<CString> more;
+        for (int i = 0; i < 80; ++i) more.emplace_back(std::string(700, static_cast<char>('a' + i % 26)).c_str());
+        for (int i = 0; i < 80; ++i) EXPECT_EQ(more[static_cast<size_t>(i)][699], static_cast<char>('a' + i % 26));
+        EXPECT_EQ(std::string(text), std::string(700, 'p'));
+    }
+}
+
+// A chunk is made while other threads take and give back blocks: its
+// pages coming in (here a page lock that waits until told) holds no one up.
+struct SlowChunk {
+    static HANDLE entered, go;
+    static BOOL WINAPI WaitingLock(LPVOID, SIZE_T)
+    {
+        SetEvent(entered);
+        WaitForSingleObject(go, 20000);
+        return FALSE;
+    }
+    static DWORD WINAPI MakeText(void*)
+    {
+        const CString text(std::string(500, 's').c_str());  // a size class with no chunk yet
+        return std::string(text) == std::string(500, 's') ? 0 : 1;
+    }
+    static DWORD WINAPI Churn(void*)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            const CString text(std::string(100, 'c').c_str());
+            if (text[99] != 'c') return 1;
+        }
+        return 0;
+    }
+};
+HANDLE SlowChunk::entered = nullptr;
+HANDLE SlowChunk::go = nullptr;
+
+TEST(StringPoolTest, AFreshChunkIsMadeOutsideTheLock)
+{
+    ReleaseStringPool();
+    const CString warm(std::string(100, 'w').c_str());  // the churn's size class has its chunk
+    const UniqueHandle entered(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const UniqueHandle go(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    SlowChunk::entered = entered.Get();
+    SlowChunk::go = go.Get();
+    const PageLockingScope scope({SlowChunk::WaitingLock, nullptr});
+    const UniqueHandle maker(CreateThread(nullptr, 0, SlowChunk::MakeText, nullptr, 0, nullptr));
+    ASSERT_EQ(WaitForSingleObject(entered.Get(), 20000), WAIT_OBJECT_0);
+    const UniqueHandle churn(CreateThread(nullptr, 0, SlowChunk::Churn, nullptr, 0, nullptr));
+    EXPECT_EQ(WaitForSingleObject(churn.Get(), 10000), WAIT_OBJECT_0) << "texts wait for a chunk being made";
+    SetEvent(go.Get());
+    for (HANDLE thread : {maker.Get(), churn.Get()}) {
+        ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+        DWORD code = 99;
+        GetExitCodeThread(thread, &code);
+        EXPECT_EQ(code, 0u);
+    }
+}
+
+// Threads make texts no other thread makes and hand them on, each freeing
+// the texts of another, while one more trims the pool and lets go of its
+// chunks as an unload does: every text arrives whole, every block goes
+// back to its own chunk.
+struct TextRelay {
+    static constexpr int kThreads = 4;
+    static constexpr int kSlots = 64;
+    static CString* volatile slots[kThreads][kSlots];  // thread i hands on to thread i + 1
+    static volatile LONG running;
+
+    static CString Text(int thread, int round, int slot)
+    {
+        char head[48];
+        std::snprintf(head, sizeof head, "%d/%d/%d:", thread, round, slot);
+        return CString(head) + CString(static_cast<char>('a' + slot % 26), (round * 7 + slot) % 900);
+    }
+
+    static CString* Swap(CString* volatile& slot, CString* text)
+    {
+        return static_cast<CString*>(InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&slot), text));
+    }
+
+    // Its round is not known to the taker: the text says it, and must agree.
+    static bool Whole(const CString& text, int thread, int slot)
+    {
+        int maker = -1, round = -1, at = -1;
+        return std::sscanf(text.c_str(), "%d/%d/%d:", &maker, &round, &at) == 3 && maker == thread && at == slot &&
+               text == Text(thread, round, slot);
+    }
+
+    static DWORD WINAPI Run(void* parameter)
+    {
+        const int self = static_cast<int>(reinterpret_cast<intptr_t>(parameter));
+        const int from = (self + kThreads - 1) % kThreads;
+        DWORD bad = 0;
+        for (int round = 0; round < test::Scaled(100); ++round) {
+            for (int slot = 0; slot < kSlots; ++slot) {
+                // A text not taken yet is taken back by its maker.
+                CString* const untaken = Swap(slots[self][slot], new CString(Text(self, round, slot)));
+                if (untaken && !Whole(*untaken, self, slot)) ++bad;
+                delete untaken;
+                CString* const theirs = Swap(slots[from][slot], nullptr);
+                if (theirs && !Whole(*theirs, from, slot)) ++bad;
+                delete theirs;
+            }
+        }
+        InterlockedDecrement(&running);
+        return bad;
+    }
+
+    static DWORD WINAPI Trim(void*)
+    {
+        for (int i = 0; running > 0; ++i) {
+            if (i % 8 == 7) ReleaseStringPool();
+            else TrimStringPool();
+            Sleep(0);
+        }
+        return 0;
+    }
+};
+CString* volatile TextRelay::slots[TextRelay::kThreads][TextRelay::kSlots];
+volatile LONG TextRelay::running = 0;
+
+TEST(StringPoolTest, ThreadsFreeEachOthersTexts)
+{
+    ReleaseStringPool();  // the texts alive now are in chunks of their own
+    TextRelay::running = TextRelay::kThreads;
+    std::vector<UniqueHandle> threads;
+    for (int i = 0; i < TextRelay::kThreads; ++i)
+        threads.emplace_back(CreateThread(nullptr, 0, TextRelay::Run, reinterpret_cast<void*>(static_cast<intptr_t>(i)), 0, nullptr));
+    threads.emplace_back(CreateThread(nullptr, 0, TextRelay::Trim, nullptr, 0, nullptr));
+    for (const UniqueHandle& thread : threads) {
+        ASSERT_EQ(WaitForSingleObject(thread.Get(), 120000), WAIT_OBJECT_0);
+        DWORD code = 99;
+        GetExitCodeThread(thread.Get(), &code);
+        EXPECT_EQ(code, 0u) << "texts that arrived changed";
+    }
+    for (auto& row : TextRelay::slots) {
+        for (CString* volatile& slot : row) {
+            delete slot;
+            slot = nullptr;
+        }
+    }
+    TrimStringPool();
+    EXPECT_EQ(StringPoolChunkCount(), 0u) << "every block went back to its chunk";
 }
 
 // ---- string array ----
@@ -427,6 +739,64 @@ TEST(CFileTest, SetStatusPutsTimesAndClearsAttributes)
     ASSERT_TRUE(CFile::GetStatus(path.c_str(), after));
     EXPECT_EQ(after.m_mtime.GetTime(), 1000000000);
     EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+// Every way between writable and read-only: the times arrive, and the
+// attributes are the new ones. From read-only to read-only the file was once
+// made read-only again before it was opened for its times, which Windows
+// refuses (under Wine run by root, who may write any file, that open works).
+TEST(CFileTest, SetStatusBetweenReadOnlyAndWritable)
+{
+    const struct {
+        DWORD before;
+        BYTE after;
+    } rows[] = {
+        {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
+        {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_ARCHIVE},
+        {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_READONLY},
+        {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE},
+    };
+    test::ScratchDir dir;
+    for (const auto& row : rows) {
+        const std::string path = dir.File("status.txt");
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        test::WriteFileBytes(path, "x");
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), row.before));
+        CFileStatus status = {};
+        status.m_mtime = CTime(1000000000);
+        status.m_atime = CTime(1000000001);
+        status.m_attribute = row.after;
+        EXPECT_NO_THROW(CFile::SetStatus(path.c_str(), status)) << row.before << " to " << int{row.after};
+        CFileStatus after;
+        ASSERT_TRUE(CFile::GetStatus(path.c_str(), after));
+        EXPECT_EQ(after.m_mtime.GetTime(), 1000000000) << row.before << " to " << int{row.after};
+        // Wine shows every file with the archive attribute.
+        const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        EXPECT_EQ(GetFileAttributesA(path.c_str()) & kept, row.after & kept) << row.before << " to " << int{row.after};
+    }
+    SetFileAttributesA(dir.File("status.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // A file held open without sharing takes no times: the exception says
+    // so, and the file is read-only as it was.
+    const std::string held = dir.File("held.txt");
+    test::WriteFileBytes(held, "x");
+    ASSERT_TRUE(SetFileAttributesA(held.c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        const UniqueFileHandle holder(CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        CFileStatus status = {};
+        status.m_mtime = CTime(1000000000);
+        status.m_attribute = FILE_ATTRIBUTE_ARCHIVE;
+        try {
+            CFile::SetStatus(held.c_str(), status);
+            ADD_FAILURE() << "times set on a file another handle holds exclusively";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+        }
+    }
+    EXPECT_EQ(GetFileAttributesA(held.c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
+    SetFileAttributesA(held.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // ---- archive ----
