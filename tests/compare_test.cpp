@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cfgfile/cfg_file_compare.h"
+#include "cfgfile/edit_script.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -150,8 +151,8 @@ TEST(LineDiffTest, ScriptIsShortestAndReproducesTheNewText)
 
 // Texts big enough for each stage of the search: the split search once the
 // forward search's memory would outgrow the texts, the search over shared
-// lines once the direct one runs past its budget, and past that budget too
-// one change for the lines in between.
+// lines once the direct one runs past its budget, and beyond that the
+// near-shortest search.
 TEST(LineDiffTest, LargeEditsStayCorrect)
 {
     std::mt19937 random(11);
@@ -176,7 +177,7 @@ TEST(LineDiffTest, LargeEditsStayCorrect)
     } rows[] = {
         {"split search", randomText(400, 3), randomText(400, 3), true},
         {"shared lines only", rewrittenOld, rewrittenNew, true},
-        {"reordered beyond every budget", reversedOld, reversedNew, false},
+        {"reordered wholesale", reversedOld, reversedNew, false},
     };
     for (const auto& row : rows) {
         const std::vector<std::pair<int, int>> matches = MatchLines(Views(row.oldLines), Views(row.newLines));
@@ -185,6 +186,50 @@ TEST(LineDiffTest, LargeEditsStayCorrect)
         }
         const LineDiff diff = DiffLines(Views(row.oldLines), Views(row.newLines), 3);
         EXPECT_EQ(Patch(row.oldLines, diff), row.newLines) << row.comment;
+    }
+}
+
+// Texts whose shortest script costs more than the budgets allow: the
+// search splits at the furthest point its paths reached, as GNU diff does,
+// and stays near the shortest script instead of calling everything
+// between the common lines changed. Each row's budget forces that path.
+TEST(LineDiffTest, PastTheBudgetTheScriptStaysNearTheShortest)
+{
+    std::mt19937 random(23);
+    auto randomText = [&](size_t count, int alphabet) {
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < count; ++i) lines.push_back(std::string(1, static_cast<char>('a' + random() % alphabet)));
+        return lines;
+    };
+    std::vector<std::string> distinct;
+    for (int i = 0; i < 1200; ++i) distinct.push_back("line " + std::to_string(i));
+    std::vector<std::string> shuffled = distinct;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    const struct {
+        const char* comment;
+        std::vector<std::string> a, b;
+        uint64_t budget;
+        double slack;  // changed lines allowed above the shortest script's, as a share of them
+    } rows[] = {
+        {"two values, budget for a few splits", randomText(3000, 2), randomText(3000, 2), 800000, 0.02},
+        {"four values, budget for a few splits", randomText(2000, 4), randomText(2000, 4), 600000, 0.02},
+        {"shuffled distinct lines, budget for a few splits", distinct, shuffled, 600000, 0.02},
+        {"two values, no budget at all: cheap splits only", randomText(1500, 2), randomText(1500, 2), 0, 0.10},
+    };
+    for (const auto& row : rows) {
+        const int n = static_cast<int>(row.a.size()), m = static_cast<int>(row.b.size());
+        auto equal = [&](int i, int j) { return row.a[static_cast<size_t>(i)] == row.b[static_cast<size_t>(j)]; };
+        std::vector<std::pair<int, int>> exact;
+        ASSERT_FALSE(MatchSequences(n, m, equal, exact, row.budget)) << row.comment << ": the exact search fits";
+        std::vector<std::pair<int, int>> matches;
+        ASSERT_TRUE(MatchSequencesNearShortest(n, m, equal, matches, row.budget)) << row.comment;
+        for (size_t i = 0; i < matches.size(); ++i) {
+            ASSERT_TRUE(equal(matches[i].first, matches[i].second)) << row.comment;
+            if (i > 0) ASSERT_TRUE(matches[i].first > matches[i - 1].first && matches[i].second > matches[i - 1].second) << row.comment;
+        }
+        const int shortest = n + m - 2 * LcsLength(row.a, row.b);
+        const int found = n + m - 2 * static_cast<int>(matches.size());
+        EXPECT_LE(found, shortest * (1 + row.slack)) << row.comment << ": " << found << " changed lines, the shortest " << shortest;
     }
 }
 
