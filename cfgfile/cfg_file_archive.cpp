@@ -33,8 +33,8 @@ void WriteRecord(const CCfgFileData& record, CArchive& archive)
 
 [[noreturn]] void Corrupt() { CFileException::Throw(CFileException::invalidFile); }
 
-// A text record's line count that the file's bytes allow but no memory
-// holds: no capture has that many lines, so the form is damaged.
+// A text record's line count that the file's bytes allow but no capture
+// writes or no memory holds: the form is damaged.
 struct LinesCannotBeHeld {
     DWORD lines;
 };
@@ -98,6 +98,7 @@ void ReadRecord(CArchive& archive, CCfgFileData& record, const CCfgFileData* twi
     case kCfgFileText: {
         const DWORD lines = archive.ReadCount();
         CheckFits(archive, lines);  // a line takes at least its length byte
+        if (lines > kMaxStoredTextLines) throw LinesCannotBeHeld{lines};
         CStringArray& texts = record.m_saLines;
         try {
             texts.SetSize(CheckedToInt(lines));

@@ -3,8 +3,14 @@
 // built.
 #pragma once
 
+#include "cfgfile/cfg_file_capture.h"
 #include "cfgfile/cfg_file_list.h"
 #include "classlib/archive.h"
+
+// The most lines a text record of a capture holds: each takes at least its
+// place in the array. A stored record counting more was not written by a
+// capture: it is damage, whatever memory is left.
+constexpr DWORD kMaxStoredTextLines = static_cast<DWORD>(kMaxTextRecordMemory / sizeof(CString));
 
 // 1 when written, or at once for an archive that is loading; 0 when a file
 // exception ended the writing (what was written stays).

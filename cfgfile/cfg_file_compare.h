@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cfgfile/cfg_file_list.h"
 #include "cfgfile/line_diff.h"
+#include "cfgfile/record_view.h"
 
 enum class RecordChange { kAdded, kRemoved, kChanged };
 
@@ -34,7 +36,8 @@ struct ByteRange {
 
 struct RecordDiff {
     RecordChange change;
-    // Into the compared lists: valid as long as they are. Null for the
+    // Into the compared lists, or into the diff's own records for stored
+    // views: valid as long as the compared captures are. Null for the
     // side that lacks the record.
     const CCfgFileData* oldRecord;
     const CCfgFileData* newRecord;
@@ -52,12 +55,21 @@ struct CaptureDiff {
     int unchanged = 0;
     // The new capture's order, then the records only in the old one.
     std::vector<RecordDiff> records;
+    // The records the output reads for records of stored captures: folder,
+    // name, kind, status, and the bytes borrowed from where they lie.
+    std::vector<std::shared_ptr<const CCfgFileData>> shownRecords;
 };
 
 constexpr int kDefaultDiffContext = 3;
 // Changed bytes closer than this share a range.
 constexpr uint32_t kByteRangeJoin = 16;
 
+// Over the records where they lie: a record whose stored content equals
+// its twin's is unchanged without a look at its lines; a changed one's
+// equal first and last lines are found by comparing bytes.
+CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std::vector<RecordView>& newRecords,
+                            int context = kDefaultDiffContext);
+// The same over two lists in memory.
 CaptureDiff CompareCaptures(const CCfgFileList& oldList, const CCfgFileList& newList, int context = kDefaultDiffContext);
 
 // Changed byte ranges of two blocks, compared position by position.
@@ -65,6 +77,7 @@ std::vector<ByteRange> CompareBytes(const uint8_t* oldBytes, uint32_t oldCount, 
                                     uint32_t newCount);
 
 RecordShape ShapeOf(const CCfgFileData& record);
+RecordShape ShapeOf(const RecordView& record);
 const char* ShapeName(RecordShape shape);
 const char* StatusFieldName(StatusField field);
 

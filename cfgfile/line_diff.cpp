@@ -168,14 +168,14 @@ void AppendLines(DiffHunk& hunk, char op, const Lines& lines, int first, int cou
 
 }  // namespace
 
-std::vector<std::pair<int, int>> MatchLines(const Lines& oldLines, const Lines& newLines)
+std::vector<std::pair<int, int>> MatchLines(const Lines& oldLines, const Lines& newLines, EqualEnds known)
 {
     const int oldSize = static_cast<int>(oldLines.size());
     const int newSize = static_cast<int>(newLines.size());
-    int prefix = 0;
+    int prefix = std::max(0, std::min(known.head, std::min(oldSize, newSize)));
     while (prefix < oldSize && prefix < newSize && SameLine(oldLines[static_cast<size_t>(prefix)], newLines[static_cast<size_t>(prefix)]))
         ++prefix;
-    int suffix = 0;
+    int suffix = std::max(0, std::min(known.tail, std::min(oldSize, newSize) - prefix));
     while (suffix < oldSize - prefix && suffix < newSize - prefix &&
            SameLine(oldLines[static_cast<size_t>(oldSize - 1 - suffix)], newLines[static_cast<size_t>(newSize - 1 - suffix)]))
         ++suffix;
@@ -188,12 +188,12 @@ std::vector<std::pair<int, int>> MatchLines(const Lines& oldLines, const Lines& 
     return matches;
 }
 
-LineDiff DiffLines(const Lines& oldLines, const Lines& newLines, int context)
+LineDiff DiffLines(const Lines& oldLines, const Lines& newLines, int context, EqualEnds known)
 {
     if (context < 0) context = 0;
     const int oldSize = static_cast<int>(oldLines.size());
     const int newSize = static_cast<int>(newLines.size());
-    const std::vector<ChangeBlock> blocks = ChangeBlocks(MatchLines(oldLines, newLines), oldSize, newSize);
+    const std::vector<ChangeBlock> blocks = ChangeBlocks(MatchLines(oldLines, newLines, known), oldSize, newSize);
 
     LineDiff result;
     for (size_t b = 0; b < blocks.size();) {

@@ -30,12 +30,19 @@ struct LineDiff {
     int removed = 0;  // lines only in the old text
 };
 
+// Lines known to be equal at the start and at the end of both texts (a
+// caller that compared their bytes): the search starts inside them.
+struct EqualEnds {
+    int head = 0;
+    int tail = 0;
+};
+
 // The pairs (old index, new index) of lines kept by a shortest edit script,
 // in order. Costs O((N + M) * D) for D edits.
 std::vector<std::pair<int, int>> MatchLines(const std::vector<std::string_view>& oldLines,
-                                            const std::vector<std::string_view>& newLines);
+                                            const std::vector<std::string_view>& newLines, EqualEnds known = {});
 
 // The hunks with context lines on each side; changes whose gap holds at
 // most 2 * context lines share a hunk. No hunk for equal texts.
 LineDiff DiffLines(const std::vector<std::string_view>& oldLines, const std::vector<std::string_view>& newLines,
-                   int context);
+                   int context, EqualEnds known = {});

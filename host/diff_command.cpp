@@ -6,9 +6,9 @@
 #include <string>
 
 #include "cfgfile/cfg_file_compare.h"
+#include "host/capture_source.h"
 #include "host/command.h"
 #include "host/diff_view.h"
-#include "host/stored_capture.h"
 #include "host/text_output.h"
 #include "host/veskaro_client.h"
 
@@ -33,9 +33,12 @@ bool CaptureFresh(CCfgFileList& list, std::string& error)
     return true;
 }
 
-bool LoadSide(const std::string& name, CCfgFileList& list, std::string& error, const CCfgFileList* sharing = nullptr)
+bool OpenSide(const std::string& name, CaptureSource& side, std::string& error)
 {
-    return name == kFreshCapture ? CaptureFresh(list, error) : LoadStoredCapture(name, list, error, sharing);
+    if (name != kFreshCapture) return side.OpenStored(name, error);
+    if (!CaptureFresh(side.List(), error)) return false;
+    side.ViewList();
+    return true;
 }
 
 int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
@@ -48,10 +51,10 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     if (stat && options.json) return FailUsage("diff", "--stat and --json do not go together");
 
     const DiffSides sides{args[0], args[1]};
-    CCfgFileList oldList, newList;
-    if (!LoadSide(sides.oldName, oldList, error) || !LoadSide(sides.newName, newList, error, &oldList)) return Fail(kExitTrouble, error);
+    CaptureSource oldSide, newSide;
+    if (!OpenSide(sides.oldName, oldSide, error) || !OpenSide(sides.newName, newSide, error)) return Fail(kExitTrouble, error);
 
-    const CaptureDiff diff = CompareCaptures(oldList, newList, context);
+    const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records(), context);
     // Formatted whole before anything is written.
     TextOutput& out = StandardOutput();
     if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));

@@ -3,7 +3,17 @@
 
 #include <string>
 
+#include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_list.h"
+#include "classlib/file.h"
+
+// Opens a stored capture to read, writers kept out, or false with a
+// one-line message naming it: the file is missing, a folder, a device
+// (NUL, COM1: reading a port would block), or empty.
+bool OpenStoredCapture(const std::string& path, CFile& file, std::string& error);
+
+// The one-line message of a stored capture that did not read.
+std::string StoredCaptureFailure(const std::string& path, const CfgFileLoadError& failure);
 
 // The list from the file, or false with a one-line message naming it: the
 // file is missing, a folder, a device (NUL, COM1: reading a port would

@@ -1,0 +1,56 @@
+// Equal runs of two byte blocks, found a word at a time: the C runtime's
+// memcmp is a byte loop on some platforms, and a call per short line costs
+// more than its bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The bytes both blocks share from their first byte: the length of the
+// longest common prefix of a[0, count) and b[0, count).
+inline size_t CommonPrefixLength(const uint8_t* a, const uint8_t* b, size_t count)
+{
+    size_t i = 0;
+    // Four words per round, their differences folded into one test.
+    for (; i + 16 <= count; i += 16) {
+        uint32_t x[4], y[4];
+        std::memcpy(x, a + i, 16);
+        std::memcpy(y, b + i, 16);
+        if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0) break;
+    }
+    for (; i + 4 <= count; i += 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a + i, 4);
+        std::memcpy(&y, b + i, 4);
+        if (x != y) break;
+    }
+    while (i < count && a[i] == b[i]) ++i;
+    return i;
+}
+
+// The bytes both blocks share at their ends: the length of the longest
+// common suffix of a[0, count) and b[0, count).
+inline size_t CommonSuffixLength(const uint8_t* aEnd, const uint8_t* bEnd, size_t count)
+{
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        uint32_t x[4], y[4];
+        std::memcpy(x, aEnd - i - 16, 16);
+        std::memcpy(y, bEnd - i - 16, 16);
+        if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0) break;
+    }
+    for (; i + 4 <= count; i += 4) {
+        uint32_t x, y;
+        std::memcpy(&x, aEnd - i - 4, 4);
+        std::memcpy(&y, bEnd - i - 4, 4);
+        if (x != y) break;
+    }
+    while (i < count && aEnd[-1 - static_cast<ptrdiff_t>(i)] == bEnd[-1 - static_cast<ptrdiff_t>(i)]) ++i;
+    return i;
+}
+
+inline bool SameBytes(const uint8_t* a, const uint8_t* b, size_t count)
+{
+    return a == b || CommonPrefixLength(a, b, count) == count;
+}

@@ -1,0 +1,201 @@
+#include "cfgfile/record_view.h"
+
+#include <new>
+
+#include "classlib/file_exception.h"
+
+namespace {
+
+// Why the stored form does not hold: cut short, or damaged.
+struct FormFails {
+    int cause;
+};
+struct LinesNotHeld {
+    DWORD lines;
+};
+
+// The archive's forms read from a block in place. Every length is checked
+// against the bytes left before it is used, as the archive reader does,
+// and a failure is the reader's cause for the same bytes.
+class StoredForm {
+public:
+    StoredForm(const uint8_t* data, size_t size) : at_(data), end_(data + size) {}
+
+    size_t Left() const { return static_cast<size_t>(end_ - at_); }
+    const uint8_t* At() const { return at_; }
+
+    template <typename T>
+    T Read()
+    {
+        if (Left() < sizeof(T)) throw FormFails{CFileException::endOfFile};
+        uint64_t value = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<uint64_t>(at_[i]) << (8 * i);
+        at_ += sizeof(T);
+        return static_cast<T>(value);
+    }
+
+    // A bound read from the form that the bytes left must hold.
+    void CheckFits(uint64_t bytes) const
+    {
+        if (bytes > Left()) Damaged();
+    }
+
+    // The text form: 1-byte length below 255, else FF and a 16-bit one
+    // (FFFE marks wide text, which this module never writes), else FF FFFF
+    // and a 32-bit one.
+    std::string_view Text()
+    {
+        uint32_t length = Read<uint8_t>();
+        if (length == 0xFF) {
+            const uint16_t middle = Read<uint16_t>();
+            if (middle == 0xFFFE) Damaged();
+            length = middle == 0xFFFF ? Read<uint32_t>() : middle;
+        }
+        if (length > 0x7FFFFFFEu) Damaged();
+        CheckFits(length);
+        const std::string_view text(reinterpret_cast<const char*>(at_), length);
+        at_ += length;
+        return text;
+    }
+
+    // A count: 16-bit below FFFF, else FFFF and a 32-bit one.
+    uint32_t Count()
+    {
+        const uint16_t shortCount = Read<uint16_t>();
+        return shortCount != 0xFFFF ? shortCount : Read<uint32_t>();
+    }
+
+    void Skip(size_t bytes)
+    {
+        CheckFits(bytes);
+        at_ += bytes;
+    }
+
+    [[noreturn]] static void Damaged() { throw FormFails{CFileException::invalidFile}; }
+
+private:
+    const uint8_t* at_;
+    const uint8_t* end_;
+};
+
+void IndexRecord(StoredForm& form, RecordView& view)
+{
+    view.name = form.Text();
+    view.folder = form.Text();
+    view.kind = form.Read<int32_t>();
+    view.byteCount = form.Read<int32_t>();
+    if (view.kind < kCfgFileError || view.kind > kCfgFileUnicode || view.byteCount < 0) StoredForm::Damaged();
+    switch (view.kind) {
+    case kCfgFileText: {
+        const uint8_t* start = form.At();
+        const uint32_t lines = form.Count();
+        form.CheckFits(lines);  // a line takes at least its length byte
+        if (lines > kMaxStoredTextLines) throw LinesNotHeld{lines};
+        view.linesOffset = static_cast<uint32_t>(form.At() - start);
+        for (uint32_t i = 0; i < lines; ++i) form.Text();
+        view.lineCount = lines;
+        view.content = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(form.At() - start));
+        break;
+    }
+    case kCfgFileBinary:
+    case kCfgFileUnicode:
+        view.bytes = form.At();
+        view.bytesLength = static_cast<uint32_t>(view.byteCount);
+        form.Skip(view.bytesLength);
+        break;
+    default: break;  // an error record keeps no lines
+    }
+    view.created = form.Read<int32_t>();
+    view.modified = form.Read<int32_t>();
+    view.accessed = form.Read<int32_t>();
+    view.size = form.Read<int32_t>();
+    view.attribute = form.Read<uint8_t>();
+}
+
+}  // namespace
+
+bool IndexStoredCapture(const uint8_t* data, size_t size, std::vector<RecordView>& records, CfgFileLoadError* error)
+{
+    records.clear();
+    try {
+        StoredForm form(data, size);
+        const int32_t count = form.Read<int32_t>();
+        if (count < 0) StoredForm::Damaged();
+        form.CheckFits(static_cast<uint32_t>(count));  // a record takes more than a byte
+        // Grown record by record: a count read from the file reserves nothing.
+        for (int32_t i = 0; i < count; ++i) {
+            RecordView view;
+            IndexRecord(form, view);
+            records.push_back(view);
+        }
+        if (form.Left() != 0) StoredForm::Damaged();  // more records than the count says
+    } catch (const FormFails& failure) {
+        records.clear();
+        if (error) *error = {failure.cause, failure.cause == CFileException::endOfFile ? static_cast<LONG>(ERROR_HANDLE_EOF) : -1, 0};
+        return false;
+    } catch (const LinesNotHeld& damage) {
+        records.clear();
+        if (error) *error = {CFileException::invalidFile, -1, damage.lines};
+        return false;
+    } catch (const std::bad_alloc&) {
+        records.clear();
+        if (error) *error = {CFileException::generic, ERROR_NOT_ENOUGH_MEMORY, 0};
+        return false;
+    }
+    return true;
+}
+
+std::vector<RecordView> ViewsOfList(const CCfgFileList& list)
+{
+    std::vector<RecordView> views;
+    views.reserve(static_cast<size_t>(list.GetCount()));
+    for (POSITION position = list.GetHeadPosition(); position;) {
+        const CCfgFileData& record = *CCfgFileList::GetNext(position);
+        RecordView view;
+        view.name = std::string_view(record.m_strName.c_str(), static_cast<size_t>(record.m_strName.GetLength()));
+        view.folder = std::string_view(record.m_strFolder.c_str(), static_cast<size_t>(record.m_strFolder.GetLength()));
+        view.kind = record.m_nKind;
+        view.byteCount = record.m_nByteCount;
+        view.lineCount = static_cast<uint32_t>(record.m_saLines.GetSize());
+        if (record.m_pBytes && record.m_nByteCount > 0) {
+            view.bytes = record.m_pBytes;
+            view.bytesLength = static_cast<uint32_t>(record.m_nByteCount);
+        }
+        const CFileStatus& status = record.m_Status;
+        view.created = status.m_ctime.GetTime();
+        view.modified = status.m_mtime.GetTime();
+        view.accessed = status.m_atime.GetTime();
+        view.size = status.m_size;
+        view.attribute = static_cast<uint8_t>(status.m_attribute);
+        view.record = &record;
+        views.push_back(view);
+    }
+    return views;
+}
+
+void AppendLineViews(const RecordView& view, std::vector<std::string_view>& lines)
+{
+    lines.reserve(lines.size() + view.lineCount);
+    if (view.record) {
+        const CStringArray& array = view.record->m_saLines;
+        for (int i = 0; i < array.GetSize(); ++i)
+            lines.emplace_back(array[i].c_str(), static_cast<size_t>(array[i].GetLength()));
+        return;
+    }
+    // Checked when the capture was indexed: each text fits.
+    const auto* at = reinterpret_cast<const uint8_t*>(view.content.data()) + view.linesOffset;
+    for (uint32_t i = 0; i < view.lineCount; ++i) {
+        uint32_t length = *at++;
+        if (length == 0xFF) {
+            length = static_cast<uint32_t>(at[0] | at[1] << 8);
+            at += 2;
+            if (length == 0xFFFF) {
+                length = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+                at += 4;
+            }
+        }
+        lines.emplace_back(reinterpret_cast<const char*>(at), length);
+        at += length;
+    }
+}

@@ -1,0 +1,53 @@
+// The records of a capture seen where they lie, so that a comparison reads
+// them without copying a line: in the bytes of a stored capture (each
+// length checked as the stored-capture reader checks it), or in the
+// records of a list in memory.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "cfgfile/cfg_file_archive.h"
+#include "cfgfile/cfg_file_list.h"
+
+struct RecordView {
+    std::string_view name;
+    std::string_view folder;
+    int32_t kind = kCfgFileError;  // CfgFileKind
+    int32_t byteCount = 0;         // as the record counts it
+    // Text and error records: the line count; in a stored capture also
+    // the stored form of the count and the lines (`content`), the lines
+    // starting `linesOffset` bytes into it.
+    uint32_t lineCount = 0;
+    std::string_view content;
+    uint32_t linesOffset = 0;
+    // Binary and Unicode records: the bytes, in place.
+    const uint8_t* bytes = nullptr;
+    uint32_t bytesLength = 0;
+    // The status as seconds since 1970 (UTC), bytes and the attribute byte.
+    int64_t created = 0, modified = 0, accessed = 0;
+    int64_t size = 0;
+    uint8_t attribute = 0;
+    // A record in memory: itself (its lines are its array). Null in a
+    // stored capture.
+    const CCfgFileData* record = nullptr;
+
+    bool IsStored() const { return record == nullptr; }
+};
+
+// The records of a stored capture of size bytes at data, in order, or
+// false with *error (when given) saying why, and records left empty. Pure:
+// it reads only those bytes. It accepts exactly what LoadCfgFileList
+// accepts (a text record counting more lines than a capture holds is
+// damage with error->linesNotHeld) and never asks for memory that depends
+// on a count or length it read.
+bool IndexStoredCapture(const uint8_t* data, size_t size, std::vector<RecordView>& records,
+                        CfgFileLoadError* error = nullptr);
+
+// The records of a list in memory: valid as long as the list is.
+std::vector<RecordView> ViewsOfList(const CCfgFileList& list);
+
+// A record's lines as views, appended to lines: a stored record's from
+// its bytes (already checked), a record in memory's from its array.
+void AppendLineViews(const RecordView& view, std::vector<std::string_view>& lines);
