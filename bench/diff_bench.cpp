@@ -29,7 +29,8 @@
 #include "cfgfile/cfg_file_compare.h"
 #include "classlib/archive.h"
 #include "classlib/unique_resource.h"
-#include "host/stored_capture.h"
+#include "host/capture_source.h"
+#include "host/diff_view.h"
 
 namespace {
 
@@ -242,29 +243,37 @@ int Core(bool quick)
 }
 
 
-// Where the command's time goes: loading both captures, comparing.
+// Where the command's time goes: mapping and indexing both captures,
+// comparing, formatting the report, giving everything back.
 int Profile(const std::string& oldPath, const std::string& newPath)
 {
-    CCfgFileList oldList, newList;
     std::string error;
-    const double start = Now();
-    if (!LoadStoredCapture(oldPath, oldList, error)) return 1;
-    const double oldLoaded = Now();
-    if (!LoadStoredCapture(newPath, newList, error, &oldList)) return 1;
-    const double newLoaded = Now();
-    double compared = 0, freed = 0;
-    size_t differing = 0;
+    double start = 0, oldOpened = 0, newOpened = 0, touched = 0, compared = 0, formatted = 0, freed = 0;
+    size_t differing = 0, reportBytes = 0;
     {
-        const CaptureDiff diff = CompareCaptures(oldList, newList);
-        compared = Now();
-        differing = diff.records.size();
+        CaptureSource oldSide, newSide;
+        start = Now();
+        if (!oldSide.OpenStored(oldPath, error)) return 1;
+        oldOpened = Now();
+        if (!newSide.OpenStored(newPath, error)) return 1;
+        newOpened = Now();
+        {
+            const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records());
+            compared = Now();
+            differing = diff.records.size();
+            reportBytes = FormatDiffText(diff, DiffSides{oldPath, newPath}).size();
+            formatted = Now();
+        }
+        const double again = Now();
+        CompareCaptures(oldSide.Records(), newSide.Records());
+        touched = Now() - again;
     }
-    oldList.RemoveAll();
-    newList.RemoveAll();
     freed = Now();
-    std::printf("  in the process: loading the old %.3f s, the new beside it %.3f s, comparing %.3f s (%zu records "
-                "differ), freeing all %.3f s\n",
-                oldLoaded - start, newLoaded - oldLoaded, compared - newLoaded, differing, freed - compared);
+    std::printf("  again, every page in: comparing %.4f s\n", touched);
+    std::printf("  in the process: mapping and indexing the old %.4f s, the new %.4f s, comparing %.4f s (%zu records "
+                "differ), the text report %.4f s (%zu bytes), giving back %.4f s\n",
+                oldOpened - start, newOpened - oldOpened, compared - newOpened, differing, formatted - compared,
+                reportBytes, freed - formatted);
     return 0;
 }
 

@@ -12,12 +12,15 @@
 inline size_t CommonPrefixLength(const uint8_t* a, const uint8_t* b, size_t count)
 {
     size_t i = 0;
-    // Four words per round, their differences folded into one test.
-    for (; i + 16 <= count; i += 16) {
-        uint32_t x[4], y[4];
-        std::memcpy(x, a + i, 16);
-        std::memcpy(y, b + i, 16);
-        if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0) break;
+    // Two words per round, their differences folded into one test: more
+    // would not stay in the x86's few registers.
+    for (; i + 8 <= count; i += 8) {
+        uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a + i, 4);
+        std::memcpy(&y0, b + i, 4);
+        std::memcpy(&x1, a + i + 4, 4);
+        std::memcpy(&y1, b + i + 4, 4);
+        if (((x0 ^ y0) | (x1 ^ y1)) != 0) break;
     }
     for (; i + 4 <= count; i += 4) {
         uint32_t x, y;
@@ -34,11 +37,13 @@ inline size_t CommonPrefixLength(const uint8_t* a, const uint8_t* b, size_t coun
 inline size_t CommonSuffixLength(const uint8_t* aEnd, const uint8_t* bEnd, size_t count)
 {
     size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        uint32_t x[4], y[4];
-        std::memcpy(x, aEnd - i - 16, 16);
-        std::memcpy(y, bEnd - i - 16, 16);
-        if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0) break;
+    for (; i + 8 <= count; i += 8) {
+        uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, aEnd - i - 8, 4);
+        std::memcpy(&y0, bEnd - i - 8, 4);
+        std::memcpy(&x1, aEnd - i - 4, 4);
+        std::memcpy(&y1, bEnd - i - 4, 4);
+        if (((x0 ^ y0) | (x1 ^ y1)) != 0) break;
     }
     for (; i + 4 <= count; i += 4) {
         uint32_t x, y;

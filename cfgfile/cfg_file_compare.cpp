@@ -89,7 +89,7 @@ const uint8_t* EndOf(std::string_view line) { return reinterpret_cast<const uint
 // bytes is equal, and so is every line after a boundary that lies at the
 // same distance from both ends within the common last bytes (from there
 // both read the same bytes the same way).
-EqualEnds StoredEqualEnds(const RecordView& oldRecord, const LineViews& oldLines, const RecordView& newRecord,
+LineFacts StoredLineFacts(const RecordView& oldRecord, const LineViews& oldLines, const RecordView& newRecord,
                           const LineViews& newLines)
 {
     const uint8_t *oldBegin = StoredLinesBegin(oldRecord), *oldEnd = StoredLinesEnd(oldRecord);
@@ -98,22 +98,24 @@ EqualEnds StoredEqualEnds(const RecordView& oldRecord, const LineViews& oldLines
     const size_t prefix = CommonPrefixLength(oldBegin, newBegin, common);
     const size_t suffix = CommonSuffixLength(oldEnd, newEnd, common - prefix);
 
-    EqualEnds ends;
+    LineFacts ends;
+    ends.oldStored = oldBegin;
+    ends.newStored = newBegin;
     const uint8_t* prefixEnd = oldBegin + prefix;
-    ends.head = static_cast<int>(std::partition_point(oldLines.begin(), oldLines.end(),
+    ends.equalHead = static_cast<int>(std::partition_point(oldLines.begin(), oldLines.end(),
                                                       [prefixEnd](std::string_view line) { return EndOf(line) <= prefixEnd; }) -
                                  oldLines.begin());
     const int oldCount = static_cast<int>(oldLines.size()), newCount = static_cast<int>(newLines.size());
-    const int most = std::min(oldCount, newCount) - ends.head;
+    const int most = std::min(oldCount, newCount) - ends.equalHead;
     // The boundary before the last t + 1 lines, as its distance from the end.
     const auto distance = [](const LineViews& lines, const uint8_t* begin, const uint8_t* end, int first) {
         const uint8_t* boundary = first == 0 ? begin : EndOf(lines[static_cast<size_t>(first - 1)]);
         return static_cast<size_t>(end - boundary);
     };
-    while (ends.tail < most) {
-        const size_t oldDistance = distance(oldLines, oldBegin, oldEnd, oldCount - 1 - ends.tail);
-        if (oldDistance > suffix || oldDistance != distance(newLines, newBegin, newEnd, newCount - 1 - ends.tail)) break;
-        ++ends.tail;
+    while (ends.equalTail < most) {
+        const size_t oldDistance = distance(oldLines, oldBegin, oldEnd, oldCount - 1 - ends.equalTail);
+        if (oldDistance > suffix || oldDistance != distance(newLines, newBegin, newEnd, newCount - 1 - ends.equalTail)) break;
+        ++ends.equalTail;
     }
     return ends;
 }
@@ -212,9 +214,9 @@ RecordDiff OneSided(RecordChange change, const RecordView& record, int context, 
 void CompareLines(const RecordView& oldRecord, const RecordView& newRecord, int context, RecordDiff& diff)
 {
     RecordLines oldLines(&oldRecord), newLines(&newRecord);
-    const EqualEnds known = BothStoredText(oldRecord, newRecord)
-                                ? StoredEqualEnds(oldRecord, oldLines.Views(), newRecord, newLines.Views())
-                                : EqualEnds{};
+    const LineFacts known = BothStoredText(oldRecord, newRecord)
+                                ? StoredLineFacts(oldRecord, oldLines.Views(), newRecord, newLines.Views())
+                                : LineFacts{};
     diff.lines = DiffLines(oldLines.Views(), newLines.Views(), context, known);
     if (!diff.lines.hunks.empty()) {
         oldLines.KeepDecoded(diff.decodedLines);

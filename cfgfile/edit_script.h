@@ -27,15 +27,47 @@ template <typename Equal>
 bool MatchSequencesNearShortest(int n, int m, Equal equal, std::vector<std::pair<int, int>>& matches,
                                 uint64_t budget);
 
+// The same two, where the caller finds whole runs of equal elements at
+// once (elements that lie back to back in memory, compared as bytes):
+// runs.Forward(x, y, xEnd, yEnd) is the count of equal pairs (x + i, y + i)
+// before xEnd and yEnd, runs.Backward(xEnd, yEnd, xBegin, yBegin) that of
+// equal pairs (xEnd - 1 - i, yEnd - 1 - i) from xBegin and yBegin on.
+template <typename Runs>
+bool MatchRuns(int n, int m, const Runs& runs, std::vector<std::pair<int, int>>& matches, uint64_t budget);
+template <typename Runs>
+bool MatchRunsNearShortest(int n, int m, const Runs& runs, std::vector<std::pair<int, int>>& matches, uint64_t budget);
+
 namespace edit_script_detail {
 
+// Runs found one pair at a time.
 template <typename Equal>
+class PairwiseRuns {
+public:
+    explicit PairwiseRuns(Equal& equal) : equal_(equal) {}
+    int Forward(int x, int y, int xEnd, int yEnd) const
+    {
+        int run = 0;
+        while (x + run < xEnd && y + run < yEnd && equal_(x + run, y + run)) ++run;
+        return run;
+    }
+    int Backward(int xEnd, int yEnd, int xBegin, int yBegin) const
+    {
+        int run = 0;
+        while (xEnd - run > xBegin && yEnd - run > yBegin && equal_(xEnd - 1 - run, yEnd - 1 - run)) ++run;
+        return run;
+    }
+
+private:
+    Equal& equal_;
+};
+
+template <typename Runs>
 class Matcher {
 public:
     // costLimit 0: every split exact; otherwise the rounds after which a
     // split is taken at the furthest point reached.
-    Matcher(int n, int m, Equal& equal, std::vector<std::pair<int, int>>& matches, uint64_t budget, int costLimit = 0)
-        : equal_(equal), matches_(matches), budget_(budget), costLimit_(costLimit),
+    Matcher(int n, int m, const Runs& runs, std::vector<std::pair<int, int>>& matches, uint64_t budget, int costLimit = 0)
+        : runs_(runs), matches_(matches), budget_(budget), costLimit_(costLimit),
           forward_(static_cast<size_t>(n) + m + 4, kUnset), backward_(static_cast<size_t>(n) + m + 4, kUnset)
     {
     }
@@ -43,9 +75,8 @@ public:
     // a[aLo, aHi) against b[bLo, bHi); false when the budget ran out.
     bool Compare(int aLo, int aHi, int bLo, int bHi)
     {
-        while (aLo < aHi && bLo < bHi && equal_(aLo, bLo)) matches_.emplace_back(aLo++, bLo++);
-        int suffix = 0;
-        while (aLo < aHi - suffix && bLo < bHi - suffix && equal_(aHi - 1 - suffix, bHi - 1 - suffix)) ++suffix;
+        for (int prefix = runs_.Forward(aLo, bLo, aHi, bHi); prefix > 0; --prefix) matches_.emplace_back(aLo++, bLo++);
+        const int suffix = runs_.Backward(aHi, bHi, aLo, bLo);
         work_ += static_cast<uint64_t>(suffix) + 1;
         aHi -= suffix;
         bHi -= suffix;
@@ -101,7 +132,11 @@ private:
                 int x = k == -d || (k != d && forward[at - 1] < forward[at + 1]) ? forward[at + 1] : forward[at - 1] + 1;
                 int y = x - k;
                 const int x0 = x;
-                while (x < n && y < m && equal_(aLo + x, bLo + y)) ++x, ++y;
+                if (x < n && y < m) {
+                    const int run = runs_.Forward(aLo + x, bLo + y, aHi, bHi);
+                    x += run;
+                    y += run;
+                }
                 work_ += static_cast<uint64_t>(x - x0) + 1;
                 forward[at] = x;
                 if (x > n) {
@@ -124,7 +159,11 @@ private:
                 int x = k == -d || (k != d && backward[at - 1] < backward[at + 1]) ? backward[at + 1] : backward[at - 1] + 1;
                 int y = x - k;
                 const int x0 = x;
-                while (x < n && y < m && equal_(aHi - 1 - x, bHi - 1 - y)) ++x, ++y;
+                if (x < n && y < m) {
+                    const int run = runs_.Backward(aHi - x, bHi - y, aLo, bLo);
+                    x += run;
+                    y += run;
+                }
                 work_ += static_cast<uint64_t>(x - x0) + 1;
                 backward[at] = x;
                 if (x > n) {
@@ -185,7 +224,7 @@ private:
         }
     }
 
-    Equal& equal_;
+    const Runs& runs_;
     std::vector<std::pair<int, int>>& matches_;
     uint64_t budget_;
     int costLimit_;
@@ -197,8 +236,8 @@ private:
 // over the texts, where the split search passes over them once per level.
 // Its memory grows with D * D, so it gives up (false, matches untouched)
 // when D * D would exceed about the texts' length.
-template <typename Equal>
-bool MatchGreedy(int n, int m, Equal& equal, std::vector<std::pair<int, int>>& matches)
+template <typename Runs>
+bool MatchGreedy(int n, int m, const Runs& runs, std::vector<std::pair<int, int>>& matches)
 {
     const uint64_t limit = 4ull * (static_cast<uint64_t>(n) + m) + 1024;
     // The rounds it may take: the diagonals beyond them are never reached.
@@ -215,7 +254,11 @@ bool MatchGreedy(int n, int m, Equal& equal, std::vector<std::pair<int, int>>& m
             const int at = offset + k;
             int x = d == 0 ? 0 : (k == -d || (k != d && furthest[at - 1] < furthest[at + 1]) ? furthest[at + 1] : furthest[at - 1] + 1);
             int y = x - k;
-            while (x < n && y < m && equal(x, y)) ++x, ++y;
+            if (x < n && y < m) {
+                const int run = runs.Forward(x, y, n, m);
+                x += run;
+                y += run;
+            }
             furthest[at] = x;
             if (x >= n && y >= m) found = d;
         }
@@ -255,12 +298,12 @@ bool MatchGreedy(int n, int m, Equal& equal, std::vector<std::pair<int, int>>& m
 
 }  // namespace edit_script_detail
 
-template <typename Equal>
-bool MatchSequences(int n, int m, Equal equal, std::vector<std::pair<int, int>>& matches, uint64_t budget)
+template <typename Runs>
+bool MatchRuns(int n, int m, const Runs& runs, std::vector<std::pair<int, int>>& matches, uint64_t budget)
 {
-    if (edit_script_detail::MatchGreedy(n, m, equal, matches)) return true;
+    if (edit_script_detail::MatchGreedy(n, m, runs, matches)) return true;
     const size_t kept = matches.size();
-    edit_script_detail::Matcher<Equal> matcher(n, m, equal, matches, budget);
+    edit_script_detail::Matcher<Runs> matcher(n, m, runs, matches, budget);
     if (matcher.Compare(0, n, 0, m)) return true;
     matches.resize(kept);
     return false;
@@ -284,14 +327,26 @@ inline int NearShortestCostLimit(int n, int m, uint64_t budget)
 
 }  // namespace edit_script_detail
 
-template <typename Equal>
-bool MatchSequencesNearShortest(int n, int m, Equal equal, std::vector<std::pair<int, int>>& matches, uint64_t budget)
+template <typename Runs>
+bool MatchRunsNearShortest(int n, int m, const Runs& runs, std::vector<std::pair<int, int>>& matches, uint64_t budget)
 {
-    if (edit_script_detail::MatchGreedy(n, m, equal, matches)) return true;
+    if (edit_script_detail::MatchGreedy(n, m, runs, matches)) return true;
     const size_t kept = matches.size();
-    edit_script_detail::Matcher<Equal> matcher(n, m, equal, matches, budget,
-                                              edit_script_detail::NearShortestCostLimit(n, m, budget));
+    edit_script_detail::Matcher<Runs> matcher(n, m, runs, matches, budget,
+                                             edit_script_detail::NearShortestCostLimit(n, m, budget));
     if (matcher.Compare(0, n, 0, m)) return true;
     matches.resize(kept);
     return false;
+}
+
+template <typename Equal>
+bool MatchSequences(int n, int m, Equal equal, std::vector<std::pair<int, int>>& matches, uint64_t budget)
+{
+    return MatchRuns(n, m, edit_script_detail::PairwiseRuns<Equal>(equal), matches, budget);
+}
+
+template <typename Equal>
+bool MatchSequencesNearShortest(int n, int m, Equal equal, std::vector<std::pair<int, int>>& matches, uint64_t budget)
+{
+    return MatchRunsNearShortest(n, m, edit_script_detail::PairwiseRuns<Equal>(equal), matches, budget);
 }

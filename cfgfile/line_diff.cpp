@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cfgfile/byte_compare.h"
 #include "cfgfile/edit_script.h"
 
 namespace {
@@ -16,11 +17,83 @@ struct ChangeBlock {
     int oldFirst, oldCount, newFirst, newCount;
 };
 
-// Lines loaded beside their twins share one block: equal at once.
+// Lines loaded beside their twins share one block: equal at once. Bytes
+// are compared inline, a word at a time: a call per short line costs more.
 bool SameLine(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && (a.data() == b.data() || a == b);
+    return a.size() == b.size() &&
+           SameBytes(reinterpret_cast<const uint8_t*>(a.data()), reinterpret_cast<const uint8_t*>(b.data()), a.size());
 }
+
+const uint8_t* EndOf(std::string_view line) { return reinterpret_cast<const uint8_t*>(line.data()) + line.size(); }
+
+// Runs of equal lines of two texts whose lines lie back to back in their
+// stored form: from a pair of line starts, the bytes both hold in common
+// cover whole lines, which are equal when they start at the same distance
+// from there. Where the bytes part inside a pair, the lines are still
+// compared (the same text may be written with a longer length form).
+// Numbers count from `first` in both texts.
+class StoredRuns {
+public:
+    StoredRuns(const Lines& a, const uint8_t* aStored, const Lines& b, const uint8_t* bStored, int first)
+        : a_(a), b_(b), aStored_(aStored), bStored_(bStored), first_(first)
+    {
+    }
+
+    int Forward(int x, int y, int xEnd, int yEnd) const
+    {
+        int run = 0;
+        for (;;) {
+            const int i = first_ + x + run, j = first_ + y + run;
+            const int most = std::min(xEnd - x, yEnd - y) - run;
+            if (most <= 0) return run;
+            const uint8_t *aStart = Start(a_, aStored_, i), *bStart = Start(b_, bStored_, j);
+            const size_t room = std::min(EndOf(a_[static_cast<size_t>(first_ + xEnd - 1)]) - aStart,
+                                         EndOf(b_[static_cast<size_t>(first_ + yEnd - 1)]) - bStart);
+            const size_t common = CommonPrefixLength(aStart, bStart, room);
+            int k = 0;
+            while (k < most && EndOf(a_[static_cast<size_t>(i + k)]) - aStart <= static_cast<ptrdiff_t>(common) &&
+                   EndOf(a_[static_cast<size_t>(i + k)]) - aStart == EndOf(b_[static_cast<size_t>(j + k)]) - bStart)
+                ++k;
+            run += k;
+            if (k == most || !SameLine(a_[static_cast<size_t>(i + k)], b_[static_cast<size_t>(j + k)])) return run;
+            ++run;
+        }
+    }
+
+    int Backward(int xEnd, int yEnd, int xBegin, int yBegin) const
+    {
+        int run = 0;
+        for (;;) {
+            const int i = first_ + xEnd - run, j = first_ + yEnd - run;  // one past the pair
+            const int most = std::min(xEnd - xBegin, yEnd - yBegin) - run;
+            if (most <= 0) return run;
+            const uint8_t *aStop = EndOf(a_[static_cast<size_t>(i - 1)]), *bStop = EndOf(b_[static_cast<size_t>(j - 1)]);
+            const size_t room = std::min(aStop - Start(a_, aStored_, first_ + xBegin), bStop - Start(b_, bStored_, first_ + yBegin));
+            const size_t common = CommonSuffixLength(aStop, bStop, room);
+            int k = 0;
+            while (k < most && aStop - Start(a_, aStored_, i - 1 - k) <= static_cast<ptrdiff_t>(common) &&
+                   aStop - Start(a_, aStored_, i - 1 - k) == bStop - Start(b_, bStored_, j - 1 - k))
+                ++k;
+            run += k;
+            if (k == most || !SameLine(a_[static_cast<size_t>(i - 1 - k)], b_[static_cast<size_t>(j - 1 - k)])) return run;
+            ++run;
+        }
+    }
+
+private:
+    // Where line i's stored form starts: right after the line before it.
+    static const uint8_t* Start(const Lines& lines, const uint8_t* stored, int i)
+    {
+        return i == 0 ? stored : EndOf(lines[static_cast<size_t>(i - 1)]);
+    }
+
+    const Lines& a_;
+    const Lines& b_;
+    const uint8_t* aStored_;
+    const uint8_t* bStored_;
+    int first_;
+};
 
 // Word at a time: equal hashes are still confirmed by the texts.
 uint32_t HashLine(std::string_view text)
@@ -58,7 +131,7 @@ public:
                 texts_.push_back(text);
                 return slot.id;
             }
-            if (slot.hash == hash && texts_[static_cast<size_t>(slot.id)] == text) return slot.id;
+            if (slot.hash == hash && SameLine(texts_[static_cast<size_t>(slot.id)], text)) return slot.id;
         }
     }
     int Count() const { return static_cast<int>(texts_.size()); }
@@ -121,7 +194,7 @@ void MatchSharedLines(const Lines& oldLines, const Lines& newLines, int first, c
 
 // The kept pairs of old[first, oldEnd) against new[first, newEnd), where
 // the texts share no first or last line.
-void MatchMiddle(const Lines& oldLines, const Lines& newLines, int first, int oldEnd, int newEnd,
+void MatchMiddle(const Lines& oldLines, const Lines& newLines, int first, int oldEnd, int newEnd, const LineFacts& known,
                  std::vector<std::pair<int, int>>& matches)
 {
     const int n = oldEnd - first, m = newEnd - first;
@@ -131,7 +204,11 @@ void MatchMiddle(const Lines& oldLines, const Lines& newLines, int first, int ol
     auto equal = [&](int i, int j) { return SameLine(oldLines[static_cast<size_t>(first + i)], newLines[static_cast<size_t>(first + j)]); };
     // Found in place behind the matches so far, then moved to the texts' numbering.
     const size_t before = matches.size();
-    if (!MatchSequences(n, m, equal, matches, DirectBudget(n, m))) {
+    const bool found = known.oldStored && known.newStored
+                           ? MatchRuns(n, m, StoredRuns(oldLines, known.oldStored, newLines, known.newStored, first), matches,
+                                       DirectBudget(n, m))
+                           : MatchSequences(n, m, equal, matches, DirectBudget(n, m));
+    if (!found) {
         std::vector<uint32_t> oldHash(static_cast<size_t>(n)), newHash(static_cast<size_t>(m));
         for (int i = 0; i < n; ++i) oldHash[static_cast<size_t>(i)] = HashLine(oldLines[static_cast<size_t>(first + i)]);
         for (int i = 0; i < m; ++i) newHash[static_cast<size_t>(i)] = HashLine(newLines[static_cast<size_t>(first + i)]);
@@ -168,14 +245,14 @@ void AppendLines(DiffHunk& hunk, char op, const Lines& lines, int first, int cou
 
 }  // namespace
 
-std::vector<std::pair<int, int>> MatchLines(const Lines& oldLines, const Lines& newLines, EqualEnds known)
+std::vector<std::pair<int, int>> MatchLines(const Lines& oldLines, const Lines& newLines, const LineFacts& known)
 {
     const int oldSize = static_cast<int>(oldLines.size());
     const int newSize = static_cast<int>(newLines.size());
-    int prefix = std::max(0, std::min(known.head, std::min(oldSize, newSize)));
+    int prefix = std::max(0, std::min(known.equalHead, std::min(oldSize, newSize)));
     while (prefix < oldSize && prefix < newSize && SameLine(oldLines[static_cast<size_t>(prefix)], newLines[static_cast<size_t>(prefix)]))
         ++prefix;
-    int suffix = std::max(0, std::min(known.tail, std::min(oldSize, newSize) - prefix));
+    int suffix = std::max(0, std::min(known.equalTail, std::min(oldSize, newSize) - prefix));
     while (suffix < oldSize - prefix && suffix < newSize - prefix &&
            SameLine(oldLines[static_cast<size_t>(oldSize - 1 - suffix)], newLines[static_cast<size_t>(newSize - 1 - suffix)]))
         ++suffix;
@@ -183,12 +260,12 @@ std::vector<std::pair<int, int>> MatchLines(const Lines& oldLines, const Lines& 
     std::vector<std::pair<int, int>> matches;
     matches.reserve(static_cast<size_t>(std::min(oldSize, newSize)));
     for (int i = 0; i < prefix; ++i) matches.emplace_back(i, i);
-    MatchMiddle(oldLines, newLines, prefix, oldSize - suffix, newSize - suffix, matches);
+    MatchMiddle(oldLines, newLines, prefix, oldSize - suffix, newSize - suffix, known, matches);
     for (int i = suffix; i > 0; --i) matches.emplace_back(oldSize - i, newSize - i);
     return matches;
 }
 
-LineDiff DiffLines(const Lines& oldLines, const Lines& newLines, int context, EqualEnds known)
+LineDiff DiffLines(const Lines& oldLines, const Lines& newLines, int context, const LineFacts& known)
 {
     if (context < 0) context = 0;
     const int oldSize = static_cast<int>(oldLines.size());

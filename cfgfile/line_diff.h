@@ -2,6 +2,7 @@
 // hunks of a unified diff.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,19 +31,26 @@ struct LineDiff {
     int removed = 0;  // lines only in the old text
 };
 
-// Lines known to be equal at the start and at the end of both texts (a
-// caller that compared their bytes): the search starts inside them.
-struct EqualEnds {
-    int head = 0;
-    int tail = 0;
+// What a caller knows of the two texts.
+struct LineFacts {
+    // Lines known to be equal at the start and at the end of both (the
+    // caller compared their bytes): the search starts inside them.
+    int equalHead = 0;
+    int equalTail = 0;
+    // Where both texts' lines lie back to back in their stored form (each
+    // a length, then its bytes), each text's first line starting here; null
+    // when they do not. Runs of equal lines are then found by comparing
+    // those bytes, many lines at a time.
+    const uint8_t* oldStored = nullptr;
+    const uint8_t* newStored = nullptr;
 };
 
 // The pairs (old index, new index) of lines kept by a shortest edit script,
 // in order. Costs O((N + M) * D) for D edits.
 std::vector<std::pair<int, int>> MatchLines(const std::vector<std::string_view>& oldLines,
-                                            const std::vector<std::string_view>& newLines, EqualEnds known = {});
+                                            const std::vector<std::string_view>& newLines, const LineFacts& known = {});
 
 // The hunks with context lines on each side; changes whose gap holds at
 // most 2 * context lines share a hunk. No hunk for equal texts.
 LineDiff DiffLines(const std::vector<std::string_view>& oldLines, const std::vector<std::string_view>& newLines,
-                   int context, EqualEnds known = {});
+                   int context, const LineFacts& known = {});
