@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <string_view>
-#include <unordered_map>
 
 #include "cfgfile/byte_compare.h"
 #include "cfgfile/cfg_file_report.h"
+#include "classlib/parallel_work.h"
 #include "util/resource_ids.h"
 #include "util/resource_text.h"
 
@@ -15,25 +14,67 @@ namespace {
 
 using LineViews = std::vector<std::string_view>;
 
-// Folder and name as Windows compares file names: upper-cased by the
-// platform, which steps over double-byte characters whole.
-std::string MatchKey(const RecordView& record)
+// Folder and name as Windows compares file names, appended to key:
+// upper-cased by the platform, which steps over double-byte characters
+// whole.
+void AppendMatchKey(const RecordView& record, std::string& key)
 {
-    std::string text;
-    text.reserve(record.folder.size() + 1 + record.name.size());
-    text.append(record.folder).append(1, '\\').append(record.name);
+    const size_t start = key.size();
+    key.append(record.folder).append(1, '\\').append(record.name);
     // Without a byte of 0x80 or above there is no double-byte character,
     // and upper case is A to Z in every code page: no trip through the
     // platform's wide texts.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (char& c : text)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return text;
+    if (std::all_of(key.begin() + static_cast<ptrdiff_t>(start), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (size_t i = start; i < key.size(); ++i)
+            if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 'a' + 'A');
+        return;
     }
-    CString key(text.data(), static_cast<int>(text.size()));
-    key.MakeUpper();
-    return std::string(key.c_str(), static_cast<size_t>(key.GetLength()));
+    CString upper(key.data() + start, static_cast<int>(key.size() - start));
+    upper.MakeUpper();
+    key.replace(start, std::string::npos, upper.c_str(), static_cast<size_t>(upper.GetLength()));
 }
+
+// The old records by their match keys, all held in one block, for pairing:
+// each record pairs once, records of equal names in order.
+class OldRecordsByKey {
+public:
+    explicit OldRecordsByKey(const std::vector<RecordView>& records)
+    {
+        entries_.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            const size_t offset = keys_.size();
+            AppendMatchKey(records[i], keys_);
+            entries_.push_back({offset, keys_.size() - offset, i, false});
+        }
+        std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+            const int order = Key(a).compare(Key(b));
+            return order != 0 ? order < 0 : a.index < b.index;
+        });
+    }
+
+    // The first old record of this key not yet paired, now paired; or -1.
+    ptrdiff_t Pair(std::string_view key)
+    {
+        auto entry = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                      [this](const Entry& e, std::string_view k) { return Key(e) < k; });
+        for (; entry != entries_.end() && Key(*entry) == key; ++entry) {
+            if (entry->paired) continue;
+            entry->paired = true;
+            return static_cast<ptrdiff_t>(entry->index);
+        }
+        return -1;
+    }
+
+private:
+    struct Entry {
+        size_t offset, length, index;
+        bool paired;
+    };
+    std::string_view Key(const Entry& entry) const { return std::string_view(keys_).substr(entry.offset, entry.length); }
+
+    std::string keys_;
+    std::vector<Entry> entries_;
+};
 
 bool HasLines(RecordShape shape) { return shape == RecordShape::kText || shape == RecordShape::kUnicode; }
 bool HasBytes(RecordShape shape) { return shape == RecordShape::kBinary || shape == RecordShape::kUnicode; }
@@ -183,22 +224,21 @@ const CCfgFileData* ShownRecord(const RecordView& view, CaptureDiff& result)
     return record.get();
 }
 
-RecordDiff NewDiff(RecordChange change, const RecordView* oldRecord, const RecordView* newRecord, CaptureDiff& result)
+// The records it shows are set once the diff is kept.
+RecordDiff NewDiff(RecordChange change, const RecordView* oldRecord, const RecordView* newRecord)
 {
     RecordDiff diff{};
     diff.change = change;
-    diff.oldRecord = oldRecord ? ShownRecord(*oldRecord, result) : nullptr;
-    diff.newRecord = newRecord ? ShownRecord(*newRecord, result) : nullptr;
     diff.oldShape = oldRecord ? ShapeOf(*oldRecord) : ShapeOf(*newRecord);
     diff.newShape = newRecord ? ShapeOf(*newRecord) : diff.oldShape;
     return diff;
 }
 
 // A record on one side only: its whole content is the change.
-RecordDiff OneSided(RecordChange change, const RecordView& record, int context, CaptureDiff& result)
+RecordDiff OneSided(RecordChange change, const RecordView& record, int context)
 {
     const bool added = change == RecordChange::kAdded;
-    RecordDiff diff = NewDiff(change, added ? nullptr : &record, added ? &record : nullptr, result);
+    RecordDiff diff = NewDiff(change, added ? nullptr : &record, added ? &record : nullptr);
     const RecordShape shape = diff.newShape;
     if (HasLines(shape)) {
         RecordLines lines(&record);
@@ -224,13 +264,11 @@ void CompareLines(const RecordView& oldRecord, const RecordView& newRecord, int 
     }
 }
 
-// The diff of a pair into result; false when the pair holds no change.
-bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int context, CaptureDiff& result)
+// False when the pair holds no change. The records the diff shows are set
+// once it is kept.
+bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int context, RecordDiff& diff)
 {
-    RecordDiff diff{};
-    diff.change = RecordChange::kChanged;
-    diff.oldShape = ShapeOf(oldRecord);
-    diff.newShape = ShapeOf(newRecord);
+    diff = NewDiff(RecordChange::kChanged, &oldRecord, &newRecord);
     const bool sameShape = SameShape(oldRecord, diff.oldShape, newRecord, diff.newShape);
     // An error record's status is the constructor's, not the file's.
     if (!IsError(diff.oldShape) && !IsError(diff.newShape)) CompareStatus(oldRecord, newRecord, diff.status);
@@ -245,11 +283,20 @@ bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int c
     } else if (HasBytes(diff.oldShape) && HasBytes(diff.newShape)) {
         SetRanges(diff, &oldRecord, &newRecord);
     }
-    if (sameShape && diff.status.empty() && diff.lines.hunks.empty() && diff.ranges.empty()) return false;
-    diff.oldRecord = ShownRecord(oldRecord, result);
-    diff.newRecord = ShownRecord(newRecord, result);
-    result.records.push_back(std::move(diff));
-    return true;
+    return !sameShape || !diff.status.empty() || !diff.lines.hunks.empty() || !diff.ranges.empty();
+}
+
+// Stored captures of this many bytes in all are compared on more than one
+// thread: below it, starting them costs more than they save. Beyond two,
+// the threads wait for each other in the heap's lock more than they gain.
+constexpr uint64_t kParallelBytes = 8u << 20;
+constexpr unsigned kMostThreads = 2;
+
+uint64_t StoredBytes(const std::vector<RecordView>& records)
+{
+    uint64_t bytes = 0;
+    for (const RecordView& record : records) bytes += record.content.size() + record.bytesLength;
+    return bytes;
 }
 
 // The first position from `from` on where the blocks differ; every position
@@ -337,27 +384,58 @@ std::vector<ByteRange> CompareBytes(const uint8_t* oldBytes, uint32_t oldCount, 
     return ranges;
 }
 
-CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std::vector<RecordView>& newRecords, int context)
+CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std::vector<RecordView>& newRecords, int context,
+                            unsigned threads)
 {
-    // Old records by key; records of equal names pair in order.
-    std::unordered_map<std::string, std::deque<size_t>> oldByKey;
-    for (size_t i = 0; i < oldRecords.size(); ++i) oldByKey[MatchKey(oldRecords[i])].push_back(i);
-    std::vector<bool> paired(oldRecords.size(), false);
+    // What to compare, in the order of the result: the new capture's
+    // records, each paired with an old one of its folder and name (records
+    // of equal names pair in order), then the old records left unpaired.
+    struct Job {
+        const RecordView* oldRecord;
+        const RecordView* newRecord;
+    };
+    std::vector<Job> jobs;
+    jobs.reserve(newRecords.size() + oldRecords.size());
+    {
+        OldRecordsByKey oldByKey(oldRecords);
+        std::vector<bool> paired(oldRecords.size(), false);
+        std::string key;
+        for (const RecordView& record : newRecords) {
+            key.clear();
+            AppendMatchKey(record, key);
+            const ptrdiff_t twin = oldByKey.Pair(key);
+            if (twin >= 0) paired[static_cast<size_t>(twin)] = true;
+            jobs.push_back({twin >= 0 ? &oldRecords[static_cast<size_t>(twin)] : nullptr, &record});
+        }
+        for (size_t i = 0; i < oldRecords.size(); ++i)
+            if (!paired[i]) jobs.push_back({&oldRecords[i], nullptr});
+    }
+
+    // Each job on its own: large captures are compared on a few threads,
+    // each reading its records' memory.
+    std::vector<RecordDiff> diffs(jobs.size());
+    std::vector<char> kept(jobs.size(), 1);
+    const auto compare = [&](size_t i) {
+        const Job& job = jobs[i];
+        if (!job.oldRecord) diffs[i] = OneSided(RecordChange::kAdded, *job.newRecord, context);
+        else if (!job.newRecord) diffs[i] = OneSided(RecordChange::kRemoved, *job.oldRecord, context);
+        else kept[i] = ComparePair(*job.oldRecord, *job.newRecord, context, diffs[i]);
+    };
+    if (threads == 0)
+        threads = StoredBytes(oldRecords) + StoredBytes(newRecords) >= kParallelBytes ? WorkerThreads(kMostThreads) : 1;
+    ForEachInParallel(jobs.size(), threads, compare);
 
     CaptureDiff result;
-    for (const RecordView& record : newRecords) {
-        auto found = oldByKey.find(MatchKey(record));
-        if (found == oldByKey.end() || found->second.empty()) {
-            result.records.push_back(OneSided(RecordChange::kAdded, record, context, result));
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!kept[i]) {
+            ++result.unchanged;
             continue;
         }
-        const size_t index = found->second.front();
-        found->second.pop_front();
-        paired[index] = true;
-        if (!ComparePair(oldRecords[index], record, context, result)) ++result.unchanged;
+        RecordDiff& diff = diffs[i];
+        if (jobs[i].oldRecord) diff.oldRecord = ShownRecord(*jobs[i].oldRecord, result);
+        if (jobs[i].newRecord) diff.newRecord = ShownRecord(*jobs[i].newRecord, result);
+        result.records.push_back(std::move(diff));
     }
-    for (size_t i = 0; i < oldRecords.size(); ++i)
-        if (!paired[i]) result.records.push_back(OneSided(RecordChange::kRemoved, oldRecords[i], context, result));
     return result;
 }
 

@@ -66,9 +66,11 @@ constexpr uint32_t kByteRangeJoin = 16;
 
 // Over the records where they lie: a record whose stored content equals
 // its twin's is unchanged without a look at its lines; a changed one's
-// equal first and last lines are found by comparing bytes.
+// equal first and last lines are found by comparing bytes. The pairs are
+// compared on `threads` threads (0: more than one only for large stored
+// captures); the result does not depend on it.
 CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std::vector<RecordView>& newRecords,
-                            int context = kDefaultDiffContext);
+                            int context = kDefaultDiffContext, unsigned threads = 0);
 // The same over two lists in memory.
 CaptureDiff CompareCaptures(const CCfgFileList& oldList, const CCfgFileList& newList, int context = kDefaultDiffContext);
 

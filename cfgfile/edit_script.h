@@ -247,6 +247,10 @@ bool MatchGreedy(int n, int m, const Runs& runs, std::vector<std::pair<int, int>
     std::vector<int> furthest(static_cast<size_t>(2 * offset + 1), 0);
     std::vector<int> history;         // round d's points on diagonals -d..d
     std::vector<size_t> roundStart;
+    // Room for the rounds of a few dozen edits at once: an allocation
+    // costs more than the rounds of a text with few changes.
+    history.reserve(static_cast<size_t>(std::min(most + 1, 64)) * std::min(most + 1, 64));
+    roundStart.reserve(static_cast<size_t>(most) + 1);
     int found = -1;
     for (int d = 0; d <= n + m; ++d) {
         if (static_cast<uint64_t>(d) * d > limit) return false;

@@ -50,11 +50,13 @@ public:
             const uint8_t *aStart = Start(a_, aStored_, i), *bStart = Start(b_, bStored_, j);
             const size_t room = std::min(EndOf(a_[static_cast<size_t>(first_ + xEnd - 1)]) - aStart,
                                          EndOf(b_[static_cast<size_t>(first_ + yEnd - 1)]) - bStart);
-            const size_t common = CommonPrefixLength(aStart, bStart, room);
-            int k = 0;
-            while (k < most && EndOf(a_[static_cast<size_t>(i + k)]) - aStart <= static_cast<ptrdiff_t>(common) &&
-                   EndOf(a_[static_cast<size_t>(i + k)]) - aStart == EndOf(b_[static_cast<size_t>(j + k)]) - bStart)
-                ++k;
+            const uint8_t* aCommonEnd = aStart + CommonPrefixLength(aStart, bStart, room);
+            // The same bytes from two line starts are read as the same lines:
+            // the lines that end within them are equal.
+            const auto from = a_.begin() + i;
+            const int k = static_cast<int>(
+                std::partition_point(from, from + most, [aCommonEnd](std::string_view line) { return EndOf(line) <= aCommonEnd; }) -
+                from);
             run += k;
             if (k == most || !SameLine(a_[static_cast<size_t>(i + k)], b_[static_cast<size_t>(j + k)])) return run;
             ++run;
@@ -224,6 +226,7 @@ void MatchMiddle(const Lines& oldLines, const Lines& newLines, int first, int ol
 std::vector<ChangeBlock> ChangeBlocks(const std::vector<std::pair<int, int>>& matches, int oldSize, int newSize)
 {
     std::vector<ChangeBlock> blocks;
+    blocks.reserve(64);  // the usual few changes without a second allocation
     int oldNext = 0, newNext = 0;
     auto close = [&](int oldUpTo, int newUpTo) {
         if (oldUpTo > oldNext || newUpTo > newNext)
@@ -273,6 +276,7 @@ LineDiff DiffLines(const Lines& oldLines, const Lines& newLines, int context, co
     const std::vector<ChangeBlock> blocks = ChangeBlocks(MatchLines(oldLines, newLines, known), oldSize, newSize);
 
     LineDiff result;
+    result.hunks.reserve(blocks.size());  // a hunk takes one block at least
     for (size_t b = 0; b < blocks.size();) {
         // The blocks this hunk takes: the gaps between them stay within
         // twice the context.
@@ -290,6 +294,10 @@ LineDiff DiffLines(const Lines& oldLines, const Lines& newLines, int context, co
         hunk.newCount = newTo - newFrom;
         hunk.oldStart = hunk.oldCount > 0 ? oldFrom + 1 : oldFrom;
         hunk.newStart = hunk.newCount > 0 ? newFrom + 1 : newFrom;
+        // Its old lines, then the added ones: in one allocation.
+        size_t lineCount = static_cast<size_t>(hunk.oldCount);
+        for (size_t i = b; i <= last; ++i) lineCount += static_cast<size_t>(blocks[i].newCount);
+        hunk.lines.reserve(lineCount);
         int oldAt = oldFrom;
         for (size_t i = b; i <= last; ++i) {
             const ChangeBlock& block = blocks[i];

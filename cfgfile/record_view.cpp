@@ -65,6 +65,21 @@ public:
         return shortCount != 0xFFFF ? shortCount : Read<uint32_t>();
     }
 
+    // count texts, skipped: a short one (the usual line) takes one test of
+    // its length.
+    void SkipTexts(uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (at_ != end_ && *at_ != 0xFF) {
+                const size_t length = *at_;
+                if (length >= static_cast<size_t>(end_ - at_)) Damaged();  // its bytes after the length byte
+                at_ += 1 + length;
+            } else {
+                Text();
+            }
+        }
+    }
+
     void Skip(size_t bytes)
     {
         CheckFits(bytes);
@@ -92,7 +107,7 @@ void IndexRecord(StoredForm& form, RecordView& view)
         form.CheckFits(lines);  // a line takes at least its length byte
         if (lines > kMaxStoredTextLines) throw LinesNotHeld{lines};
         view.linesOffset = static_cast<uint32_t>(form.At() - start);
-        for (uint32_t i = 0; i < lines; ++i) form.Text();
+        form.SkipTexts(lines);
         view.lineCount = lines;
         view.content = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(form.At() - start));
         break;

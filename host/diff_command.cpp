@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cfgfile/cfg_file_compare.h"
+#include "classlib/parallel_work.h"
 #include "host/capture_source.h"
 #include "host/command.h"
 #include "host/diff_view.h"
@@ -41,6 +42,21 @@ bool OpenSide(const std::string& name, CaptureSource& side, std::string& error)
     return true;
 }
 
+// Both sides, or false with the old side's trouble first. Two stored
+// captures are read at once, each on a thread of its own.
+bool OpenSides(const DiffSides& sides, CaptureSource& oldSide, CaptureSource& newSide, std::string& error)
+{
+    if (sides.oldName == kFreshCapture || sides.newName == kFreshCapture)
+        return OpenSide(sides.oldName, oldSide, error) && OpenSide(sides.newName, newSide, error);
+    std::string errors[2];
+    bool opened[2] = {false, false};
+    ForEachInParallel(2, 2, [&](size_t side) {
+        opened[side] = side == 0 ? oldSide.OpenStored(sides.oldName, errors[0]) : newSide.OpenStored(sides.newName, errors[1]);
+    });
+    error = !opened[0] ? errors[0] : errors[1];
+    return opened[0] && opened[1];
+}
+
 int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
 {
     std::string error;
@@ -52,7 +68,7 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
 
     const DiffSides sides{args[0], args[1]};
     CaptureSource oldSide, newSide;
-    if (!OpenSide(sides.oldName, oldSide, error) || !OpenSide(sides.newName, newSide, error)) return Fail(kExitTrouble, error);
+    if (!OpenSides(sides, oldSide, newSide, error)) return Fail(kExitTrouble, error);
 
     const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records(), context);
     // Formatted whole before anything is written.
