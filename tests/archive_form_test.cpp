@@ -8,6 +8,8 @@
 #include <string>
 
 #include "cfgfile/cfg_file_archive.h"
+#include "cfgfile/record_view.h"
+#include "classlib/mapped_file.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
@@ -222,6 +224,198 @@ TEST(ArchiveFormTest, EveryTruncationAndCorruptionIsRefused)
         for (char& c : noise) c = static_cast<char>(random());
         CCfgFileList list;
         Load(noise, list);  // must end, whatever it answers
+    }
+}
+
+// What the stored-capture reader and the indexer make of the same bytes.
+struct BothReadings {
+    int loaded;
+    CfgFileLoadError loadError;
+    CCfgFileList list;
+    bool indexed;
+    CfgFileLoadError indexError;
+    std::vector<RecordView> views;
+    std::string bytes;  // the indexer's views point into these
+};
+
+void ReadBoth(const std::string& bytes, BothReadings& both)
+{
+    static test::ScratchDir dir;
+    const std::string path = dir.File("both.vsk");
+    test::WriteFileBytes(path, bytes);
+    {
+        CFile file(path.c_str(), CFile::modeRead);
+        CArchive archive(&file, CArchive::load);
+        both.loadError = {};
+        both.loaded = LoadCfgFileList(both.list, archive, &both.loadError);
+    }
+    both.bytes = bytes;
+    both.indexError = {};
+    both.indexed = IndexStoredCapture(reinterpret_cast<const uint8_t*>(both.bytes.data()), both.bytes.size(), both.views,
+                                      &both.indexError);
+}
+
+std::string LineViewsText(const RecordView& view)
+{
+    std::vector<std::string_view> lines;
+    AppendLineViews(view, lines);
+    std::string text;
+    for (std::string_view line : lines) text.append(line).append("|");
+    return text;
+}
+
+std::string_view Viewed(const CString& text) { return std::string_view(text.c_str(), static_cast<size_t>(text.GetLength())); }
+
+std::string LinesText(const CStringArray& lines)
+{
+    std::string text;
+    for (int i = 0; i < lines.GetSize(); ++i) text.append(lines[i].c_str(), static_cast<size_t>(lines[i].GetLength())).append("|");
+    return text;
+}
+
+// The indexer agrees with the reader: the same answer, the same cause and
+// line count of damage, and for a whole capture views of the same records.
+void ExpectAgreement(const std::string& bytes, const std::string& label)
+{
+    BothReadings both;
+    ReadBoth(bytes, both);
+    ASSERT_EQ(both.indexed, both.loaded == 1) << label;
+    if (!both.indexed) {
+        EXPECT_EQ(both.indexError.cause, both.loadError.cause) << label;
+        EXPECT_EQ(both.indexError.linesNotHeld, both.loadError.linesNotHeld) << label;
+        EXPECT_TRUE(both.views.empty()) << label;
+        return;
+    }
+    ASSERT_EQ(both.views.size(), static_cast<size_t>(both.list.GetCount())) << label;
+    POSITION position = both.list.GetHeadPosition();
+    for (const RecordView& view : both.views) {
+        const CCfgFileData& record = *CCfgFileList::GetNext(position);
+        EXPECT_EQ(view.name, Viewed(record.m_strName)) << label;
+        EXPECT_EQ(view.folder, Viewed(record.m_strFolder)) << label;
+        EXPECT_EQ(view.kind, record.m_nKind) << label;
+        EXPECT_EQ(view.byteCount, record.m_nByteCount) << label;
+        EXPECT_EQ(view.lineCount, static_cast<uint32_t>(record.m_saLines.GetSize())) << label;
+        EXPECT_EQ(LineViewsText(view), LinesText(record.m_saLines)) << label;
+        const uint32_t held = record.m_pBytes && record.m_nByteCount > 0 ? static_cast<uint32_t>(record.m_nByteCount) : 0;
+        ASSERT_EQ(view.bytesLength, held) << label;
+        if (held > 0) EXPECT_EQ(std::memcmp(view.bytes, record.m_pBytes, held), 0) << label;
+        EXPECT_EQ(view.created, record.m_Status.m_ctime.GetTime()) << label;
+        EXPECT_EQ(view.modified, record.m_Status.m_mtime.GetTime()) << label;
+        EXPECT_EQ(view.accessed, record.m_Status.m_atime.GetTime()) << label;
+        EXPECT_EQ(view.size, record.m_Status.m_size) << label;
+        EXPECT_EQ(view.attribute, record.m_Status.m_attribute) << label;
+    }
+}
+
+std::string Text(const std::string& text)
+{
+    return std::string(1, static_cast<char>(text.size())) + text;
+}
+
+// One record: name "a", folder "", then kind, byte count and body as given,
+// then the status.
+std::string OneRecord(int32_t kind, int32_t count, const std::string& body, const std::string& status = Times())
+{
+    return Le32(1) + Text("a") + Text("") + Le32(kind) + Le32(count) + body + status;
+}
+
+TEST(RecordIndexTest, AgreesWithTheReaderOnGoodAndDamagedBytes)
+{
+    const std::string good = Stored(*std::unique_ptr<CCfgFileList>(Sample()));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"the sample: text with a 32-bit length, Unicode, error", good},
+        {"no records", Le32(0)},
+        {"a text record of no lines", OneRecord(kCfgFileText, 0, std::string("\x00\x00", 2))},
+        {"a text record of empty lines", OneRecord(kCfgFileText, 5, std::string("\x03\x00\x00\x00\x00", 5))},
+        {"the 32-bit count form", OneRecord(kCfgFileText, 1, "\xFF\xFF" + Le32(1) + Text("x"))},
+        {"a short line in the 16-bit length form", OneRecord(kCfgFileText, 1, std::string("\x01\x00\xFF\x03\x00" "abc", 8))},
+        {"a short line in the 32-bit length form", OneRecord(kCfgFileText, 1, "\x01\x00\xFF\xFF\xFF" + Le32(3) + "abc")},
+        {"a binary record", OneRecord(kCfgFileBinary, 3, "xyz")},
+        {"an empty binary record", OneRecord(kCfgFileBinary, 0, "")},
+        {"an error record with a byte count", OneRecord(kCfgFileError, 1234, "")},
+        {"a Unicode record", OneRecord(kCfgFileUnicode, 4, "\xFF\xFE" "a\0")},
+        {"empty", ""},
+        {"a count cut short", "\x01\x00"},
+        {"negative count", Le32(-1)},
+        {"count past the end", Le32(1000000)},
+        {"fewer records than counted", Le32(2) + OneRecord(kCfgFileBinary, 1, "x").substr(4)},
+        {"a byte after the last record", OneRecord(kCfgFileBinary, 1, "x") + "!"},
+        {"name past the end", Le32(1) + "\xFF\xFF\xFF\xF0\xFF\xFF\x7F"},
+        {"name's 16-bit length cut short", Le32(1) + "\xFF\x01"},
+        {"the wide-text marker", Le32(1) + "\xFF\xFE\xFF" + std::string(20, 'w')},
+        {"a 32-bit length beyond any text", Le32(1) + "\xFF\xFF\xFF" + Le32(0x7FFFFFFF) + std::string(20, 'w')},
+        {"kind 4", OneRecord(4, 0, "")},
+        {"kind -1", OneRecord(-1, 0, "")},
+        {"negative byte count", OneRecord(kCfgFileBinary, -5, "")},
+        {"bytes past the end", OneRecord(kCfgFileBinary, 0x7FFFFFF0, "abc")},
+        {"line count cut short", Le32(1) + Text("a") + Text("") + Le32(kCfgFileText) + Le32(0) + "\x01"},
+        {"lines past the end", OneRecord(kCfgFileText, 0, "\xFF\xFF\xFF\xFF\xFF\x7F")},
+        {"more lines than bytes", OneRecord(kCfgFileText, 0, std::string("\x09\x00\x00", 3), "")},
+        {"a line past the end", OneRecord(kCfgFileText, 0, std::string("\x01\x00\x10" "abc", 6))},
+        {"status cut short", OneRecord(kCfgFileBinary, 1, "x", Times().substr(0, 16))},
+        {"no status", OneRecord(kCfgFileBinary, 1, "x", "")},
+    };
+    for (const auto& row : rows) ExpectAgreement(row.bytes, row.name);
+}
+
+TEST(RecordIndexTest, AgreesWithTheReaderOnEveryCutAndChangedByte)
+{
+    const std::string good = Stored(*std::unique_ptr<CCfgFileList>(Sample(3)));
+    for (size_t cut = 0; cut <= good.size(); ++cut) ExpectAgreement(good.substr(0, cut), "cut at " + std::to_string(cut));
+    for (size_t at = 0; at < good.size(); ++at) {
+        for (const uint8_t value : {0x00, 0x01, 0x7F, 0xFE, 0xFF}) {
+            std::string changed = good;
+            changed[at] = static_cast<char>(value);
+            ExpectAgreement(changed, "byte " + std::to_string(at) + " as " + std::to_string(value));
+        }
+    }
+}
+
+// A text record counting more lines than a capture holds (each takes at
+// least its place in the array, within the capture's 256 MB) was never
+// written by a capture: damage, said with its count, whatever memory is
+// left. The file holds a byte per line, so the count itself fits; sparse,
+// it takes no disk space. The indexer reads it through a mapping; at the
+// limit it takes the record (the reader's array might not fit).
+TEST(RecordIndexTest, MoreLinesThanACaptureHoldsIsDamage)
+{
+    test::ScratchDir dir;
+    const std::string path = dir.File("many.vsk");
+    for (const DWORD lines : {kMaxStoredTextLines + 1, kMaxStoredTextLines}) {
+        const std::string header = Le32(1) + Text("a") + Text("") + Le32(kCfgFileText) + Le32(0) + "\xFF\xFF" + Le32(lines);
+        {
+            // Empty lines (zero bytes, never written), then a status.
+            UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            ASSERT_TRUE(file.IsValid());
+            DWORD written = 0;
+            ASSERT_TRUE(WriteFile(file.Get(), header.data(), static_cast<DWORD>(header.size()), &written, nullptr));
+            ASSERT_NE(SetFilePointer(file.Get(), static_cast<LONG>(header.size() + lines), nullptr, FILE_BEGIN),
+                      INVALID_SET_FILE_POINTER);
+            const std::string status = Times();
+            ASSERT_TRUE(WriteFile(file.Get(), status.data(), static_cast<DWORD>(status.size()), &written, nullptr));
+        }
+        CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
+        MappedFile mapped;
+        ASSERT_TRUE(mapped.Map(file.GetHandle(), file.GetLength())) << GetLastError();
+        std::vector<RecordView> views;
+        CfgFileLoadError indexError = {};
+        const bool indexed = IndexStoredCapture(mapped.Data(), mapped.Size(), views, &indexError);
+        if (lines == kMaxStoredTextLines) {
+            ASSERT_TRUE(indexed);
+            ASSERT_EQ(views.size(), 1u);
+            EXPECT_EQ(views[0].lineCount, lines);
+            continue;
+        }
+        EXPECT_FALSE(indexed);
+        EXPECT_EQ(indexError.linesNotHeld, lines);
+        CCfgFileList list;
+        CArchive archive(&file, CArchive::load, 1 << 18);
+        CfgFileLoadError loadError = {};
+        EXPECT_EQ(LoadCfgFileList(list, archive, &loadError), 0);
+        EXPECT_EQ(loadError.linesNotHeld, lines);
     }
 }
 
