@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_compare.h"
+#include "classlib/mapped_file.h"
 #include "cfgfile/edit_script.h"
 #include "tests/support/test_support.h"
 
@@ -413,6 +415,161 @@ TEST(CompareCapturesTest, StatusFieldsCarryOldAndNewValues)
         EXPECT_EQ(status[i].field, expected[i].field);
         EXPECT_EQ(status[i].oldValue, expected[i].oldValue);
         EXPECT_EQ(status[i].newValue, expected[i].newValue);
+    }
+}
+
+// Everything a diff says, as text: what the output of each form is made of.
+std::string Everything(const CaptureDiff& diff)
+{
+    std::string text = Summary(diff);
+    for (const RecordDiff& record : diff.records) {
+        text += std::string(record.Record().m_strName.c_str()) + (record.oldRecord ? " old" : "") + (record.newRecord ? " new" : "") + "\n";
+        for (const StatusChange& status : record.status)
+            text += "  " + std::to_string(status.oldValue) + ">" + std::to_string(status.newValue) + "\n";
+        text += Unified(record.lines);
+        for (const ByteRange& range : record.ranges) {
+            const auto bytes = [&](const CCfgFileData* side, uint32_t length) {
+                return side && length > 0 ? std::string(reinterpret_cast<const char*>(side->m_pBytes) + range.offset, length) : std::string();
+            };
+            text += "  [" + bytes(record.oldRecord, range.oldLength) + "|" + bytes(record.newRecord, range.newLength) + "]\n";
+        }
+    }
+    return text;
+}
+
+// A random capture, and a changed copy of it: lines over a few values (so
+// that lines repeat, as in real files), some of them longer than the short
+// length form holds; binary and Unicode bytes; error records; names that
+// repeat or differ in case only; records added, removed, of another kind,
+// with another status.
+void RandomCaptures(std::mt19937& random, CCfgFileList& oldList, CCfgFileList& newList)
+{
+    const auto below = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    const auto line = [&]() {
+        if (below(20) == 0) return std::string(255 + below(300), static_cast<char>('a' + below(3)));
+        return std::string(1 + below(3), static_cast<char>('a' + below(4)));
+    };
+    const auto lines = [&](uint32_t count) {
+        std::string body;
+        for (uint32_t i = 0; i < count; ++i) body += (i ? " " : "") + line();
+        return body;
+    };
+    const auto bytes = [&](uint32_t count) {
+        std::string body(count, '\0');
+        for (char& c : body) c = static_cast<char>(below(4));
+        return body;
+    };
+    const int records = 1 + static_cast<int>(below(8));
+    for (int r = 0; r < records; ++r) {
+        const int32_t kind = static_cast<int32_t>(below(4));
+        static const char* const kNames[] = {"a.ini", "b.ini", "c.ini", "d.ini", "e.ini"};
+        const char* name = kNames[below(5)];
+        const uint32_t size = below(4) == 0 ? 0 : below(400);
+        RecordRow row{"C:\\W", name, kind, kind == kCfgFileText ? lines(size) : kind == kCfgFileError ? "" : bytes(size), T1};
+        if (kind == kCfgFileUnicode && below(2) == 0) row.body = "\xFF\xFE" + row.body;
+        if (below(10) != 0) oldList.AddTail(MakeRecord(row));
+        if (below(10) == 0) continue;  // removed
+        switch (below(6)) {
+        case 0: row.mtime = T2; break;
+        case 1: row.kind = static_cast<int32_t>(below(4)); break;
+        case 2: row.name = std::string(name) == "a.ini" ? "A.INI" : name; break;
+        default:
+            if (row.kind == kCfgFileText) {
+                std::vector<std::string> kept = Split(row.body);
+                for (uint32_t edit = below(6); edit > 0 && !kept.empty(); --edit) {
+                    const size_t at = below(static_cast<uint32_t>(kept.size()));
+                    if (below(3) == 0) kept.erase(kept.begin() + static_cast<ptrdiff_t>(at));
+                    else if (below(2) == 0) kept.insert(kept.begin() + static_cast<ptrdiff_t>(at), line());
+                    else kept[at] = line();
+                }
+                row.body.clear();
+                for (size_t i = 0; i < kept.size(); ++i) row.body += (i ? " " : "") + kept[i];
+            } else if (!row.body.empty()) {
+                row.body[below(static_cast<uint32_t>(row.body.size()))] ^= 1;
+            }
+        }
+        newList.AddTail(MakeRecord(row));
+    }
+}
+
+// A stored capture mapped and indexed where it lies.
+struct MappedCapture {
+    explicit MappedCapture(const std::string& path) : file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)
+    {
+        EXPECT_TRUE(mapped.Map(file.GetHandle(), file.GetLength()));
+        EXPECT_TRUE(IndexStoredCapture(mapped.Data(), mapped.Size(), records));
+    }
+    CFile file;
+    MappedFile mapped;
+    std::vector<RecordView> records;
+};
+
+int Load(const std::string& path, CCfgFileList& list)
+{
+    CFile file(path.c_str(), CFile::modeRead);
+    CArchive archive(&file, CArchive::load);
+    return LoadCfgFileList(list, archive);
+}
+
+// The comparison of stored captures where they lie says what the
+// comparison of the loaded lists says, on one thread or on several, and
+// so does a stored capture against a list in memory (a fresh capture).
+TEST(CompareCapturesTest, StoredViewsCompareAsLoadedLists)
+{
+    test::ScratchDir dir;
+    const std::string oldPath = dir.File("old.vsk"), newPath = dir.File("new.vsk");
+    std::mt19937 random(7);
+    for (int round = 0; round < test::Scaled(300); ++round) {
+        CCfgFileList oldList, newList;
+        RandomCaptures(random, oldList, newList);
+        ASSERT_EQ(StoreCfgFileList(oldList, oldPath.c_str()), 1);
+        ASSERT_EQ(StoreCfgFileList(newList, newPath.c_str()), 1);
+        CCfgFileList oldLoaded, newLoaded;
+        ASSERT_EQ(Load(oldPath, oldLoaded), 1);
+        ASSERT_EQ(Load(newPath, newLoaded), 1);
+        const int context = static_cast<int>(random() % 4);
+        const std::string expected = Everything(CompareCaptures(oldLoaded, newLoaded, context));
+        MappedCapture oldStored(oldPath), newStored(newPath);
+        EXPECT_EQ(Everything(CompareCaptures(oldStored.records, newStored.records, context, 1)), expected) << round;
+        EXPECT_EQ(Everything(CompareCaptures(oldStored.records, newStored.records, context, 4)), expected) << round;
+        EXPECT_EQ(Everything(CompareCaptures(oldStored.records, ViewsOfList(newLoaded), context)), expected) << round;
+    }
+}
+
+// The same text may be stored with a longer length form than the writer
+// uses (the reader takes both): its lines are still equal, where their
+// bytes are not.
+TEST(CompareCapturesTest, EqualLinesInAnotherStoredFormAreEqual)
+{
+    const auto le32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const auto capture = [&](const std::string& lines, int count) {
+        return le32(1) + "\x05" "a.ini" "\x04" "C:\\W" + le32(kCfgFileText) + le32(0) + std::string(1, static_cast<char>(count)) +
+               std::string(1, '\0') + lines + le32(1) + le32(2) + le32(3) + le32(4) + std::string(1, '\0');
+    };
+    const std::string shortForm = "\x01" "a" "\x01" "b" "\x01" "c" "\x01" "d";
+    const std::string longForm = std::string("\x01" "a" "\xFF\x01\x00" "b" "\x01" "c" "\x01" "d", 10);
+    const std::string changed = std::string("\x01" "a" "\xFF\x01\x00" "b" "\x01" "X" "\x01" "d", 10);
+    // Inside the part the edit script searches: a, then changes around c.
+    const std::string six = "\x01" "a" "\x01" "b" "\x01" "c" "\x01" "d" "\x01" "e" "\x01" "f";
+    const std::string sixChanged = std::string("\x01" "a" "\x01" "X" "\xFF\x01\x00" "c" "\x01" "d" "\x01" "Y" "\x01" "f", 14);
+    test::ScratchDir dir;
+    const struct {
+        std::string oldLines, newLines;
+        const char* unified;
+    } rows[] = {
+        {shortForm, longForm, ""},
+        {longForm, shortForm, ""},
+        {shortForm, changed, "@@ -2,3 +2,3 @@\n b\n-c\n+X\n d\n"},
+        {six, sixChanged, "@@ -1,6 +1,6 @@\n a\n-b\n+X\n c\n d\n-e\n+Y\n f\n"},
+    };
+    for (const auto& row : rows) {
+        const int count = row.oldLines == six ? 6 : 4;
+        test::WriteFileBytes(dir.File("old.vsk"), capture(row.oldLines, count));
+        test::WriteFileBytes(dir.File("new.vsk"), capture(row.newLines, count));
+        MappedCapture oldStored(dir.File("old.vsk")), newStored(dir.File("new.vsk"));
+        const CaptureDiff diff = CompareCaptures(oldStored.records, newStored.records, 1);
+        EXPECT_EQ(diff.unchanged, row.unified[0] ? 0 : 1);
+        EXPECT_EQ(diff.records.empty() ? std::string() : Unified(diff.records[0].lines), row.unified);
     }
 }
 
