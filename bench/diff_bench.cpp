@@ -10,14 +10,20 @@
 //                         N = 250000, 500000, 1000000 lines, 10 changed,
 //                         and N = base: one line, the same
 //   diff_bench profile OLD NEW
-//                         loading and comparing two stored captures, timed
+//                         mapping, indexing and comparing two stored
+//                         captures and formatting the report, timed
 //   diff_bench core [--quick]
 //                         the comparison alone in memory at 250k, 500k and
 //                         1M lines: time per line
 //   diff_bench quality OLD NEW
 //                         the changed lines of the line comparison of two
 //                         text files (LF-ended lines), and its time
+//   diff_bench memory COMMAND OUT
+//                         the peak private bytes of COMMAND (a command
+//                         line), its output in OUT, and the output's size
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -243,37 +249,42 @@ int Core(bool quick)
 }
 
 
-// Where the command's time goes: mapping and indexing both captures,
-// comparing, formatting the report, giving everything back.
+// Where the command's time goes: mapping and indexing both captures (one
+// after the other here), comparing (and again, every page in), formatting
+// the report, giving everything back.
 int Profile(const std::string& oldPath, const std::string& newPath)
 {
     std::string error;
-    double start = 0, oldOpened = 0, newOpened = 0, touched = 0, compared = 0, formatted = 0, freed = 0;
+    double start = 0, oldOpened = 0, newOpened = 0, compared = 0, again = 0, formatted = 0, given = 0;
     size_t differing = 0, reportBytes = 0;
     {
-        CaptureSource oldSide, newSide;
+        auto oldSide = std::make_unique<CaptureSource>(), newSide = std::make_unique<CaptureSource>();
         start = Now();
-        if (!oldSide.OpenStored(oldPath, error)) return 1;
-        oldOpened = Now();
-        if (!newSide.OpenStored(newPath, error)) return 1;
-        newOpened = Now();
-        {
-            const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records());
-            compared = Now();
-            differing = diff.records.size();
-            reportBytes = FormatDiffText(diff, DiffSides{oldPath, newPath}).size();
-            formatted = Now();
+        if (!oldSide->OpenStored(oldPath, error) || (oldOpened = Now(), !newSide->OpenStored(newPath, error))) {
+            std::fprintf(stderr, "diff_bench: %s\n", error.c_str());
+            return 1;
         }
-        const double again = Now();
-        CompareCaptures(oldSide.Records(), newSide.Records());
-        touched = Now() - again;
+        newOpened = Now();
+        auto diff = std::make_unique<CaptureDiff>(CompareCaptures(oldSide->Records(), newSide->Records()));
+        compared = Now();
+        CompareCaptures(oldSide->Records(), newSide->Records());
+        again = Now() - compared;
+        const double formatStart = Now();
+        std::string report = FormatDiffText(*diff, DiffSides{oldPath, newPath});
+        formatted = Now() - formatStart;
+        differing = diff->records.size();
+        reportBytes = report.size();
+        const double giveStart = Now();
+        report = std::string();
+        diff.reset();
+        oldSide.reset();
+        newSide.reset();
+        given = Now() - giveStart;
     }
-    freed = Now();
-    std::printf("  again, every page in: comparing %.4f s\n", touched);
     std::printf("  in the process: mapping and indexing the old %.4f s, the new %.4f s, comparing %.4f s (%zu records "
-                "differ), the text report %.4f s (%zu bytes), giving back %.4f s\n",
-                oldOpened - start, newOpened - oldOpened, compared - newOpened, differing, formatted - compared,
-                reportBytes, freed - formatted);
+                "differ; %.4f s again with every page in), the text report %.4f s (%zu bytes), giving back %.4f s\n",
+                oldOpened - start, newOpened - oldOpened, compared - newOpened, differing, again, formatted, reportBytes,
+                given);
     return 0;
 }
 
@@ -293,6 +304,37 @@ bool ReadLines(const std::string& path, std::string& text, std::vector<std::stri
         start = end + 1;
     }
     return true;
+}
+
+// The peak private memory of a command, followed while it runs (every
+// millisecond), its standard output in a file: "PEAK_BYTES OUTPUT_BYTES".
+int Memory(const std::string& commandLine, const std::string& outputPath)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    UniqueFileHandle output(CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+    if (!output) return 1;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output.Get();
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION started = {};
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) return 1;
+    UniqueHandle process(started.hProcess), thread(started.hThread);
+    SIZE_T peak = 0;
+    do {
+        PROCESS_MEMORY_COUNTERS_EX counters = {};
+        counters.cb = sizeof counters;
+        if (GetProcessMemoryInfo(process.Get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
+            peak = std::max({peak, counters.PrivateUsage, counters.PeakPagefileUsage});
+    } while (WaitForSingleObject(process.Get(), 1) == WAIT_TIMEOUT);
+    output.Reset();
+    WIN32_FILE_ATTRIBUTE_DATA facts = {};
+    GetFileAttributesExA(outputPath.c_str(), GetFileExInfoStandard, &facts);
+    std::printf("%lu %lu\n", static_cast<unsigned long>(peak), static_cast<unsigned long>(facts.nFileSizeLow));
+    return 0;
 }
 
 int Quality(const std::string& oldPath, const std::string& newPath)
@@ -319,6 +361,7 @@ int main(int argc, char** argv)
     if (mode == "profile" && argc == 4) return Profile(argv[2], argv[3]);
     if (mode == "core") return Core(argc > 2 && std::string(argv[2]) == "--quick");
     if (mode == "quality" && argc == 4) return Quality(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: diff_bench make DIR | profile OLD NEW | core [--quick] | quality OLD NEW\n");
+    if (mode == "memory" && argc == 4) return Memory(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: diff_bench make DIR | profile OLD NEW | core [--quick] | quality OLD NEW | memory COMMAND OUT\n");
     return 2;
 }

@@ -53,14 +53,38 @@ compare() {
 }
 
 cd "$work"
-compare "1,000 text files of 1,000 lines (1 % changed) and 20 binary files of 1 MB (10 ranges)" 1.5 \
+# The old tree and capture against a copy of themselves: every file read,
+# none changed.
+cp -r old same
+cp old.arc same.arc
+compare "1,000 text files of 1,000 lines (1 % changed) and 20 binary files of 1 MB (10 ranges)" 0.5 \
     old.arc new.arc diff -ru old new
-compare "one 200,000-line file, 10 lines changed" 1.5 big_old.arc big_new.arc diff -u big_old.txt big_new.txt
+compare "the same, no file changed (the old against a copy of itself)" 0.8 old.arc same.arc diff -ru old same
+compare "one 200,000-line file, 10 lines changed" 0.7 big_old.arc big_new.arc diff -u big_old.txt big_new.txt
+
+# Private memory (what is not the mapped captures), followed while the
+# command runs, above that of a diff of two one-line captures; the report
+# is held whole before it is written, so it counts on top.
+private_bytes() {  # OLD NEW: "PEAK OUTPUT"
+    run "$root/build/bench/diff_bench.exe" memory "${meridan_win} diff $win\\$1 $win\\$2" "$win\\memory.out" | tr -d '\r'
+}
+meridan_win="Z:${meridan//\//\\}"
+read -r base_peak _ <<<"$(private_bytes lines_base_old.arc lines_base_new.arc)"
+read -r peak output <<<"$(private_bytes old.arc new.arc)"
+above=$(( peak - base_peak ))
+verdict=ok
+if [ "$above" -gt $(( 16 * 1024 * 1024 + output )) ]; then verdict=MISSED; status=1; fi
+printf '1,000-file case, private memory: +%.1f MB above a diff of one-line captures (peak %.1f MB), report %.1f MB (goal <= 16 MB + the report) %s\n' \
+    "$(echo "$above / 1048576" | bc -l)" "$(echo "$peak / 1048576" | bc -l)" "$(echo "$output / 1048576" | bc -l)" "$verdict"
+
 echo "  where the time goes:"
 read -r start_min start_median <<<"$(timed run "$meridan" --help)"
 printf '  start and end of MERIDAN.EXE under Wine (--help): min %.3f s, median %.3f s\n' "$start_min" "$start_median"
-run "$root/build/bench/diff_bench.exe" profile "$win\\old.arc" "$win\\new.arc"
-run "$root/build/bench/diff_bench.exe" profile "$win\\big_old.arc" "$win\\big_new.arc"
+for pair in "old.arc new.arc" "old.arc same.arc" "big_old.arc big_new.arc"; do
+    read -r old new <<<"$pair"
+    echo "  $old against $new:"
+    run "$root/build/bench/diff_bench.exe" profile "$win\\$old" "$win\\$new"
+done
 
 # Growth: time and peak memory (the process's resident set, captures
 # included) per line; the base is a diff of two one-line captures.
