@@ -274,4 +274,50 @@ TEST_F(DiffFresh, StoredCaptureAgainstThisMachine)
         << vanished.out;
 }
 
+// A fresh capture's empty texts (a blank line, the empty folder of a device
+// registered by its name) once pointed into the module, unloaded before the
+// comparison: every pairing of stored and fresh sides, in every output.
+TEST_F(DiffFresh, BlankLinesAndDevicesOnEverySide)
+{
+    test::ScratchDir dir;
+    const std::string blank = dir.File("blank.ini"), empty = dir.File("empty.ini");
+    test::WriteFileBytes(blank, "[a]\r\n\r\nx=1\r\n");
+    test::WriteFileBytes(empty, "");
+    Register(blank, "ALL");
+    Register(empty, "ALL");
+    Register("COM1", "ALL");
+    const std::string before = dir.File("before.arc");
+    ASSERT_EQ(Meridan({"capture", "--archive", before}).exitCode, 0u);
+
+    const std::vector<std::string> sides[] = {{before, "-"}, {"-", before}, {"-", "-"}, {before, before}};
+    const struct {
+        std::vector<std::string> options;
+        std::string ending;  // of the output for equal captures
+    } outputs[] = {
+        {{}, " unchanged, 0 changed, 0 added, 0 removed\n"},
+        {{"--stat"}, " 0 files changed, 0 insertions(+), 0 deletions(-)\n"},
+        {{"--json"}, ",\"records\":[]}\n"},
+    };
+    for (const auto& pair : sides)
+        for (const auto& output : outputs) {
+            std::vector<std::string> args = {"diff", pair[0], pair[1]};
+            args.insert(args.end(), output.options.begin(), output.options.end());
+            const test::ProcessResult run = Meridan(args);
+            const std::string what = pair[0] + " " + pair[1] + (output.options.empty() ? "" : " " + output.options[0]);
+            EXPECT_EQ(run.exitCode, 0u) << what << "\n" << run.out << run.err;
+            EXPECT_EQ(run.err, "") << what;
+            ASSERT_GE(run.out.size(), output.ending.size()) << what;
+            EXPECT_EQ(run.out.substr(run.out.size() - output.ending.size()), output.ending) << what << "\n" << run.out;
+        }
+
+    // The blank line is context of a change on either side.
+    test::WriteFileBytes(blank, "[a]\r\n\r\nx=2\r\n");
+    const test::ProcessResult forward = Meridan({"diff", before, "-"});
+    EXPECT_EQ(forward.exitCode, 1u) << forward.err;
+    EXPECT_NE(forward.out.find("@@ -1,3 +1,3 @@\n [a]\n \n-x=1\n+x=2\n"), std::string::npos) << forward.out;
+    const test::ProcessResult backward = Meridan({"diff", "-", before});
+    EXPECT_EQ(backward.exitCode, 1u) << backward.err;
+    EXPECT_NE(backward.out.find("@@ -1,3 +1,3 @@\n [a]\n \n-x=2\n+x=1\n"), std::string::npos) << backward.out;
+}
+
 }  // namespace
