@@ -205,6 +205,46 @@ TEST_F(DiffHost, TroubleExitsTwoWithOneLineAndNothingWritten)
     }
 }
 
+CCfgFileData* Utf16Record(const char* name, const std::wstring& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    CCfgFileData* record = Binary(name, bytes);
+    record->m_nKind = kCfgFileUnicode;
+    return record;
+}
+
+// A change the code page cannot show (é and è are both "?" in code page
+// 932) is a changed line, shown with its real characters in UTF-8.
+TEST(DiffUnicode, ChangedCharactersShowInTheTextAndTheJson)
+{
+    test::ScratchDir dir;
+    CCfgFileList oldList, newList;
+    oldList.AddTail(Utf16Record("menu.ini", L"[menu]\r\ncafé=1\r\nbell=\x07\r\n"));
+    newList.AddTail(Utf16Record("menu.ini", L"[menu]\r\ncafè=1\r\nbell=\x07\r\n"));
+    const std::string before = dir.File("before.arc"), after = dir.File("after.arc");
+    Store(oldList, before);
+    Store(newList, after);
+
+    const test::ProcessResult text = Meridan({"diff", before, after});
+    EXPECT_EQ(text.exitCode, 1u) << text.err;
+    EXPECT_NE(text.out.find("changed C:\\WINDOWS\\menu.ini\n@@ -1,3 +1,3 @@\n [menu]\n-café=1\n+cafè=1\n bell=\\x07\n"),
+              std::string::npos)
+        << text.out;
+
+    const test::ProcessResult json = Meridan({"diff", before, after, "--json", "--context", "0"});
+    EXPECT_EQ(json.exitCode, 1u) << json.err;
+    EXPECT_NE(json.out.find("\"lines\":[{\"op\":\"-\",\"text\":\"café=1\"},{\"op\":\"+\",\"text\":\"cafè=1\"}]"),
+              std::string::npos)
+        << json.out;
+
+    const test::ProcessResult stat = Meridan({"diff", before, after, "--stat"});
+    EXPECT_EQ(stat.out, " C:\\WINDOWS\\menu.ini | 2 +-\n 1 file changed, 1 insertion(+), 1 deletion(-)\n");
+}
+
 // MERIDAN.EXE with its standard output in a file; its exit code.
 DWORD MeridanToFile(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)
 {
@@ -283,8 +323,11 @@ TEST_F(DiffFresh, BlankLinesAndDevicesOnEverySide)
     const std::string blank = dir.File("blank.ini"), empty = dir.File("empty.ini");
     test::WriteFileBytes(blank, "[a]\r\n\r\nx=1\r\n");
     test::WriteFileBytes(empty, "");
+    const std::string wide = dir.File("wide.txt");
+    test::WriteFileBytes(wide, std::string("\xFF\xFE" "a\0\r\0\n\0\r\0\n\0" "b\0", 14));
     Register(blank, "ALL");
     Register(empty, "ALL");
+    Register(wide, "ALL UNICODE");
     Register("COM1", "ALL");
     const std::string before = dir.File("before.arc");
     ASSERT_EQ(Meridan({"capture", "--archive", before}).exitCode, 0u);
@@ -318,6 +361,9 @@ TEST_F(DiffFresh, BlankLinesAndDevicesOnEverySide)
     const test::ProcessResult backward = Meridan({"diff", "-", before});
     EXPECT_EQ(backward.exitCode, 1u) << backward.err;
     EXPECT_NE(backward.out.find("@@ -1,3 +1,3 @@\n [a]\n \n-x=2\n+x=1\n"), std::string::npos) << backward.out;
+    test::WriteFileBytes(wide, std::string("\xFF\xFE" "a\0\r\0\n\0\r\0\n\0" "c\0", 14));
+    const test::ProcessResult unicode = Meridan({"diff", "-", before});
+    EXPECT_NE(unicode.out.find("@@ -1,3 +1,3 @@\n a\n \n-c\n+b\n"), std::string::npos) << unicode.out;
 }
 
 }  // namespace
