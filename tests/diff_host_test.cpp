@@ -245,6 +245,63 @@ TEST(DiffUnicode, ChangedCharactersShowInTheTextAndTheJson)
     EXPECT_EQ(stat.out, " C:\\WINDOWS\\menu.ini | 2 +-\n 1 file changed, 1 insertion(+), 1 deletion(-)\n");
 }
 
+CCfgFileData* ErrorRecord(const char* folder, const char* name)
+{
+    auto* record = new CCfgFileData;
+    record->m_strFolder = folder;
+    record->m_strName = name;
+    return record;
+}
+
+// Ordinary captures at their edges, each side stored, in every output: an
+// empty capture, a file of no lines, an error record (a device, no folder)
+// against a text, the same file captured twice, an empty Unicode file.
+TEST(DiffEdges, OrdinaryCapturesAtTheirEdges)
+{
+    test::ScratchDir dir;
+    CCfgFileList empty, some, other;
+    some.AddTail(Text("zero.ini", {}));
+    some.AddTail(Text("twice.ini", {"a", ""}));
+    some.AddTail(Text("twice.ini", {"a", ""}));
+    some.AddTail(ErrorRecord("", "COM1"));
+    some.AddTail(Utf16Record("wide.txt", L""));
+    other.AddTail(Text("zero.ini", {""}));
+    other.AddTail(Text("twice.ini", {"a", ""}));
+    CCfgFileData* port = Text("COM1", {"x"});
+    port->m_strFolder = "";  // a device registered by its name has no folder
+    other.AddTail(port);
+    other.AddTail(Utf16Record("wide.txt", L"\r\n"));
+    const std::string emptyArc = dir.File("empty.arc"), someArc = dir.File("some.arc"), otherArc = dir.File("other.arc");
+    Store(empty, emptyArc);
+    Store(some, someArc);
+    Store(other, otherArc);
+    const struct {
+        std::string oldArc, newArc;
+        DWORD exitCode;
+        std::string summary;  // the last line of the text output
+    } rows[] = {
+        {emptyArc, emptyArc, 0, "0 records unchanged, 0 changed, 0 added, 0 removed"},
+        {emptyArc, someArc, 1, "0 records unchanged, 0 changed, 5 added, 0 removed"},
+        {someArc, emptyArc, 1, "0 records unchanged, 0 changed, 0 added, 5 removed"},
+        {someArc, someArc, 0, "5 records unchanged, 0 changed, 0 added, 0 removed"},
+        {someArc, otherArc, 1, "1 record unchanged, 3 changed, 0 added, 1 removed"},
+        {otherArc, someArc, 1, "1 record unchanged, 3 changed, 1 added, 0 removed"},
+    };
+    for (const auto& row : rows) {
+        const std::string what = row.oldArc + " " + row.newArc;
+        for (const char* option : {"", "--stat", "--json"}) {
+            std::vector<std::string> args = {"diff", row.oldArc, row.newArc};
+            if (*option) args.push_back(option);
+            const test::ProcessResult run = Meridan(args);
+            EXPECT_EQ(run.exitCode, row.exitCode) << what << " " << option << "\n" << run.out << run.err;
+            EXPECT_EQ(run.err, "") << what << " " << option;
+            if (!*option) {
+                EXPECT_NE(run.out.find("\n" + row.summary + "\n"), std::string::npos) << what << "\n" << run.out;
+            }
+        }
+    }
+}
+
 // MERIDAN.EXE with its standard output in a file; its exit code.
 DWORD MeridanToFile(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)
 {
