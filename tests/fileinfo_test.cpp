@@ -3,6 +3,7 @@
 // made by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -602,6 +603,64 @@ TEST(ResourceWalkTest, TheSystemFolderWalks)
         EXPECT_EQ(std::string(head, sizeof head), std::string(block.data(), sizeof head)) << path;
     } while (FindNextFileA(search.Get(), &found));
     EXPECT_GT(withVersion, 100);
+}
+
+// Counts what a walk reads.
+class CountingBytes final : public ByteSource {
+public:
+    explicit CountingBytes(const std::string& bytes) : inner_(bytes.data(), bytes.size()) {}
+    uint64_t Size() const override { return inner_.Size(); }
+    bool ReadAt(uint64_t offset, void* buffer, size_t length) override
+    {
+        read += length;
+        highest = std::max(highest, offset + length);
+        return inner_.ReadAt(offset, buffer, length);
+    }
+    uint64_t read = 0, highest = 0;
+
+private:
+    MemoryBytes inner_;
+};
+
+// The walk reads headers, the section table and the directories, never
+// the resource data or the rest of the file; a file on disk is read at
+// 64-bit offsets.
+TEST(ResourceWalkTest, ReadsOnlyWhatItWalks)
+{
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    const std::string original = test::ReadFileBytes(std::string(system) + "\\msvcrt.dll");
+    CountingBytes counted(original);
+    const VersionResourceWalk walk = WalkVersionResources(counted);
+    ASSERT_EQ(int(walk.result), int(ResourceWalkResult::kFound));
+    EXPECT_LT(counted.read, 2048u);
+    EXPECT_LE(counted.highest, walk.places[0].recordOffset + 16);
+
+    // An image at the start of a sparse file of 4 GiB and more.
+    test::ScratchDir dir;
+    const std::string path = dir.File("big.dll");
+    const Image image;
+    test::WriteFileBytes(path, image.bytes);
+    {
+        UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file);
+        LONG high = 1;
+        SetFilePointer(file.Get(), 16, &high, FILE_BEGIN);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.Get(), "tail", 4, &written, nullptr) && written == 4);
+    }
+    UniqueFileHandle file = OpenFileReadOnly(path.c_str());
+    ASSERT_TRUE(file);
+    FileBytes bytes(file.Get());
+    EXPECT_EQ(bytes.Size(), (uint64_t(1) << 32) + 20);
+    char tail[4] = {};
+    EXPECT_TRUE(bytes.ReadAt((uint64_t(1) << 32) + 16, tail, 4));
+    EXPECT_EQ(std::string(tail, 4), "tail");
+    EXPECT_FALSE(bytes.ReadAt((uint64_t(1) << 32) + 17, tail, 4));
+    const VersionResourceWalk found = WalkVersionResources(bytes);
+    EXPECT_EQ(int(found.result), int(ResourceWalkResult::kFound));
+    EXPECT_TRUE(bytes.ReadAt(found.places[0].dataOffset, tail, 4));  // back in a window near the start
+    EXPECT_EQ(std::string(tail, 2), image.bytes.substr(image.data, 2));
 }
 
 void PatchByte(const std::string& path, size_t at, char value)
