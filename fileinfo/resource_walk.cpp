@@ -19,10 +19,14 @@ constexpr size_t kMaxVersionEntries = 1024;
 
 // ---- 32-bit images -------------------------------------------------------
 
-constexpr size_t kFileHeaderBytes = 20;
+// Offsets from the "PE\0\0" signature, and within the optional header.
+constexpr size_t kSectionCountField = 4 + 2;
+constexpr size_t kOptionalSizeField = 4 + 16;
+constexpr size_t kOptionalHeader = 4 + 20;
+constexpr size_t kSizeOfImageField = 56;
+constexpr size_t kDirectoryCountField32 = 92, kDirectoryCountField64 = 108;
 constexpr uint16_t kOptionalMagic32 = 0x10B;
 constexpr uint16_t kOptionalMagic64 = 0x20B;
-constexpr size_t kSizeOfImageField = 56;
 constexpr size_t kSectionHeaderBytes = 40;
 constexpr uint32_t kResourceDirectoryIndex = 2;
 constexpr size_t kDirectoryHeaderBytes = 16;
@@ -41,13 +45,14 @@ public:
 
     VersionResourceWalk Run()
     {
+        // Each step answers kFound to go on.
         uint32_t rootRva = 0;
-        Result failure = ReadHeaders(rootRva);
-        if (failure == Result::kFound) failure = PlaceRoot(rootRva);
-        if (failure == Result::kFound) failure = WalkRoot();
-        if (failure == Result::kFound && walk_.places.empty()) failure = Result::kNoVersion;
-        walk_.result = failure;
-        if (failure != Result::kFound) walk_.places.clear();
+        Result result = ReadHeaders(rootRva);
+        if (result == Result::kFound) result = PlaceRoot(rootRva);
+        if (result == Result::kFound) result = WalkRoot();
+        if (result == Result::kFound && walk_.places.empty()) result = Result::kNoVersion;
+        walk_.result = result;
+        if (result != Result::kFound) walk_.places.clear();
         return walk_;
     }
 
@@ -57,14 +62,14 @@ private:
     // resource directory.
     Result ReadHeaders(uint32_t& rootRva)
     {
-        uint8_t fileHeader[4 + kFileHeaderBytes + 2];
+        uint8_t fileHeader[kOptionalHeader + 2];
         if (!file_.ReadAt(newHeader_, fileHeader, sizeof fileHeader)) return Result::kHeadersOutside;
-        const uint16_t sectionCount = ReadLe16(fileHeader + 4 + 2);
-        const uint16_t optionalSize = ReadLe16(fileHeader + 4 + 16);
-        const uint64_t optional = newHeader_ + 4 + kFileHeaderBytes;
-        const uint16_t magic = ReadLe16(fileHeader + 4 + kFileHeaderBytes);
+        const uint16_t sectionCount = ReadLe16(fileHeader + kSectionCountField);
+        const uint16_t optionalSize = ReadLe16(fileHeader + kOptionalSizeField);
+        const uint64_t optional = newHeader_ + kOptionalHeader;
+        const uint16_t magic = ReadLe16(fileHeader + kOptionalHeader);
         if (magic != kOptionalMagic32 && magic != kOptionalMagic64) return Result::kNoVersion;
-        const size_t countField = magic == kOptionalMagic32 ? 92 : 108;
+        const size_t countField = magic == kOptionalMagic32 ? kDirectoryCountField32 : kDirectoryCountField64;
         const size_t resourceField = countField + 4 + kResourceDirectoryIndex * 8;
         uint8_t fields[8];
         if (!file_.ReadAt(optional + kSizeOfImageField, fields, 4)) return Result::kHeadersOutside;
