@@ -321,12 +321,9 @@ int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options
     std::string text, error;
     if (!ReadSnapshotText(path, text, error)) return Fail(kExitFailed, error);
     CpuidSnapshot snapshot;
-    int badLine = 0;
-    if (!ParseCpuidSnapshot(text, snapshot, &badLine)) {
-        const std::string where = badLine ? "line " + std::to_string(badLine) + " is neither \"flags ac=N id=N\" nor \"leaf LEAF EAX EBX ECX EDX\" of a recorded leaf"
-                                          : "it has no \"flags ac=N id=N\" line";
-        return Fail(kExitFailed, path + " is not a CPUID snapshot: " + where);
-    }
+    SnapshotError snapshotError;
+    if (!ParseCpuidSnapshot(text, snapshot, &snapshotError))
+        return Fail(kExitFailed, path + " is not a CPUID snapshot: " + DescribeSnapshotError(snapshotError));
     const ProcessorFacts processor = DecodeProcessorFacts(snapshot);
     if (options.json) {
         JsonWriter json;
