@@ -55,7 +55,8 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     // Formatted whole before anything is written.
     TextOutput& out = StandardOutput();
     if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
-    else out.WriteAnsi(stat ? FormatDiffStat(diff) : FormatDiffText(diff, sides));
+    else if (stat) out.WriteAnsi(FormatDiffStat(diff));
+    else out.WriteUtf8(FormatDiffText(diff, sides));
     // A cut report must not pass for "different".
     if (out.Failed()) return Fail(kExitTrouble, "cannot write the comparison: the output is full or closed");
     return diff.records.empty() ? kExitOk : kExitDifferent;

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "host/json_writer.h"
+#include "host/text_output.h"
 #include "util/hex_dump.h"
 
 namespace {
@@ -19,6 +21,52 @@ constexpr uint32_t kDumpLine = 16;
 constexpr char kDumpPrefix[] = "    ";
 // Widest bar of --stat, as diff --stat draws it on a terminal.
 constexpr int kStatBarWidth = 40;
+
+std::string Utf8Of(std::wstring_view wide)
+{
+    if (wide.empty()) return std::string();
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
+    return text;
+}
+
+// The text report in UTF-8. The code page's text gathers and is converted
+// in one piece (a captured line may end in half a double-byte character,
+// which the conversion must see beside its line end); a UTF-16 line goes
+// in as it comes, with nothing lost to the code page.
+class Utf8Report {
+public:
+    explicit Utf8Report(size_t expected) { pending_.reserve(expected); }
+    // The code page's text, appended to in place.
+    std::string& Ansi() { return pending_; }
+    // A captured line of UTF-16 text, its control characters shown as the
+    // text output shows them.
+    void AppendLine(std::wstring_view line)
+    {
+        Flush();
+        const std::string text = Utf8Of(line);
+        AppendShown(out_, text.data(), text.size());
+    }
+    std::string Take()
+    {
+        Flush();
+        return std::move(out_);
+    }
+
+private:
+    void Flush()
+    {
+        if (pending_.empty()) return;
+        if (out_.empty()) out_ = AnsiToUtf8(pending_);
+        else out_ += AnsiToUtf8(pending_);
+        pending_.clear();
+    }
+
+    std::string out_;
+    std::string pending_;
+};
 
 const char* ChangeName(RecordChange change)
 {
@@ -140,16 +188,18 @@ void AppendRanges(std::string& out, const RecordDiff& record)
     }
 }
 
-void AppendHunks(std::string& out, const LineDiff& lines)
+void AppendHunks(Utf8Report& report, const RecordDiff& record)
 {
-    for (const DiffHunk& hunk : lines.hunks) {
+    std::string& out = report.Ansi();
+    for (const DiffHunk& hunk : record.lines.hunks) {
         char header[64];
         const int length = std::snprintf(header, sizeof header, "@@ -%d,%d +%d,%d @@\n", hunk.oldStart, hunk.oldCount,
                                          hunk.newStart, hunk.newCount);
         out.append(header, static_cast<size_t>(length));
         for (const DiffLine& line : hunk.lines) {
             out += line.op;
-            out += line.text;
+            if (record.lineEncoding == LineEncoding::kUtf16) report.AppendLine(WideLineText(line));
+            else out += line.text;
             out += '\n';
         }
     }
@@ -180,8 +230,8 @@ size_t TextSizeGuess(const CaptureDiff& diff)
 
 std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides)
 {
-    std::string out;
-    out.reserve(TextSizeGuess(diff));
+    Utf8Report report(TextSizeGuess(diff));
+    std::string& out = report.Ansi();
     out += "--- " + SideLabel(sides.oldName) + "\n+++ " + SideLabel(sides.newName) + "\n";
     size_t counts[3] = {0, 0, 0};
     for (const RecordDiff& record : diff.records) {
@@ -194,14 +244,14 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides)
         for (const StatusChange& status : record.status)
             out += std::string("  ") + StatusFieldName(status.field) + ": " + StatusValueText(status.field, status.oldValue) +
                    " -> " + StatusValueText(status.field, status.newValue) + "\n";
-        AppendHunks(out, record.lines);
+        AppendHunks(report, record);
         if (!record.ranges.empty()) AppendRanges(out, record);
     }
     out += Plural(static_cast<size_t>(diff.unchanged), "record unchanged", "records unchanged") + ", " +
            std::to_string(counts[static_cast<int>(RecordChange::kChanged)]) + " changed, " +
            std::to_string(counts[static_cast<int>(RecordChange::kAdded)]) + " added, " +
            std::to_string(counts[static_cast<int>(RecordChange::kRemoved)]) + " removed\n";
-    return out;
+    return report.Take();
 }
 
 std::string FormatDiffStat(const CaptureDiff& diff)
@@ -284,7 +334,10 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
             json.Key("new_start").Number(hunk.newStart).Key("new_count").Number(hunk.newCount);
             json.Key("lines").BeginArray();
             for (const DiffLine& line : hunk.lines) {
-                json.BeginObject().Key("op").Utf8(std::string(1, line.op)).Key("text").Ansi(std::string(line.text)).EndObject();
+                json.BeginObject().Key("op").Utf8(std::string(1, line.op)).Key("text");
+                if (record.lineEncoding == LineEncoding::kUtf16) json.Utf8(Utf8Of(WideLineText(line)));
+                else json.Ansi(std::string(line.text));
+                json.EndObject();
             }
             json.EndArray();
             json.EndObject();

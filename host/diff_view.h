@@ -12,8 +12,9 @@ struct DiffSides {
     std::string newName;
 };
 
-// ANSI text, ready for the output.
+// UTF-8, so that Unicode lines keep every character.
 std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides);
+// ANSI text.
 std::string FormatDiffStat(const CaptureDiff& diff);
 // UTF-8.
 std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides);
