@@ -18,6 +18,20 @@ test::ProcessResult Meridan(const std::vector<std::string>& args)
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Whether one line of text holds first and, after it, then.
+bool LineHolds(const std::string& text, const std::string& first, const std::string& then)
+{
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t at = line.find(first);
+        if (at != std::string::npos && line.find(then, at + first.size()) != std::string::npos) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // UTF-16 little-endian with its mark, as Notepad saves "Unicode".
 std::string Utf16File(const wchar_t* text)
 {
@@ -116,8 +130,8 @@ TEST_F(SupportEngineersDay, CaptureChangeCompareRestoreCompare)
 
         const test::ProcessResult stat = Meridan({"diff", side.first, side.second, "--stat"});
         ASSERT_EQ(stat.exitCode, 1u) << stat.err;
-        EXPECT_TRUE(Contains(stat.out, "app.dat | Bin")) << stat.out;
-        EXPECT_TRUE(Contains(stat.out, "win.ini | 2 +-")) << stat.out;
+        EXPECT_TRUE(LineHolds(stat.out, "\\app.dat ", "| Bin")) << stat.out;
+        EXPECT_TRUE(LineHolds(stat.out, "\\win.ini ", "| 2 +-")) << stat.out;
 
         const test::ProcessResult json = Meridan({"diff", side.first, side.second, "--json"});
         ASSERT_EQ(json.exitCode, 1u) << json.err;
