@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/json_writer.h"
+#include "host/text_output.h"
 #include "util/hex_dump.h"
 
 namespace {
@@ -36,6 +37,9 @@ std::string PathOf(const CCfgFileData& record)
     if (record.m_strFolder.IsEmpty()) return name;
     return std::string(record.m_strFolder.c_str(), static_cast<size_t>(record.m_strFolder.GetLength())) + "\\" + name;
 }
+
+// A record's path as the text output shows it.
+std::string ShownPathOf(const CCfgFileData& record) { return ShowControlBytes(PathOf(record)); }
 
 std::string Hex(uint32_t value, int digits)
 {
@@ -149,13 +153,16 @@ void AppendHunks(std::string& out, const LineDiff& lines)
         out.append(header, static_cast<size_t>(length));
         for (const DiffLine& line : hunk.lines) {
             out += line.op;
-            out += line.text;
+            AppendShown(out, line.text.data(), line.text.size());
             out += '\n';
         }
     }
 }
 
-std::string SideLabel(const std::string& name) { return name == "-" ? "- (this machine, captured now)" : name; }
+std::string SideLabel(const std::string& name)
+{
+    return name == "-" ? "- (this machine, captured now)" : ShowControlBytes(name);
+}
 
 std::string Plural(size_t count, const char* one, const char* many)
 {
@@ -186,7 +193,7 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides)
     size_t counts[3] = {0, 0, 0};
     for (const RecordDiff& record : diff.records) {
         ++counts[static_cast<int>(record.change)];
-        out += std::string(ChangeName(record.change)) + " " + PathOf(record.Record());
+        out += std::string(ChangeName(record.change)) + " " + ShownPathOf(record.Record());
         if (record.change != RecordChange::kChanged) out += std::string(" (") + ShapeName(record.newShape) + ")";
         out += "\n";
         if (record.oldShape != record.newShape)
@@ -209,14 +216,14 @@ std::string FormatDiffStat(const CaptureDiff& diff)
     size_t nameWidth = 0;
     int widest = 0;
     for (const RecordDiff& record : diff.records) {
-        nameWidth = std::max(nameWidth, PathOf(record.Record()).size());
+        nameWidth = std::max(nameWidth, ShownPathOf(record.Record()).size());
         widest = std::max(widest, record.lines.added + record.lines.removed);
     }
     std::string out;
     int added = 0, removed = 0;
     uint64_t bytes = 0;
     for (const RecordDiff& record : diff.records) {
-        const std::string path = PathOf(record.Record());
+        const std::string path = ShownPathOf(record.Record());
         out += " " + path + std::string(nameWidth - path.size(), ' ') + " | ";
         const int plus = record.lines.added, minus = record.lines.removed;
         added += plus;
