@@ -142,7 +142,8 @@ void TextOutput::Write(const std::string& text, UINT codePage)
     if (console_) {
         if (!WriteToConsole(Widen(text, codePage), error)) Lost(error);
     } else {
-        error = WriteAll(handle_, codePage == CP_UTF8 || IsAscii(text) ? text : AnsiToUtf8(text));
+        // ASCII and UTF-8 go out as they are, without a copy.
+        error = codePage == CP_UTF8 || IsAscii(text) ? WriteAll(handle_, text) : WriteAll(handle_, AnsiToUtf8(text));
         if (error != NO_ERROR) Lost(error);
     }
 }

@@ -545,6 +545,7 @@ TEST_F(HostWithRegistrations, OutputCutShortFailsEveryCommand)
         {{"expand", "x"}, 1},
         {{"phrases", "encode", "x"}, 1},
         {{"register", dir.File("app.ini"), "ALL", "--json"}, 1},
+        {{"unregister", dir.File("app.ini"), "--json"}, 1},
         {{"restore", "win.ini", "--from", before, "--to", dir.File("back.ini"), "--json"}, 1},
         {{"--help"}, 1},
         {{"diff", before, after}, 2},
