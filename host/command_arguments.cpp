@@ -129,6 +129,9 @@ CommandArgument ReadArgument(const std::wstring& typed, UINT codePage)
     return argument;
 }
 
+// Windows 95 stubs: GetShortPathNameW: PlatformShortName, asked only for an
+// argument without a code-page form, which a command line kept in the code
+// page (95, 98, ME) never holds.
 std::wstring PlatformShortName(const std::wstring& path)
 {
     std::wstring whole = ShortPathOf(path);
