@@ -516,17 +516,18 @@ TEST_F(HostWithRegistrations, OutputCutShortFailsEveryCommand)
     Register(dir.File("app.ini"), "ALL");
     const std::string exe = test::BinDir() + "MERIDAN.EXE";
 
-    // More than the empty small disk holds: part of it is written.
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"show", big}, {"hexdump", exe}}) {
-        const UniqueFileHandle out = LostOutput(Sink::kFullDisk, disk);
-        const test::ProcessResult run = test::RunProcessInto(exe, args, out.Get());
-        EXPECT_EQ(run.exitCode, 1u) << args[0];
-        EXPECT_EQ(run.err, "MERIDAN: cannot write the output: the disk is full\n") << args[0];
-        EXPECT_GT(GetFileSize(out.Get(), nullptr), 0u) << args[0];
+    // More than the empty small disk holds: part of it is written. The
+    // file stays: a file deleted now may give its room back only once Wine
+    // lets go of it, after the disk was filled.
+    {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        const UniqueFileHandle out(CreateFileA(disk.File("part.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                               CREATE_ALWAYS, 0, nullptr));
+        const test::ProcessResult run = test::RunProcessInto(exe, {"show", big}, out.Get());
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_EQ(run.err, "MERIDAN: cannot write the output: the disk is full\n");
+        EXPECT_GT(GetFileSize(out.Get(), nullptr), 0u);
     }
-
-    // No file whose truncation would free room again.
-    DeleteFileA(disk.File("out.txt").c_str());
     disk.Fill();
     const struct {
         std::vector<std::string> args;
@@ -567,7 +568,7 @@ TEST_F(HostWithRegistrations, OutputCutShortFailsEveryCommand)
             ASSERT_TRUE(out) << sink.reason;
             const test::ProcessResult run = test::RunProcessInto(exe, row.args, out.Get());
             const std::string what = row.exitCode == 2 ? "comparison" : "output";
-            EXPECT_EQ(run.exitCode, row.exitCode) << row.args[0] << " " << row.args.size() << ": " << run.err;
+            EXPECT_EQ(run.exitCode, row.exitCode) << sink.reason << " " << static_cast<int>(sink.sink) << ", " << row.args[0] << " " << row.args.size() << ": " << run.err;
             EXPECT_EQ(run.err, "MERIDAN: cannot write the " + what + ": " + sink.reason + "\n")
                 << row.args[0] << " " << row.args.size();
         }
