@@ -57,8 +57,6 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
     else if (stat) out.WriteAnsi(FormatDiffStat(diff));
     else out.WriteUtf8(FormatDiffText(diff, sides));
-    // A cut report must not pass for "different".
-    if (out.Failed()) return Fail(kExitTrouble, "cannot write the comparison: the output is full or closed");
     return diff.records.empty() ? kExitOk : kExitDifferent;
 }
 
@@ -69,6 +67,9 @@ int RunDiff(const Arguments& args, const GlobalOptions& options)
     // Exit code 1 means "different" here: no failure may end as 1.
     try {
         return CompareAndPrint(args, options);
+    } catch (const OutputLost& lost) {
+        // A cut report must not pass for "different".
+        return Fail(kExitTrouble, "cannot write the comparison: " + lost.Reason());
     } catch (const std::bad_alloc&) {
         return Fail(kExitTrouble, "not enough memory to compare the captures");
     } catch (...) {

@@ -85,6 +85,9 @@ std::string PathOf(const CCfgFileData& record)
     return std::string(record.m_strFolder.c_str(), static_cast<size_t>(record.m_strFolder.GetLength())) + "\\" + name;
 }
 
+// A record's path as the text output shows it.
+std::string ShownPathOf(const CCfgFileData& record) { return ShowControlBytes(PathOf(record)); }
+
 std::string Hex(uint32_t value, int digits)
 {
     char text[16];
@@ -199,13 +202,16 @@ void AppendHunks(Utf8Report& report, const RecordDiff& record)
         for (const DiffLine& line : hunk.lines) {
             out += line.op;
             if (record.lineEncoding == LineEncoding::kUtf16) report.AppendLine(WideLineText(line));
-            else out += line.text;
+            else AppendShown(out, line.text.data(), line.text.size());
             out += '\n';
         }
     }
 }
 
-std::string SideLabel(const std::string& name) { return name == "-" ? "- (this machine, captured now)" : name; }
+std::string SideLabel(const std::string& name)
+{
+    return name == "-" ? "- (this machine, captured now)" : ShowControlBytes(name);
+}
 
 std::string Plural(size_t count, const char* one, const char* many)
 {
@@ -236,7 +242,7 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides)
     size_t counts[3] = {0, 0, 0};
     for (const RecordDiff& record : diff.records) {
         ++counts[static_cast<int>(record.change)];
-        out += std::string(ChangeName(record.change)) + " " + PathOf(record.Record());
+        out += std::string(ChangeName(record.change)) + " " + ShownPathOf(record.Record());
         if (record.change != RecordChange::kChanged) out += std::string(" (") + ShapeName(record.newShape) + ")";
         out += "\n";
         if (record.oldShape != record.newShape)
@@ -259,14 +265,14 @@ std::string FormatDiffStat(const CaptureDiff& diff)
     size_t nameWidth = 0;
     int widest = 0;
     for (const RecordDiff& record : diff.records) {
-        nameWidth = std::max(nameWidth, PathOf(record.Record()).size());
+        nameWidth = std::max(nameWidth, ShownPathOf(record.Record()).size());
         widest = std::max(widest, record.lines.added + record.lines.removed);
     }
     std::string out;
     int added = 0, removed = 0;
     uint64_t bytes = 0;
     for (const RecordDiff& record : diff.records) {
-        const std::string path = PathOf(record.Record());
+        const std::string path = ShownPathOf(record.Record());
         out += " " + path + std::string(nameWidth - path.size(), ' ') + " | ";
         const int plus = record.lines.added, minus = record.lines.removed;
         added += plus;
