@@ -782,7 +782,7 @@ TEST_F(HostWithRegistrations, OutputCutShortFailsEveryCommand)
         {{"phrases", "encode", "x"}, 1},
         {{"register", dir.File("app.ini"), "ALL", "--json"}, 1},
         {{"unregister", dir.File("app.ini"), "--json"}, 1},
-        {{"restore", "win.ini", "--from", before, "--to", dir.File("back.ini"), "--json"}, 1},
+        {{"restore", "win.ini", "--from", before, "--to", dir.File("back.ini"), "--lines", "--json"}, 1},
         {{"--help"}, 1},
         {{"diff", before, after}, 2},
         {{"diff", before, after, "--stat"}, 2},
@@ -1026,14 +1026,14 @@ TEST_F(HostWithRegistrations, ANameOutsideTheCodePageNeverReachesAnotherFile)
     const std::string archive = dir.File("one.vsk");
     StoreTextRecord(archive, "win.ini", {"[restored]"});
     const test::ProcessResult restored =
-        test::RunProcessWide(exe, {L"restore", L"win.ini", L"--from", Wide(archive), L"--to", accented});
+        test::RunProcessWide(exe, {L"restore", L"win.ini", L"--from", Wide(archive), L"--to", accented, L"--lines"});
     EXPECT_EQ(restored.exitCode, 0u) << restored.err;
     EXPECT_EQ(ReadWideFile(accented), "[restored]\r\n");
     EXPECT_EQ(test::ReadFileBytes(dir.File("cafe.ini")), "plain\r\n");
 
     // A file yet to be made has no short name: refused, nothing written.
     const test::ProcessResult refused =
-        test::RunProcessWide(exe, {L"restore", L"win.ini", L"--from", Wide(archive), L"--to", folder + L"n\u00E9e.ini"});
+        test::RunProcessWide(exe, {L"restore", L"win.ini", L"--from", Wide(archive), L"--to", folder + L"n\u00E9e.ini", L"--lines"});
     EXPECT_EQ(refused.exitCode, 2u);
     EXPECT_TRUE(Contains(refused.err, "n\xC3\xA9" "e.ini cannot be named in code page 932: \xC3\xA9 (U+00E9)")) << refused.err;
     EXPECT_EQ(ReadWideFile(folder + L"n\u00E9e.ini"), "(none)");
