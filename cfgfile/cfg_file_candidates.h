@@ -18,3 +18,14 @@ std::vector<CString> StandardCandidates(bool win9x, const CString& windowsDir);
 // another or empty): characters outside the code page were lost or mapped
 // to look-alikes ("cafe" for "café"). Then the short name.
 CString MatchFileName(const char* longName, const char* shortName, const char* shortFormOfLong);
+
+// Whether a registration's expanded path names its place by itself: a drive
+// and its root ("C:\..."), or a UNC root ("\\server\share...", also after
+// "\\?\"). Any other path ("*.ini" where a macro expanded to nothing,
+// "\x", "C:x") would be resolved against the host's current folder or
+// drive, which is no place the registration meant: it is dropped.
+bool IsAbsoluteRegistrationPath(const char* path);
+
+// A registration's expanded path with the doubled backslashes that macros
+// leave made single; a UNC root keeps its two.
+CString CleanRegistrationPath(const CString& expanded);

@@ -134,4 +134,8 @@ void CaptureCandidates(const std::vector<CString>& candidates, CCfgFileList& lis
     ReleaseKeptByteBuffers();  // those no record of this capture took
 }
 
-void CaptureCfgFiles(CCfgFileList& list) { CaptureCandidates(BuildCandidateList(), list); }
+void CaptureCfgFiles(CCfgFileList& list)
+{
+    const LogBridgeScope logging;  // the candidate list logs the registrations it skips
+    CaptureCandidates(BuildCandidateList(), list);
+}

@@ -91,6 +91,76 @@ TEST_F(CandidatesTest, ExistIsJudgedForEachMatch)
     EXPECT_EQ(list, (std::vector<std::string>{dir.File("1.ini"), dir.File("3.ini")}));
 }
 
+TEST(RegistrationPathTest, OnlyPathsWithADriveOrUncRootAreTaken)
+{
+    const struct {
+        const char* path;
+        bool absolute;
+    } rows[] = {
+        {"C:\\windows\\*.ini", true},
+        {"z:\\tmp\\x.ini", true},             // either letter case
+        {"C:/app/app.ini", true},             // slashes are separators too
+        {"\\\\server\\share\\*.ini", true},
+        {"\\\\server\\share", true},
+        {"\\\\?\\C:\\app\\x.ini", true},      // the long-path prefix
+        {"\\\\?\\UNC\\server\\share\\x", true},
+        {"*", false},                          // "$(UNKNOWN)\*" expanded
+        {"*.ini", false},
+        {"app\\x.ini", false},
+        {"", false},
+        {"\\windows\\*.ini", false},           // the current drive's root
+        {"C:x.ini", false},                    // the drive's current folder
+        {"C:", false},
+        {"1:\\x", false},
+        {"\\\\server", false},                 // no share
+        {"\\\\server\\", false},
+        {"\\\\\\share\\x", false},             // no server
+        {"\\\\.\\C:\\x", false},               // the device namespace
+        {"\\\\?\\x.ini", false},
+        {"\\\\?\\UNC\\server", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(IsAbsoluteRegistrationPath(row.path), row.absolute) << row.path;
+}
+
+TEST(RegistrationPathTest, DoubledBackslashesBecomeOneButAUncRootKeepsItsTwo)
+{
+    const struct {
+        const char* expanded;
+        const char* cleaned;
+    } rows[] = {
+        {"C:\\windows\\\\win.ini", "C:\\windows\\win.ini"},        // "$(WINDIR)\\win.ini"
+        {"\\\\server\\\\share\\x.ini", "\\\\server\\share\\x.ini"},
+        {"\\\\x.ini", "\\\\x.ini"},                                 // then refused: no share
+        {"", ""},
+        {"*", "*"},
+    };
+    for (const auto& row : rows) EXPECT_STREQ(CleanRegistrationPath(row.expanded), row.cleaned) << row.expanded;
+}
+
+TEST_F(CandidatesTest, APathLeftRelativeByAnEmptyMacroFindsNoFile)
+{
+    // The host's current folder holds files that the registrations would
+    // take if their paths were resolved against it.
+    test::ScratchDir current;
+    test::WriteFileBytes(current.File("here.ini"), "h");
+    test::WriteFileBytes(current.File("other.txt"), "o");
+    char before[MAX_PATH];
+    GetCurrentDirectoryA(sizeof before, before);
+    ASSERT_TRUE(SetCurrentDirectoryA(current.Path().c_str()));
+    SetEnvironmentVariableA("VESKARO_EMPTY", "");
+
+    Register("$(UNKNOWN)\\*", "ALL");
+    Register("$(ENV_VESKARO_EMPTY)\\*.ini", "ALL");
+    Register("here.ini", "ALL");
+    Register("\\\\here.ini", "ALL");  // cleaned to a UNC root without a share
+    std::vector<std::string> list = Candidates();
+    SetCurrentDirectoryA(before);
+    SetEnvironmentVariableA("VESKARO_EMPTY", nullptr);
+
+    list.erase(list.begin(), list.begin() + 4);
+    EXPECT_EQ(list, std::vector<std::string>{});
+}
+
 TEST(MatchNameTest, TheShortNameWhereTheLongOneDoesNotReachTheMatch)
 {
     const struct {

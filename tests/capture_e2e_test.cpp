@@ -113,6 +113,33 @@ TEST_F(CaptureEndToEnd, RecordsMatchTheFilesOnDisk)
     EXPECT_EQ(log, joined);
 }
 
+TEST_F(CaptureEndToEnd, SkippedRegistrationsAreLoggedAndTheRestCaptured)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("a-long-flags.ini"), "a");
+    test::WriteFileBytes(dir.File("b.ini"), "b");
+    // Values come sorted by name: the faulty ones before the good one.
+    Register(dir.File("a-long-flags.ini"), "ALL " + std::string(5000, 'x'));
+    Register("$(UNKNOWN)\\*", "ALL");
+    Register(dir.File("b.ini"), "ALL");
+
+    dll_.Start();
+    const CFGINFO_HEADER* header = dll_.GetCfgFileInfo();
+    ASSERT_NE(header, nullptr);
+    const std::vector<const CCfgFileData*> records = Records(header);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_STREQ(records[4]->m_strName, "b.ini");
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("CFGFILE : Registration skipped, its flags (5005 bytes) are longer than 4096 bytes: " +
+                       dir.File("a-long-flags.ini")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("CFGFILE : Registration skipped, its path is not absolute: $(UNKNOWN)\\* gives \"*\""),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(CaptureEndToEnd, FileDeletedBetweenListingAndCapture)
 {
     test::ScratchDir dir;
