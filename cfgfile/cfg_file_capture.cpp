@@ -7,7 +7,7 @@
 
 #include "cfgfile/capture_buffers.h"
 #include "cfgfile/cfg_file_candidates.h"
-#include "cfgfile/disk_file.h"
+#include "fileinfo/disk_file.h"
 #include "classlib/archive.h"
 #include "classlib/file.h"
 #include "classlib/string_pool.h"
