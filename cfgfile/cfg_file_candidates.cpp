@@ -1,8 +1,12 @@
 #include "cfgfile/cfg_file_candidates.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "cfgfile/add_on_selection.h"
+#include "fileinfo/disk_file.h"
 #include "fileinfo/file_helpers.h"
 #include "pathmacro/path_macro.h"
 #include "platform/version.h"
@@ -25,9 +29,64 @@ CString OpenableName(const CString& folder, const WIN32_FIND_DATAA& found)
     return MatchFileName(found.cFileName, found.cAlternateFileName, shortForm);
 }
 
+std::string UpperAscii(const char* text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+// The names of the folders that registrations of single files point into,
+// each folder listed once. A look-up of a missing name costs the platform
+// a walk of the whole folder (Wine reads it to compare names without
+// letter case), so thousands of such registrations into a big folder cost
+// the square of its size; one listing answers them all.
+class FolderListings {
+public:
+    // False when the folder surely holds no file or folder of that name
+    // (its long or its short name). The first question about a folder is
+    // left to the platform: a folder that one registration names is not
+    // worth a listing.
+    bool MayHold(const CString& folder, const char* name)
+    {
+        if (!IsListableName(name)) return true;
+        Listing& listing = folders_[std::string(folder)];
+        if (++listing.asked == 1) return true;
+        if (listing.asked == 2) listing.known = List(folder, listing.names);
+        return !listing.known || listing.names.count(UpperAscii(name)) > 0;
+    }
+
+private:
+    struct Listing {
+        int asked = 0;
+        bool known = false;
+        std::unordered_set<std::string> names;  // upper case
+    };
+
+    static bool List(const CString& folder, std::unordered_set<std::string>& names)
+    {
+        WIN32_FIND_DATAA found;
+        UniqueFindHandle search(FindFirstFileA(folder + "*", &found));
+        if (!search) {
+            // An empty or missing folder holds nothing; any other failure
+            // (access denied) leaves each name to the platform.
+            const DWORD error = GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        }
+        do {
+            names.insert(UpperAscii(found.cFileName));
+            if (found.cAlternateFileName[0]) names.insert(UpperAscii(found.cAlternateFileName));
+        } while (FindNextFileA(search.Get(), &found));
+        return GetLastError() == ERROR_NO_MORE_FILES;
+    }
+
+    std::unordered_map<std::string, Listing> folders_;
+};
+
 // The matches of one registration's pattern, in the order the platform
 // lists them.
-void AppendMatches(const CString& pattern, const char* flags, const VersionAnswers& answers,
+void AppendMatches(const CString& pattern, const char* flags, const VersionAnswers& answers, FolderListings& folders,
                    std::vector<CString>& candidates)
 {
     const AddOnSelection selection = SelectAddOn(flags, answers);
@@ -40,6 +99,7 @@ void AppendMatches(const CString& pattern, const char* flags, const VersionAnswe
     }
     const int slash = FindLastBackslash(path);
     const CString folder = slash < 0 ? CString() : path.Left(slash + 1);
+    if (!folders.MayHold(folder, path.c_str() + slash + 1)) return;
 
     WIN32_FIND_DATAA found;
     UniqueFindHandle search(FindFirstFileA(path, &found));
@@ -73,6 +133,7 @@ void AppendAddOns(std::vector<CString>& candidates)
     if (!addOns.IsOpen()) return;
 
     const VersionAnswers answers = ReadVersionAnswers();
+    FolderListings folders;
     // A registration too long for the buffers is skipped and logged, not the
     // rest: each registration stands on its own, and one written wrong by
     // some installer must not cost the files of all the others. The flags
@@ -80,7 +141,7 @@ void AppendAddOns(std::vector<CString>& candidates)
     addOns.ForEachValue(
         kRegistrationBuffer, kRegistrationBuffer,
         [&](const RegistryValue& value) {
-            AppendMatches(value.name.c_str(), value.text.c_str(), answers, candidates);
+            AppendMatches(value.name.c_str(), value.text.c_str(), answers, folders, candidates);
             return true;
         },
         [](const RegistryValue& value) { WriteDebugLog(TooLongRegistrationLine(value)); });
@@ -122,6 +183,19 @@ bool StartsWithUnc(const char* path) { return IsSeparator(path[0]) && IsSeparato
 
 }  // namespace
 
+bool IsListableName(const char* name)
+{
+    if (!name || !*name) return false;
+    size_t length = 0;
+    for (const char* c = name; *c; ++c, ++length) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x80 || byte < 0x20 || std::strchr("*?<>\"|/\\:", byte)) return false;
+    }
+    // The platform drops trailing dots and blanks before it compares, and
+    // finds a device (COM1) in every folder.
+    return name[length - 1] != '.' && name[length - 1] != ' ' && !IsDosDeviceName(name);
+}
+
 bool IsAbsoluteRegistrationPath(const char* path)
 {
     if (!path) return false;
@@ -142,10 +216,13 @@ bool IsAbsoluteRegistrationPath(const char* path)
 CString CleanRegistrationPath(const CString& expanded)
 {
     if (expanded.IsEmpty()) return expanded;
-    const int root = StartsWithUnc(expanded) ? 2 : 0;
+    // The folder and name are split at backslashes: a slash, which Windows
+    // takes alike, becomes one.
+    const CString path = ReplaceAll(expanded, "/", "\\");
+    const int root = StartsWithUnc(path) ? 2 : 0;
     char cleaned[1024];
-    ReplaceText(expanded.c_str() + root, "\\\\", "\\", cleaned, sizeof cleaned);
-    return expanded.Left(root) + cleaned;
+    ReplaceText(path.c_str() + root, "\\\\", "\\", cleaned, sizeof cleaned);
+    return path.Left(root) + cleaned;
 }
 
 std::vector<CString> StandardCandidates(bool win9x, const CString& windowsDir)

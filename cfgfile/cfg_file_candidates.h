@@ -26,6 +26,14 @@ CString MatchFileName(const char* longName, const char* shortName, const char* s
 // drive, which is no place the registration meant: it is dropped.
 bool IsAbsoluteRegistrationPath(const char* path);
 
-// A registration's expanded path with the doubled backslashes that macros
-// leave made single; a UNC root keeps its two.
+// A registration's expanded path with slashes made backslashes and the
+// doubled backslashes that macros leave made single; a UNC root keeps its
+// two.
 CString CleanRegistrationPath(const CString& expanded);
+
+// Whether a registration's file name can be answered from a listing of its
+// folder, compared without letter case: ASCII, no wildcard or character a
+// file name cannot hold, no trailing dot or blank (which the platform
+// drops), no device name (found in every folder). Any other name is left
+// to the platform's own look-up.
+bool IsListableName(const char* name);
