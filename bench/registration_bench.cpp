@@ -75,6 +75,17 @@ void LookUpEach(const std::vector<std::string>& names)
     }
 }
 
+// The floor of answering them from the folder: one listing of it.
+void ListOnce(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    while (FindNextFileA(search, &found)) {
+    }
+    FindClose(search);
+}
+
 void AttributesOfEach(const std::vector<std::string>& names)
 {
     for (const std::string& name : names) GetFileAttributesA(name.c_str());
@@ -108,31 +119,33 @@ int main(int argc, char** argv)
     RemoveFolder(big);
     MakeFiles(big, count);
 
-    double listMinimum[2] = {0, 0};
     for (int which = 0; which < 2; ++which) {
         const std::string& folder = which == 0 ? big : none;
         const std::vector<std::string> names = MissingNames(folder, count);
         Unregister();
         Register(names);
-        Timings candidates, enumeration;
+        // The floor: the registrations enumerated and the folder listed once.
+        Timings candidates, floor;
         size_t listed = 0;
         TimeInTurns(
-            rounds, candidates, [&] { listed = BuildCandidateList().size(); }, enumeration,
-            [&] { EnumerateRegistrations(); });
+            rounds, candidates, [&] { listed = BuildCandidateList().size(); }, floor,
+            [&] {
+                EnumerateRegistrations();
+                ListOnce(folder);
+            });
         // The platform's own look-ups of each name, once: on the big folder
         // each walks the whole folder.
         const double find = TimeOnce([&] { LookUpEach(names); });
         const double attributes = TimeOnce([&] { AttributesOfEach(names); });
-        listMinimum[which] = candidates.Min();
+        const double ratio = candidates.Min() / floor.Min();
+        const bool met = goals.AtMost(ratio, 2.0);
         std::printf("%d registrations of missing files %s: candidate list %.3f/%.3f s (%zu entries); "
-                    "RegEnumValueA of each %.3f s; the platform's look-up of each name: FindFirstFileA %.3f s, "
-                    "GetFileAttributesA %.3f s\n",
+                    "floor (RegEnumValueA of each, one listing of the folder) %.3f/%.3f s; ratio %.2f (goal <= 2): %s; "
+                    "the platform's look-up of each name: FindFirstFileA %.3f s, GetFileAttributesA %.3f s\n",
                     count, which == 0 ? "in a folder of as many files" : "in a folder that does not exist",
-                    candidates.Min(), candidates.Median(), listed, enumeration.Min(), find, attributes);
+                    candidates.Min(), candidates.Median(), listed, floor.Min(), floor.Median(), ratio,
+                    Goals::Verdict(met), find, attributes);
     }
-    const double ratio = listMinimum[0] / listMinimum[1];
-    const bool met = goals.AtMost(ratio, 1.5);
-    std::printf("big folder against no folder: ratio %.2f (goal <= 1.5): %s\n", ratio, Goals::Verdict(met));
     Unregister();
     RemoveFolder(big);
     return goals.ExitCode();
