@@ -14,7 +14,7 @@
 #include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_candidates.h"
 #include "cfgfile/cfg_file_capture.h"
-#include "cfgfile/disk_file.h"
+#include "fileinfo/disk_file.h"
 #include "cfgfile/cfg_file_writeback.h"
 #include "classlib/string_pool.h"
 #include "classlib/unique_resource.h"
@@ -149,7 +149,8 @@ TEST_F(BadRegistrations, DevicesAndPipesBecomeErrorRecordsWithoutARead)
     ASSERT_TRUE(IsDosDeviceName("COM1"));
     test::ScratchDir dir;
     test::WriteFileBytes(dir.File("after.ini"), "kept\r\n");
-    Register("COM1", "ALL");
+    Register(dir.File("COM1"), "ALL");
+    Register("COM2", "ALL");  // no folder: dropped as a relative path, no record
     Register("Z:\\dev\\zero", "ALL");  // a text read of it would never end
     Register(dir.File("after.ini"), "ALL");
     std::vector<CString> candidates;
@@ -177,7 +178,7 @@ TEST_F(BadRegistrations, DevicesAndPipesBecomeErrorRecordsWithoutARead)
     }
     const std::string error = std::string(" 0 ") + kFileReadError;
     const std::string pipeFile = "vsk_capture_" + std::to_string(GetCurrentProcessId());
-    // Registrations come sorted by name: "C:\\..." before "COM1".
+    // Registrations come sorted by name.
     EXPECT_EQ(records, (std::vector<std::string>{"after.ini 1 kept", "COM1" + error, "zero" + error, pipeFile + error,
                                                  pipeFile + error, "lpt1.txt" + error}));
 }
