@@ -86,13 +86,43 @@ bool IsAscii(const std::string& text)
 
 std::string AnsiToUtf8(const std::string& ansi) { return IsAscii(ansi) ? ansi : Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
 
+namespace {
+
+// The running code page's lead bytes, looked up once: a report walks
+// millions of bytes.
+const bool* LeadBytes()
+{
+    static const struct Table {
+        bool lead[256];
+        Table()
+        {
+            for (int byte = 0; byte < 256; ++byte) lead[byte] = byte >= 0x80 && IsDBCSLeadByte(static_cast<BYTE>(byte));
+        }
+    } table;
+    return table.lead;
+}
+
+}  // namespace
+
 void AppendShown(std::string& out, const char* text, size_t length)
 {
     static const char kHex[] = "0123456789ABCDEF";
+    const bool* lead = LeadBytes();
     const char* end = text + length;
     while (text < end) {
         const char* plain = text;
-        while (plain < end && (static_cast<unsigned char>(*plain) >= 0x20 || *plain == '\t')) ++plain;
+        while (plain < end) {
+            const auto byte = static_cast<unsigned char>(*plain);
+            if (lead[byte] && plain + 1 < end) {
+                // A lead byte before a control byte has no character: shown
+                // raw it would take the escape's backslash as its trail.
+                if (static_cast<unsigned char>(plain[1]) < kLowestTrailByte) break;
+                plain += 2;
+                continue;
+            }
+            if (byte < 0x20 && byte != '\t') break;
+            ++plain;
+        }
         out.append(text, static_cast<size_t>(plain - text));
         if (plain == end) break;
         const auto byte = static_cast<unsigned char>(*plain);

@@ -14,9 +14,11 @@ std::string AnsiToUtf8(const std::string& ansi);
 // The one rule for every foreign text the host prints in text form (a
 // captured line, a file or record name, a version text, a model text): C0
 // control bytes other than TAB become \xNN, so that an ESC cannot recolour
-// or move the terminal. Trail bytes of double-byte characters are never
-// below 0x40, so a byte walk is enough.
+// or move the terminal, and so does a lead byte before one: it has no
+// character. Trail bytes of double-byte characters are never below 0x40,
+// so a control byte is never half of one.
 std::string ShowControlBytes(const std::string& ansi);
+constexpr unsigned char kLowestTrailByte = 0x40;
 // The same, appended to out.
 void AppendShown(std::string& out, const char* text, size_t length);
 

@@ -917,6 +917,29 @@ std::wstring FakeShortName(const std::wstring& path)
 }  // namespace
 
 // The command line as the C run-time splits it, from the documented rules.
+// The one escaping rule, under code page 932: control bytes become \xNN,
+// and so does a lead byte before one, which would otherwise take the
+// escape's backslash as its trail byte.
+TEST(HostOutput, ControlBytesAndLeadBytesWithoutTheirTrail)
+{
+    const std::string kanji = test::Ansi("設定");
+    const struct {
+        const char* comment;
+        std::string text, shown;
+    } rows[] = {
+        {"plain text with a tab", "a\tb", "a\tb"},
+        {"escape and bell", "\x1B[31m\x07", "\\x1B[31m\\x07"},
+        {"NUL inside a line", std::string("a\0b", 3), "a\\x00b"},
+        {"double-byte text stays whole", kanji, kanji},
+        {"a trail byte in the range of a backslash", "\x95\x5C", "\x95\x5C"},
+        {"a lead byte before NUL", std::string("\x82\0", 2), "\\x82\\x00"},
+        {"a lead byte before ESC, after a character", kanji + "\x82\x1B", kanji + "\\x82\\x1B"},
+        {"a lead byte before a tab", "\x82\t", "\\x82\t"},
+        {"a lead byte last: its line end handles it", "a\x82", "a\x82"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ShowControlBytes(row.text), row.shown) << row.comment;
+}
+
 TEST(HostArguments, SplitAsTheRuntimeSplits)
 {
     const struct {
