@@ -244,6 +244,33 @@ TEST_F(DiffHost, FullDiskIsTroubleNotDifferent)
     EXPECT_EQ(message.rfind("MERIDAN: cannot write the comparison", 0), 0u) << message;
 }
 
+// A page that does not fit leaves the page before it as it was, and no
+// temporary file beside it.
+TEST_F(DiffHost, FullDiskKeepsTheOldPage)
+{
+    const test::SmallDisk disk;
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    const std::string page = disk.File("page.html");
+    const struct {
+        std::vector<std::string> args;
+        DWORD exitCode;
+    } rows[] = {
+        {{"diff", before_, after_, "--html", page}, 2u},
+        {{"show", after_, "--html", page}, 1u},
+    };
+    for (const auto& row : rows) {
+        test::WriteFileBytes(page, "the page before");
+        disk.Fill();
+        const test::ProcessResult run = Meridan(row.args);
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.args[0] << ": " << run.err;
+        EXPECT_EQ(run.out, "") << row.args[0];
+        EXPECT_EQ(run.err, "MERIDAN: cannot write the page " + page + ": the disk is full\n") << row.args[0];
+        EXPECT_EQ(test::ReadFileBytes(page), "the page before") << row.args[0];
+        EXPECT_EQ(disk.Names(), (std::vector<std::string>{"filler", "page.html"})) << row.args[0];
+        DeleteFileA(disk.File("filler").c_str());
+    }
+}
+
 // Against a fresh capture of this machine, with an add-on file changed in
 // between.
 class DiffFresh : public AddOnRegistry {};
