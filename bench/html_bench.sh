@@ -8,28 +8,12 @@
 #   bench/html_bench.sh [--quick]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-source "$root/scripts/wine-env.sh"
-runs=7
-[ "${1:-}" = "--quick" ] && runs=3
-run() { env LC_ALL="${VESKARO_LC_ALL:-ja_JP.UTF-8}" wine "$@"; }
-meridan="$root/build/bin/MERIDAN.EXE"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-win="Z:${work//\//\\}"
+source "$root/bench/host_timing.sh"
+# The page's extra cost is a small part of a run: more turns, so that the
+# minima are not the machine's noise.
+runs=$((runs * 3 / 2))
 run "$root/build/bench/diff_bench.exe" capture "$win\\capture.arc"
 run "$root/build/bench/diff_bench.exe" make "$win"
-status=0
-
-# Seconds of one run, output to a file (a terminal would cost a server
-# round trip per write under Wine).
-seconds() {
-    local s e
-    s=$(date +%s.%N)
-    "$@" >"$work/out" 2>"$work/err" || [ $? -eq 1 ]  # 1 is "different"
-    e=$(date +%s.%N)
-    echo "$e - $s" | bc -l
-}
-min_median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.3f %.3f\n", v[1], v[int((NR + 1) / 2)] }'; }
 verdict() { if [ "$(echo "$1 > $2" | bc -l)" = 1 ]; then echo MISSED; status=1; else echo ok; fi; }
 
 # The text and the page in turns, so that a change in the machine's load
@@ -69,4 +53,5 @@ PY
 printf '  load event in headless Chromium: %.3f s, best of 3 (goal <= 2) %s\n' "$load" "$(verdict "$load" 2)"
 
 compare "diff of 1,000 text files and 20 binary files (the diff benchmark's)" 1.2 diff "$win\\old.arc" "$win\\new.arc"
+run "$root/build/bench/html_bench.exe" "$win\\old.arc" "$win\\new.arc" "$win"
 exit $status

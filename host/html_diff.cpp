@@ -91,40 +91,57 @@ void WriteStatusChanges(HtmlWriter& page, const RecordDiff& record)
     page.Markup("</tbody></table>\n");
 }
 
-void WriteNumberCell(HtmlWriter& page, const char* cls, int number, bool shown)
+// Hunk lines are most of a large page: a record's hunks are three columns
+// of one line height (old number, new number, and the unified diff's own
+// lines, so that a copy of them reads as one), the numbers as plain lines
+// and each diff line, hunk headers too, a block of its own that the style
+// sheet colours by its class. The parser drops a line end right after
+// <pre>: each column starts with one.
+template <typename WriteLine>
+void WriteColumn(HtmlWriter& page, const char* start, const LineDiff& lines, WriteLine writeLine)
 {
-    page.Markup("<td class=\"").Markup(cls).Markup("\">");
-    if (shown) page.Number(number);
-    page.Markup("</td>");
+    page.Markup(start);
+    for (const DiffHunk& hunk : lines.hunks) {
+        page.Markup("\n");  // the header's line
+        // An empty side starts at the line before it.
+        int oldLine = hunk.oldCount == 0 ? hunk.oldStart + 1 : hunk.oldStart;
+        int newLine = hunk.newCount == 0 ? hunk.newStart + 1 : hunk.newStart;
+        for (const DiffLine& line : hunk.lines) {
+            writeLine(line, oldLine, newLine);
+            if (line.op != '+') ++oldLine;
+            if (line.op != '-') ++newLine;
+            page.MaybeFlush();
+        }
+    }
+    page.Markup("</pre>");
 }
 
 void WriteHunks(HtmlWriter& page, const LineDiff& lines)
 {
     if (lines.hunks.empty()) return;
-    page.Markup("<table class=\"hunk\">\n");
+    page.Markup("<div class=hunks><pre class=o>\n");
+    WriteColumn(page, "", lines, [&](const DiffLine& line, int oldLine, int) {
+        if (line.op != '+') page.Number(oldLine);
+        page.Markup("\n");
+    });
+    WriteColumn(page, "<pre class=w>\n", lines, [&](const DiffLine& line, int, int newLine) {
+        if (line.op != '-') page.Number(newLine);
+        page.Markup("\n");
+    });
+    page.Markup("<pre class=t>");
     for (const DiffHunk& hunk : lines.hunks) {
         char header[80];
-        std::snprintf(header, sizeof header, "@@ -%d,%d +%d,%d @@", hunk.oldStart, hunk.oldCount, hunk.newStart, hunk.newCount);
-        page.Markup("<tbody><tr class=\"h\"><td colspan=\"4\">").Markup(header).Markup("</td></tr>\n");
-        // An empty side starts at the line before it.
-        int oldLine = hunk.oldCount == 0 ? hunk.oldStart + 1 : hunk.oldStart;
-        int newLine = hunk.newCount == 0 ? hunk.newStart + 1 : hunk.newStart;
+        std::snprintf(header, sizeof header, "<b class=h>@@ -%d,%d +%d,%d @@</b>", hunk.oldStart, hunk.oldCount, hunk.newStart,
+                      hunk.newCount);
+        page.Markup(header);
         for (const DiffLine& line : hunk.lines) {
-            const bool inOld = line.op != '+', inNew = line.op != '-';
-            page.Markup(line.op == '-' ? "<tr class=\"d\">" : line.op == '+' ? "<tr class=\"a\">" : "<tr class=\"c\">");
-            WriteNumberCell(page, "o", oldLine, inOld);
-            WriteNumberCell(page, "w", newLine, inNew);
-            const char op[2] = {line.op, '\0'};
-            page.Markup("<td class=\"p\">").Markup(op).Markup("</td><td class=\"t\">");
+            page.Markup(line.op == '-' ? "<b class=d>-" : line.op == '+' ? "<b class=a>+" : "<b> ");
             AppendLineText(page, line);
-            page.Markup("</td></tr>\n");
-            if (inOld) ++oldLine;
-            if (inNew) ++newLine;
+            page.Markup("</b>");
             page.MaybeFlush();
         }
-        page.Markup("</tbody>\n");
     }
-    page.Markup("</table>\n");
+    page.Markup("</pre></div>\n");
 }
 
 void WriteSideDump(HtmlWriter& page, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length)

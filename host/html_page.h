@@ -30,22 +30,25 @@ std::wstring Utf16Body(const uint8_t* bytes, int32_t count);
 // a lone CR; text after the last line end is a line when not empty.
 std::vector<std::wstring_view> SplitWideLines(const std::wstring& body);
 
-// The hash source of an inline element's text as the policy names it
-// ("sha256-BASE64"); empty when the platform has no SHA-256.
-std::string CspHashOf(const std::string& text);
+// The policy's source for an inline element by its SHA-256 digest (hex):
+// 'sha256-BASE64'.
+std::string CspHashSource(const char* sha256Hex);
 
 class HtmlWriter {
 public:
     explicit HtmlWriter(CFile& file) : file_(file) {}
 
-    // The document up to <body>; scripted adds the filter script and its
-    // hash to the policy.
+    // The document up to <body>, with the style sheet; scripted adds the
+    // filter script (at the end) and its hash to the policy.
     void BeginDocument(const std::string& titleUtf8, bool scripted);
     void EndDocument();
 
     // Markup (ASCII or UTF-8) as it is.
-    HtmlWriter& Markup(const char* markup);
-    HtmlWriter& Markup(const std::string& markup) { return Markup(markup.c_str()); }
+    HtmlWriter& Markup(std::string_view markup)
+    {
+        pending_.append(markup.data(), markup.size());
+        return *this;
+    }
     // Foreign text, escaped.
     HtmlWriter& Ansi(const char* text, size_t length);
     HtmlWriter& Ansi(const std::string& text) { return Ansi(text.data(), text.size()); }

@@ -200,24 +200,34 @@ class Pages(unittest.TestCase):
         self.assertEqual(browser.evaluate("[...document.querySelectorAll('#toc tbody a')].map(a => a.hash)"),
                          ["#d%d" % i for i in range(len(records))])
         self.assertIn("%d records unchanged" % self.diff["unchanged"], browser.evaluate("document.getElementById('counts').textContent"))
-        rows = browser.evaluate("""[...document.querySelectorAll('details.record')].map(d =>
-            [...d.querySelectorAll('table.hunk tr')].map(tr => tr.classList.contains('h') ? [tr.textContent] :
-                [tr.className, getComputedStyle(tr.cells[3]).backgroundColor,
-                 ...[...tr.cells].map(c => c.textContent)]))""")
-        colours = {"d": "rgb(255, 235, 233)", "a": "rgb(230, 255, 236)", "c": "rgba(0, 0, 0, 0)"}
-        for record, page in zip(records, rows):
-            expected = []
+        # Per record: the old and new numbers, each diff line (hunk headers
+        # too) with its class and colour, and whether the columns are level.
+        hunks = browser.evaluate("""[...document.querySelectorAll('details.record')].map(d => {
+            const block = d.querySelector('div.hunks');
+            if (!block) return null;
+            const column = c => block.querySelector('pre.' + c).textContent.split('\\n').slice(0, -1);
+            const text = block.querySelector('pre.t');
+            return [column('o'), column('w'),
+                    [...text.children].map(b => [b.className, getComputedStyle(b).backgroundColor, b.textContent]),
+                    ['o', 'w'].every(c => block.querySelector('pre.' + c).offsetHeight === text.offsetHeight)];
+        })""")
+        colours = {"-": ["d", "rgb(255, 235, 233)"], "+": ["a", "rgb(230, 255, 236)"], " ": ["", "rgba(0, 0, 0, 0)"]}
+        for record, page in zip(records, hunks):
+            olds, news, texts = [], [], []
             for hunk in record["hunks"]:
-                expected.append(["@@ -%d,%d +%d,%d @@" % (hunk["old_start"], hunk["old_count"], hunk["new_start"], hunk["new_count"])])
+                olds.append("")
+                news.append("")
+                texts.append(["h", "rgb(221, 244, 255)", "@@ -%d,%d +%d,%d @@" % (
+                    hunk["old_start"], hunk["old_count"], hunk["new_start"], hunk["new_count"])])
                 old = hunk["old_start"] if hunk["old_count"] else hunk["old_start"] + 1
                 new = hunk["new_start"] if hunk["new_count"] else hunk["new_start"] + 1
                 for line in hunk["lines"]:
-                    cls = {"-": "d", "+": "a", " ": "c"}[line["op"]]
-                    expected.append([cls, colours[cls], str(old) if line["op"] != "+" else "",
-                                     str(new) if line["op"] != "-" else "", line["op"], shown(line["text"])])
+                    olds.append(str(old) if line["op"] != "+" else "")
+                    news.append(str(new) if line["op"] != "-" else "")
+                    texts.append(colours[line["op"]] + [line["op"] + shown(line["text"])])
                     old += line["op"] != "+"
                     new += line["op"] != "-"
-            self.assertEqual(page, expected, record["name"])
+            self.assertEqual(page, [olds, news, texts, True] if record["hunks"] else None, record["name"])
         self.assertTrue(any(r["name"] == "jp.ini" and r["hunks"] for r in records))
         dumps = browser.evaluate("""(() => {
             const d = [...document.querySelectorAll('details.record')].find(d => d.textContent.includes('blob.dat'));
