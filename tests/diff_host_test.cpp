@@ -244,6 +244,38 @@ TEST_F(DiffHost, FullDiskIsTroubleNotDifferent)
     EXPECT_EQ(message.rfind("MERIDAN: cannot write the comparison", 0), 0u) << message;
 }
 
+// --html alone writes only the page; with --json or --stat that output
+// comes too. A target that cannot be a page fails naming it, and nothing
+// is printed.
+TEST_F(DiffHost, PagesBesideOrInsteadOfTheOutput)
+{
+    const std::string page = dir_.File("page.html");
+    const test::ProcessResult alone = Meridan({"diff", before_, after_, "--html", page});
+    EXPECT_EQ(alone.exitCode, 1u) << alone.err;
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(test::ReadFileBytes(page).rfind("<!DOCTYPE html>\n", 0), 0u);
+    const test::ProcessResult stat = Meridan({"diff", before_, after_, "--html", page, "--stat"});
+    EXPECT_EQ(stat.out, Meridan({"diff", before_, after_, "--stat"}).out);
+    const test::ProcessResult json = Meridan({"show", after_, "--json", "--html", page});
+    EXPECT_EQ(json.exitCode, 0u) << json.err;
+    EXPECT_EQ(json.out, Meridan({"show", after_, "--json"}).out);
+    EXPECT_NE(test::ReadFileBytes(page).find("Stored capture"), std::string::npos);
+
+    CreateDirectoryA(dir_.File("folder").c_str(), nullptr);
+    for (const std::string& target : {dir_.File("folder"), dir_.File("missing\\page.html"), std::string("NUL")}) {
+        for (const auto& [args, exitCode] : {std::pair<std::vector<std::string>, DWORD>{{"diff", before_, after_}, 2u},
+                                             std::pair<std::vector<std::string>, DWORD>{{"show", after_}, 1u}}) {
+            std::vector<std::string> line = args;
+            line.insert(line.end(), {"--html", target});
+            const test::ProcessResult run = Meridan(line);
+            EXPECT_EQ(run.exitCode, exitCode) << target;
+            EXPECT_EQ(run.out, "") << target;
+            EXPECT_EQ(run.err.rfind("MERIDAN: cannot write the page " + target + ": ", 0), 0u) << run.err;
+        }
+    }
+    EXPECT_EQ(test::FileNamesIn(dir_.Path()), (std::vector<std::string>{"after.arc", "before.arc", "page.html"}));  // no temporary file left
+}
+
 // A page that does not fit leaves the page before it as it was, and no
 // temporary file beside it.
 TEST_F(DiffHost, FullDiskKeepsTheOldPage)
