@@ -24,18 +24,21 @@ std::string Hex(uint32_t value)
 // A hunk line's text as the comparison gives it (ANSI).
 void AppendLineText(HtmlWriter& page, const DiffLine& line) { page.Ansi(line.text.data(), line.text.size()); }
 
-// One figure of --stat with its bars coloured: "3 ++-", "Bin 2 bytes".
+// One figure of --stat with its bars coloured: "3 ++-"; any other figure
+// ("Bin 2 bytes", "text -> binary", "0") as it is.
 void WriteStatFigure(HtmlWriter& page, const std::string& figure)
 {
-    const size_t bars = figure.find_first_of("+-");
-    if (figure.compare(0, 4, "Bin ") == 0 || bars == std::string::npos || figure.find(' ') + 1 != bars) {
+    const size_t space = figure.find(' ');
+    const bool bars = space != std::string::npos && space > 0 && space + 1 < figure.size() &&
+                      figure.find_first_not_of("0123456789") == space && figure.find_first_not_of("+-", space + 1) == std::string::npos;
+    if (!bars) {
         page.Ansi(figure);
         return;
     }
-    const size_t minus = figure.find('-', bars);
+    const size_t minus = figure.find('-', space + 1);
     const size_t plusEnd = minus == std::string::npos ? figure.size() : minus;
-    page.Markup(figure.substr(0, bars));
-    if (plusEnd > bars) page.Markup("<span class=\"plus\">").Markup(figure.substr(bars, plusEnd - bars)).Markup("</span>");
+    page.Markup(figure.substr(0, space + 1));
+    if (plusEnd > space + 1) page.Markup("<span class=\"plus\">").Markup(figure.substr(space + 1, plusEnd - space - 1)).Markup("</span>");
     if (minus != std::string::npos) page.Markup("<span class=\"minus\">").Markup(figure.substr(minus)).Markup("</span>");
 }
 

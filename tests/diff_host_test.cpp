@@ -276,6 +276,27 @@ TEST_F(DiffHost, PagesBesideOrInsteadOfTheOutput)
     EXPECT_EQ(test::FileNamesIn(dir_.Path()), (std::vector<std::string>{"after.arc", "before.arc", "page.html"}));  // no temporary file left
 }
 
+// The summary colours the bars of --stat and nothing else: a kind change
+// says its arrow as text.
+TEST_F(DiffHost, PageSummaryColoursOnlyBars)
+{
+    CCfgFileList oldList, newList;
+    oldList.AddTail(Text("kind.ini", {"k"}));
+    newList.AddTail(Binary("kind.ini", "k"));
+    const std::string oldKind = dir_.File("old_kind.arc"), newKind = dir_.File("new_kind.arc"), page = dir_.File("page.html");
+    Store(oldList, oldKind);
+    Store(newList, newKind);
+    ASSERT_EQ(Meridan({"diff", oldKind, newKind, "--html", page}).exitCode, 1u);
+    const std::string kindPage = test::ReadFileBytes(page);
+    EXPECT_NE(kindPage.find("<td>text -&gt; binary</td>"), std::string::npos) << kindPage;
+    EXPECT_EQ(kindPage.find("class=\"minus\""), std::string::npos);
+
+    ASSERT_EQ(Meridan({"diff", before_, after_, "--html", page}).exitCode, 1u);
+    const std::string barsPage = test::ReadFileBytes(page);
+    EXPECT_NE(barsPage.find("<td>2 <span class=\"plus\">+</span><span class=\"minus\">-</span></td>"), std::string::npos);
+    EXPECT_NE(barsPage.find("<td>Bin 1 bytes</td>"), std::string::npos);
+}
+
 // A page that does not fit leaves the page before it as it was, and no
 // temporary file beside it.
 TEST_F(DiffHost, FullDiskKeepsTheOldPage)
