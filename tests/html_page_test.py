@@ -189,6 +189,21 @@ class Pages(unittest.TestCase):
     def test_stored_page(self):
         browser = self.check_capture_page(self.show_page, self.stored)
         self.assertIn("keeps no module version", browser.evaluate("document.querySelector('header').textContent"))
+        browser.screenshot(os.path.join(SCREENS, "show.png"))
+
+    def test_page_reads_without_script(self):
+        browser = self.browser
+        browser.call("Emulation.setScriptExecutionDisabled", value=True)
+        try:
+            self.open(self.show_page)
+        finally:
+            browser.call("Emulation.setScriptExecutionDisabled", value=False)
+        # Read through the protocol's DOM, as the page's own scripts are off.
+        root = browser.call("DOM.getDocument", depth=-1)["root"]
+        html = browser.call("DOM.getOuterHTML", nodeId=root["nodeId"])["outerHTML"]
+        self.assertEqual(html.count('<details class="record"'), len(self.record_names()))
+        self.assertIn('<input id="filter" type="search" placeholder="filter by name" aria-label="filter by name" hidden="">', html)
+        self.assertIn("mark=①Ⅲ㈱髙～∥", html)
 
     def test_diff_page(self):
         self.assertEqual(self.diff_out, b"")
