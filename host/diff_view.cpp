@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/json_writer.h"
+#include "host/text_output.h"
 #include "util/hex_dump.h"
 
 namespace {
@@ -155,7 +156,7 @@ void AppendHunks(std::string& out, const LineDiff& lines)
         out.append(header, static_cast<size_t>(length));
         for (const DiffLine& line : hunk.lines) {
             out += line.op;
-            out += line.text;
+            AppendShown(out, line.text.data(), line.text.size());  // no ESC reaches the terminal
             out += '\n';
         }
     }

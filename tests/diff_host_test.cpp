@@ -276,6 +276,22 @@ TEST_F(DiffHost, PagesBesideOrInsteadOfTheOutput)
     EXPECT_EQ(test::FileNamesIn(dir_.Path()), (std::vector<std::string>{"after.arc", "before.arc", "page.html"}));  // no temporary file left
 }
 
+// A changed line holding ESC shows it as the text output shows control
+// bytes; the JSON keeps it as it is.
+TEST_F(DiffHost, ControlBytesOfLinesAreShown)
+{
+    CCfgFileList oldList, newList;
+    oldList.AddTail(Text("esc.ini", {"a=1"}));
+    newList.AddTail(Text("esc.ini", {"a=\x1b[31m2"}));
+    const std::string oldEsc = dir_.File("old_esc.arc"), newEsc = dir_.File("new_esc.arc");
+    Store(oldList, oldEsc);
+    Store(newList, newEsc);
+    const test::ProcessResult text = Meridan({"diff", oldEsc, newEsc});
+    EXPECT_NE(text.out.find("\n-a=1\n+a=\\x1B[31m2\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(Meridan({"diff", oldEsc, newEsc, "--json"}).out.find("\"a=\\u001b[31m2\""), std::string::npos);
+}
+
 // The summary colours the bars of --stat and nothing else: a kind change
 // says its arrow as text.
 TEST_F(DiffHost, PageSummaryColoursOnlyBars)
