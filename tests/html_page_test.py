@@ -62,6 +62,8 @@ def crlf(lines, encoding):
     return "".join(line + "\r\n" for line in lines).encode(encoding)
 
 
+@unittest.skipUnless(os.environ.get("VESKARO_LC_ALL", "ja_JP.UTF-8").startswith("ja_JP"),
+                     "the pages' Japanese lines are checked under code page 932")
 class Pages(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
