@@ -14,7 +14,7 @@
 namespace {
 
 // The first ranges of a binary change get hex dumps; the rest are listed.
-constexpr size_t kDumpedRanges = 3;
+constexpr size_t kDumpedRanges = kDumpedByteRanges;
 // A dump shows at most this many bytes of one side of a range.
 constexpr uint32_t kMaxDumpBytes = 1024;
 constexpr uint32_t kDumpLine = 16;
@@ -127,10 +127,10 @@ std::string StatusValueText(StatusField field, int64_t value)
 
 // The module's dump counts offsets from its first byte: this one shows
 // file offsets, with at least four digits as the module writes them.
-std::string RebasedDump(const char* dump, uint32_t base)
+std::string RebasedDump(const char* dump, uint32_t base, const char* prefix)
 {
     std::string out;
-    const size_t prefixLength = std::strlen(kDumpPrefix);
+    const size_t prefixLength = std::strlen(prefix);
     for (const char* line = dump; *line;) {
         const char* end = std::strchr(line, '\n');
         const size_t length = end ? static_cast<size_t>(end - line) + 1 : std::strlen(line);
@@ -153,28 +153,34 @@ std::string RebasedDump(const char* dump, uint32_t base)
     return out;
 }
 
+}  // namespace
+
 // The bytes of one side around a range: a dump line of context each side.
-void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length)
+std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t length, const char* prefix)
 {
     const uint32_t count = record && record->m_pBytes && record->m_nByteCount > 0 ? static_cast<uint32_t>(record->m_nByteCount) : 0;
     uint32_t first = offset / kDumpLine * kDumpLine;
     first = first >= kDumpLine ? first - kDumpLine : 0;
     uint64_t last = (static_cast<uint64_t>(offset) + length + kDumpLine - 1) / kDumpLine * kDumpLine + kDumpLine;
     if (last > count) last = count;
-    out += std::string("  ") + label + ":";
-    if (first >= last) {
-        out += " no bytes here\n";
-        return;
-    }
-    out += "\n";
+    if (first >= last) return std::string();
     uint32_t shown = static_cast<uint32_t>(last - first);
     const uint32_t cut = shown > kMaxDumpBytes ? shown - kMaxDumpBytes : 0;
     shown -= cut;
-    const unsigned size = HexDumpBufferSize(shown, 0, kDumpPrefix, 1);
+    const unsigned size = HexDumpBufferSize(shown, 0, prefix, 1);
     std::vector<char> text(size, '\0');
-    HexDumpEx(text.data(), size, record->m_pBytes, first, shown, 0, kDumpPrefix, 1);
-    out += RebasedDump(text.data(), first);
-    if (cut > 0) out += std::string(kDumpPrefix) + "... " + std::to_string(cut) + " more bytes\n";
+    HexDumpEx(text.data(), size, record->m_pBytes, first, shown, 0, prefix, 1);
+    std::string out = RebasedDump(text.data(), first, prefix);
+    if (cut > 0) out += std::string(prefix) + "... " + std::to_string(cut) + " more bytes\n";
+    return out;
+}
+
+namespace {
+
+void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length)
+{
+    const std::string dump = RangeDumpText(record, offset, length, kDumpPrefix);
+    out += std::string("  ") + label + ":" + (dump.empty() ? " no bytes here\n" : "\n" + dump);
 }
 
 void AppendRanges(std::string& out, const RecordDiff& record)
@@ -362,3 +368,8 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
     json.EndObject();
     return json.Text() + "\n";
 }
+
+const char* ChangeNameOf(RecordChange change) { return ChangeName(change); }
+std::string RecordPath(const CCfgFileData& record) { return PathOf(record); }
+std::string StatusText(StatusField field, int64_t value) { return StatusValueText(field, value); }
+std::string SideLabelOf(const std::string& name) { return SideLabel(name); }
