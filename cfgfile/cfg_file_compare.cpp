@@ -1,11 +1,15 @@
 #include "cfgfile/cfg_file_compare.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <cwchar>
+#include <memory>
 #include <string_view>
 
+#include <windows.h>
+
 #include "cfgfile/byte_compare.h"
-#include "cfgfile/cfg_file_report.h"
 #include "classlib/parallel_work.h"
 #include "util/resource_ids.h"
 #include "util/resource_text.h"
@@ -88,33 +92,6 @@ bool SameShape(const RecordView& oldRecord, RecordShape oldShape, const RecordVi
     return IsError(oldShape) && IsError(newShape) && (oldRecord.lineCount == 0 || newRecord.lineCount == 0);
 }
 
-// The lines a record compares by, viewed where they lie or in owned
-// storage (a Unicode record's decoded lines).
-class RecordLines {
-public:
-    explicit RecordLines(const RecordView* record)
-    {
-        if (!record) return;
-        if (record->kind == kCfgFileUnicode) {
-            decoded_ = SplitBodyLines(DecodeUnicodeBody(record->bytes, static_cast<int32_t>(record->bytesLength)));
-            views_.reserve(decoded_.size());
-            for (const CString& line : decoded_) views_.emplace_back(line.c_str(), static_cast<size_t>(line.GetLength()));
-        } else {
-            AppendLineViews(*record, views_);
-        }
-    }
-    const LineViews& Views() const { return views_; }
-    // The decoded lines outlive this view, in the diff whose hunks show them.
-    void KeepDecoded(std::vector<CString>& into)
-    {
-        into.insert(into.end(), decoded_.begin(), decoded_.end());
-    }
-
-private:
-    std::vector<CString> decoded_;
-    LineViews views_;
-};
-
 const uint8_t* StoredLinesBegin(const RecordView& record)
 {
     return reinterpret_cast<const uint8_t*>(record.content.data()) + record.linesOffset;
@@ -165,6 +142,91 @@ bool BothStoredText(const RecordView& a, const RecordView& b)
 {
     return a.IsStored() && b.IsStored() && a.kind == kCfgFileText && b.kind == kCfgFileText;
 }
+
+bool IsUnicode(const RecordView* record) { return record && record->kind == kCfgFileUnicode; }
+
+std::wstring Widen(UINT codePage, const char* text, int length)
+{
+    if (length <= 0) return std::wstring();
+    const int units = MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
+    if (units <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(codePage, 0, text, length, &wide[0], units);
+    return wide;
+}
+
+LineViews AsViews(const std::vector<std::wstring_view>& lines)
+{
+    LineViews views;
+    views.reserve(lines.size());
+    for (const std::wstring_view line : lines)
+        views.emplace_back(reinterpret_cast<const char*>(line.data()), line.size() * sizeof(wchar_t));
+    return views;
+}
+
+// A record's lines as UTF-16, held in text (one block for them all, which
+// must not change once they are viewed).
+LineViews WideViews(const RecordView& record, std::wstring& text)
+{
+    if (record.kind == kCfgFileUnicode) {
+        text = UnicodeRecordText(record.bytes, static_cast<int32_t>(record.bytesLength));
+        return AsViews(SplitWideLines(text));
+    }
+    LineViews lines;
+    AppendLineViews(record, lines);
+    std::vector<size_t> ends;
+    ends.reserve(lines.size());
+    for (const std::string_view line : lines) {
+        text += Widen(CP_ACP, line.data(), static_cast<int>(line.size()));
+        ends.push_back(text.size());
+    }
+    std::vector<std::wstring_view> views;
+    views.reserve(ends.size());
+    size_t start = 0;
+    for (const size_t end : ends) {
+        views.emplace_back(text.data() + start, end - start);
+        start = end;
+    }
+    return AsViews(views);
+}
+
+// The lines of a pair (either record may be missing) as they are compared:
+// text records' lines viewed where they lie, or both sides as UTF-16 held
+// here.
+class ComparedLines {
+public:
+    ComparedLines(const RecordView* oldRecord, const RecordView* newRecord)
+        : encoding_(IsUnicode(oldRecord) || IsUnicode(newRecord) ? LineEncoding::kUtf16 : LineEncoding::kAnsi)
+    {
+        if (encoding_ == LineEncoding::kAnsi) {
+            if (oldRecord) AppendLineViews(*oldRecord, old_);
+            if (newRecord) AppendLineViews(*newRecord, new_);
+            // Two stored texts: their equal first and last lines, and runs
+            // of equal lines between, found from their bytes.
+            if (oldRecord && newRecord && BothStoredText(*oldRecord, *newRecord))
+                known_ = StoredLineFacts(*oldRecord, old_, *newRecord, new_);
+            return;
+        }
+        auto texts = std::make_shared<std::array<std::wstring, 2>>();
+        if (oldRecord) old_ = WideViews(*oldRecord, (*texts)[0]);
+        if (newRecord) new_ = WideViews(*newRecord, (*texts)[1]);
+        texts_ = std::move(texts);
+    }
+
+    // The lines and the texts they view, into the diff whose hunks show them.
+    void DiffInto(RecordDiff& diff, int context) const
+    {
+        diff.lines = DiffLines(old_, new_, context, known_);
+        diff.lineEncoding = encoding_;
+        if (!diff.lines.hunks.empty()) diff.wideTexts = texts_;
+    }
+
+private:
+    LineEncoding encoding_;
+    std::shared_ptr<const std::array<std::wstring, 2>> texts_;
+    LineViews old_, new_;
+    LineFacts known_;
+};
 
 // Stored records of one kind whose stored contents (line count and lines,
 // or bytes) are equal hold the same lines and bytes.
@@ -241,27 +303,11 @@ RecordDiff OneSided(RecordChange change, const RecordView& record, int context)
     RecordDiff diff = NewDiff(change, added ? nullptr : &record, added ? &record : nullptr);
     const RecordShape shape = diff.newShape;
     if (HasLines(shape)) {
-        RecordLines lines(&record);
-        const LineViews none;
-        diff.lines = added ? DiffLines(none, lines.Views(), context) : DiffLines(lines.Views(), none, context);
-        lines.KeepDecoded(diff.decodedLines);
+        ComparedLines(added ? nullptr : &record, added ? &record : nullptr).DiffInto(diff, context);
     } else if (shape == RecordShape::kBinary) {
         SetRanges(diff, added ? nullptr : &record, added ? &record : nullptr);
     }
     return diff;
-}
-
-void CompareLines(const RecordView& oldRecord, const RecordView& newRecord, int context, RecordDiff& diff)
-{
-    RecordLines oldLines(&oldRecord), newLines(&newRecord);
-    const LineFacts known = BothStoredText(oldRecord, newRecord)
-                                ? StoredLineFacts(oldRecord, oldLines.Views(), newRecord, newLines.Views())
-                                : LineFacts{};
-    diff.lines = DiffLines(oldLines.Views(), newLines.Views(), context, known);
-    if (!diff.lines.hunks.empty()) {
-        oldLines.KeepDecoded(diff.decodedLines);
-        newLines.KeepDecoded(diff.decodedLines);
-    }
 }
 
 // False when the pair holds no change. The records the diff shows are set
@@ -275,9 +321,10 @@ bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int c
     if (SameStoredContent(oldRecord, newRecord)) {
         // Nothing to compare: no line and no byte changed.
     } else if (HasLines(diff.oldShape) && HasLines(diff.newShape)) {
-        CompareLines(oldRecord, newRecord, context, diff);
-        // A body shown as a notice (UTF-8, big-endian) hides its changes
-        // from the lines: the bytes still tell.
+        ComparedLines(&oldRecord, &newRecord).DiffInto(diff, context);
+        // Bytes the text leaves out (after a NUL, an odd last byte, a
+        // sequence UTF-8 cannot decode) hide a change from the lines: the
+        // bytes still tell.
         if (diff.lines.hunks.empty() && HasBytes(diff.oldShape) && HasBytes(diff.newShape))
             SetRanges(diff, &oldRecord, &newRecord);
     } else if (HasBytes(diff.oldShape) && HasBytes(diff.newShape)) {
@@ -308,6 +355,45 @@ uint32_t NextDifference(const uint8_t* a, const uint8_t* b, uint32_t common, uin
 }
 
 }  // namespace
+
+std::wstring_view WideLineText(const DiffLine& line)
+{
+    return std::wstring_view(reinterpret_cast<const wchar_t*>(line.text.data()), line.text.size() / sizeof(wchar_t));
+}
+
+std::wstring UnicodeRecordText(const uint8_t* bytes, int32_t count)
+{
+    if (!bytes || count <= 0) return std::wstring();
+    const bool little = count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    const bool big = count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
+    if (little || big) {
+        std::wstring text(static_cast<size_t>(count - 2) / 2, L'\0');
+        if (!text.empty()) std::memcpy(&text[0], bytes + 2, text.size() * sizeof(wchar_t));
+        if (big)
+            for (wchar_t& unit : text) unit = static_cast<wchar_t>((unit & 0xFF) << 8 | unit >> 8);
+        text.resize(std::wcslen(text.c_str()));
+        return text;
+    }
+    const bool utf8 = count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+    const auto* text = reinterpret_cast<const char*>(bytes) + (utf8 ? 3 : 0);
+    const size_t length = strnlen(text, static_cast<size_t>(count - (utf8 ? 3 : 0)));
+    return Widen(utf8 ? CP_UTF8 : CP_ACP, text, static_cast<int>(length));
+}
+
+std::vector<std::wstring_view> SplitWideLines(const std::wstring& text)
+{
+    std::vector<std::wstring_view> lines;
+    const std::wstring_view all(text);
+    size_t start = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] != L'\r' && all[i] != L'\n') continue;
+        lines.push_back(all.substr(start, i - start));
+        if (all[i] == L'\r' && i + 1 < all.size() && all[i + 1] == L'\n') ++i;
+        start = i + 1;
+    }
+    if (start < all.size()) lines.push_back(all.substr(start));
+    return lines;
+}
 
 RecordShape ShapeOf(const RecordView& record)
 {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct CommandArgument;
+
 enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 struct GlobalOptions {
@@ -65,18 +67,22 @@ struct CommandLine {
     Arguments args;
     GlobalOptions options;
     bool utf8 = false, log = false, help = false;
-    std::string error;  // a usage error, when not empty
+    std::string error;  // a usage error (UTF-8), when not empty
 };
 
 // Options of every command go anywhere before "--"; "--" ends the options.
-CommandLine ParseCommandLine(const std::vector<std::string>& argv);
+// An argument a command takes reaches it in the code page exactly, or
+// through its short name, or the line is a usage error naming it.
+CommandLine ParseCommandLine(const std::vector<CommandArgument>& argv);
 
 // The value of OPTION, a whole number from 0 to maximum: false with a
 // message naming the option otherwise.
 bool ParseNumberOption(const char* option, const std::string& text, long maximum, int& value, std::string& error);
 
-// Prints "MERIDAN: message" on stderr and answers the code.
+// Prints "MERIDAN: message" on stderr, through the escaping rule, and
+// answers the code. The message is ANSI, or UTF-8 for FailUtf8.
 int Fail(int code, const std::string& message);
+int FailUtf8(int code, const std::string& message);
 // A usage error of a command, with its usage: exit 2.
 int FailUsage(const Command& command, const std::string& message);
 int FailUsage(const char* commandName, const std::string& message);

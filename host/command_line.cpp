@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/command.h"
+#include "host/command_arguments.h"
 #include "host/text_output.h"
 
 namespace {
@@ -76,6 +77,17 @@ std::string ChoiceWords(const Positional& positional)
     return words;
 }
 
+// The words of the table that stand for a path: an argument there without
+// a code-page form may be reached through its short name.
+constexpr const char* kPathWords[] = {"FILE", "PATH", "OLD", "NEW", "PATTERN"};
+
+bool IsPathWord(const char* word)
+{
+    for (const char* pathWord : kPathWords)
+        if (std::strcmp(word, pathWord) == 0) return true;
+    return false;
+}
+
 std::string UsageError(const Command& command, const std::string& message)
 {
     return message + " (usage: " + UsageOf(command) + ")";
@@ -92,10 +104,21 @@ std::string Padded(std::string text, size_t width)
 struct CommandLineParser {
     CommandLine line;
     std::vector<std::string> seen;  // options given so far
+    UINT codePage = GetACP();
 
-    void Error(const std::string& message)
+    void Error(const std::string& message) { ErrorUtf8(AnsiToUtf8(message)); }
+    void ErrorUtf8(const std::string& message)
     {
         if (line.error.empty()) line.error = message;
+    }
+
+    // The text of an argument that a command takes; a usage error when it
+    // cannot reach what the user named.
+    std::string Take(const CommandArgument& argument, const char* word)
+    {
+        std::string ansi, refusal;
+        if (!TakeArgument(argument, IsPathWord(word), codePage, PlatformShortName, ansi, refusal)) ErrorUtf8(refusal);
+        return ansi;
     }
 
     // False when the option was given before.
@@ -123,9 +146,9 @@ struct CommandLineParser {
     }
 
     // Answers how many arguments the option took.
-    size_t CommandOption(const std::vector<std::string>& argv, size_t i)
+    size_t CommandOption(const std::vector<CommandArgument>& argv, size_t i)
     {
-        const std::string& arg = argv[i];
+        const std::string& arg = argv[i].ansi;
         if (!line.command) {
             Error("unknown option " + arg + " (see --help)");
             return 1;
@@ -140,29 +163,33 @@ struct CommandLineParser {
                 Error(UsageError(command, arg + " needs " + option->value));
                 return 1;
             }
-            if (FirstTime(arg)) line.args.values_.emplace_back(arg, argv[i + 1]);
+            if (FirstTime(arg)) line.args.values_.emplace_back(arg, Take(argv[i + 1], option->value));
             return 2;
         }
         Error(UsageError(command, "unknown option " + arg));
         return 1;
     }
 
-    void Word(const std::string& arg)
+    void Word(const CommandArgument& argument)
     {
         if (line.command) {
-            line.args.positionals_.push_back(arg);
+            const size_t index = line.args.positionals_.size();
+            const std::vector<Positional>& positionals = line.command->positionals;
+            // One past the row's arguments is a usage error of its own.
+            line.args.positionals_.push_back(index < positionals.size() ? Take(argument, positionals[index].name)
+                                                                        : argument.ansi);
             return;
         }
-        line.command = FindCommand(arg);
-        if (!line.command) Error("unknown command " + arg + " (see --help)");
+        line.command = FindCommand(argument.ansi);
+        if (!line.command) Error("unknown command " + argument.ansi + " (see --help)");
     }
 
-    void Parse(const std::vector<std::string>& argv)
+    void Parse(const std::vector<CommandArgument>& argv)
     {
         bool optionsEnded = false;
         bool unknownCommand = false;
         for (size_t i = 0; i < argv.size();) {
-            const std::string& arg = argv[i];
+            const std::string& arg = argv[i].ansi;
             if (!optionsEnded && arg == "--") {
                 optionsEnded = true;
                 ++i;
@@ -174,7 +201,7 @@ struct CommandLineParser {
             } else if (!optionsEnded && LooksLikeOption(arg)) {
                 i += CommandOption(argv, i);
             } else {
-                Word(arg);
+                Word(argv[i]);
                 unknownCommand = !line.command;
                 ++i;
             }
@@ -216,7 +243,7 @@ const std::string* Arguments::Value(const char* name) const
     return nullptr;
 }
 
-CommandLine ParseCommandLine(const std::vector<std::string>& argv)
+CommandLine ParseCommandLine(const std::vector<CommandArgument>& argv)
 {
     CommandLineParser parser;
     parser.Parse(argv);
@@ -251,9 +278,12 @@ std::string HelpText()
     return text;
 }
 
-int Fail(int code, const std::string& message)
+int Fail(int code, const std::string& message) { return FailUtf8(code, AnsiToUtf8(message)); }
+
+int FailUtf8(int code, const std::string& message)
 {
-    StandardError().LineAnsi("MERIDAN: " + message);
+    // A message may name what a capture or an archive holds.
+    StandardError().WriteUtf8(ShowControlBytes("MERIDAN: " + message) + "\n");
     return code;
 }
 

@@ -10,6 +10,7 @@
 #include "host/capture_source.h"
 #include "host/command.h"
 #include "host/diff_view.h"
+#include "host/html_diff.h"
 #include "host/text_output.h"
 #include "host/veskaro_client.h"
 
@@ -71,12 +72,13 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     if (!OpenSides(sides, oldSide, newSide, error)) return Fail(kExitTrouble, error);
 
     const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records(), context);
+    const std::string* pagePath = args.Value("--html");
+    if (pagePath && !WriteDiffPage(*pagePath, diff, sides, error)) return Fail(kExitTrouble, error);
     // Formatted whole before anything is written.
     TextOutput& out = StandardOutput();
     if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
-    else out.WriteAnsi(stat ? FormatDiffStat(diff) : FormatDiffText(diff, sides));
-    // A cut report must not pass for "different".
-    if (out.Failed()) return Fail(kExitTrouble, "cannot write the comparison: the output is full or closed");
+    else if (stat) out.WriteAnsi(FormatDiffStat(diff));
+    else if (!pagePath) out.WriteUtf8(FormatDiffText(diff, sides));
     return diff.records.empty() ? kExitOk : kExitDifferent;
 }
 
@@ -87,6 +89,9 @@ int RunDiff(const Arguments& args, const GlobalOptions& options)
     // Exit code 1 means "different" here: no failure may end as 1.
     try {
         return CompareAndPrint(args, options);
+    } catch (const OutputLost& lost) {
+        // A cut report must not pass for "different".
+        return Fail(kExitTrouble, "cannot write the comparison: " + lost.Reason());
     } catch (const std::bad_alloc&) {
         return Fail(kExitTrouble, "not enough memory to compare the captures");
     } catch (...) {

@@ -4,21 +4,69 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "host/json_writer.h"
+#include "host/text_output.h"
 #include "util/hex_dump.h"
 
 namespace {
 
 // The first ranges of a binary change get hex dumps; the rest are listed.
-constexpr size_t kDumpedRanges = 3;
+constexpr size_t kDumpedRanges = kDumpedByteRanges;
 // A dump shows at most this many bytes of one side of a range.
 constexpr uint32_t kMaxDumpBytes = 1024;
 constexpr uint32_t kDumpLine = 16;
 constexpr char kDumpPrefix[] = "    ";
 // Widest bar of --stat, as diff --stat draws it on a terminal.
 constexpr int kStatBarWidth = 40;
+
+std::string Utf8Of(std::wstring_view wide)
+{
+    if (wide.empty()) return std::string();
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
+    return text;
+}
+
+// The text report in UTF-8. The code page's text gathers and is converted
+// in one piece (a captured line may end in half a double-byte character,
+// which the conversion must see beside its line end); a UTF-16 line goes
+// in as it comes, with nothing lost to the code page.
+class Utf8Report {
+public:
+    explicit Utf8Report(size_t expected) { pending_.reserve(expected); }
+    // The code page's text, appended to in place.
+    std::string& Ansi() { return pending_; }
+    // A captured line of UTF-16 text, its control characters shown as the
+    // text output shows them.
+    void AppendLine(std::wstring_view line)
+    {
+        Flush();
+        const std::string text = Utf8Of(line);
+        AppendShown(out_, text.data(), text.size());
+    }
+    std::string Take()
+    {
+        Flush();
+        return std::move(out_);
+    }
+
+private:
+    void Flush()
+    {
+        if (pending_.empty()) return;
+        if (out_.empty()) out_ = AnsiToUtf8(pending_);
+        else out_ += AnsiToUtf8(pending_);
+        pending_.clear();
+    }
+
+    std::string out_;
+    std::string pending_;
+};
 
 const char* ChangeName(RecordChange change)
 {
@@ -36,6 +84,9 @@ std::string PathOf(const CCfgFileData& record)
     if (record.m_strFolder.IsEmpty()) return name;
     return std::string(record.m_strFolder.c_str(), static_cast<size_t>(record.m_strFolder.GetLength())) + "\\" + name;
 }
+
+// A record's path as the text output shows it.
+std::string ShownPathOf(const CCfgFileData& record) { return ShowControlBytes(PathOf(record)); }
 
 std::string Hex(uint32_t value, int digits)
 {
@@ -76,10 +127,10 @@ std::string StatusValueText(StatusField field, int64_t value)
 
 // The module's dump counts offsets from its first byte: this one shows
 // file offsets, with at least four digits as the module writes them.
-std::string RebasedDump(const char* dump, uint32_t base)
+std::string RebasedDump(const char* dump, uint32_t base, const char* prefix)
 {
     std::string out;
-    const size_t prefixLength = std::strlen(kDumpPrefix);
+    const size_t prefixLength = std::strlen(prefix);
     for (const char* line = dump; *line;) {
         const char* end = std::strchr(line, '\n');
         const size_t length = end ? static_cast<size_t>(end - line) + 1 : std::strlen(line);
@@ -102,28 +153,34 @@ std::string RebasedDump(const char* dump, uint32_t base)
     return out;
 }
 
+}  // namespace
+
 // The bytes of one side around a range: a dump line of context each side.
-void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length)
+std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t length, const char* prefix)
 {
     const uint32_t count = record && record->m_pBytes && record->m_nByteCount > 0 ? static_cast<uint32_t>(record->m_nByteCount) : 0;
     uint32_t first = offset / kDumpLine * kDumpLine;
     first = first >= kDumpLine ? first - kDumpLine : 0;
     uint64_t last = (static_cast<uint64_t>(offset) + length + kDumpLine - 1) / kDumpLine * kDumpLine + kDumpLine;
     if (last > count) last = count;
-    out += std::string("  ") + label + ":";
-    if (first >= last) {
-        out += " no bytes here\n";
-        return;
-    }
-    out += "\n";
+    if (first >= last) return std::string();
     uint32_t shown = static_cast<uint32_t>(last - first);
     const uint32_t cut = shown > kMaxDumpBytes ? shown - kMaxDumpBytes : 0;
     shown -= cut;
-    const unsigned size = HexDumpBufferSize(shown, 0, kDumpPrefix, 1);
+    const unsigned size = HexDumpBufferSize(shown, 0, prefix, 1);
     std::vector<char> text(size, '\0');
-    HexDumpEx(text.data(), size, record->m_pBytes, first, shown, 0, kDumpPrefix, 1);
-    out += RebasedDump(text.data(), first);
-    if (cut > 0) out += std::string(kDumpPrefix) + "... " + std::to_string(cut) + " more bytes\n";
+    HexDumpEx(text.data(), size, record->m_pBytes, first, shown, 0, prefix, 1);
+    std::string out = RebasedDump(text.data(), first, prefix);
+    if (cut > 0) out += std::string(prefix) + "... " + std::to_string(cut) + " more bytes\n";
+    return out;
+}
+
+namespace {
+
+void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length)
+{
+    const std::string dump = RangeDumpText(record, offset, length, kDumpPrefix);
+    out += std::string("  ") + label + ":" + (dump.empty() ? " no bytes here\n" : "\n" + dump);
 }
 
 void AppendRanges(std::string& out, const RecordDiff& record)
@@ -140,22 +197,27 @@ void AppendRanges(std::string& out, const RecordDiff& record)
     }
 }
 
-void AppendHunks(std::string& out, const LineDiff& lines)
+void AppendHunks(Utf8Report& report, const RecordDiff& record)
 {
-    for (const DiffHunk& hunk : lines.hunks) {
+    std::string& out = report.Ansi();
+    for (const DiffHunk& hunk : record.lines.hunks) {
         char header[64];
         const int length = std::snprintf(header, sizeof header, "@@ -%d,%d +%d,%d @@\n", hunk.oldStart, hunk.oldCount,
                                          hunk.newStart, hunk.newCount);
         out.append(header, static_cast<size_t>(length));
         for (const DiffLine& line : hunk.lines) {
             out += line.op;
-            out += line.text;
+            if (record.lineEncoding == LineEncoding::kUtf16) report.AppendLine(WideLineText(line));
+            else AppendShown(out, line.text.data(), line.text.size());
             out += '\n';
         }
     }
 }
 
-std::string SideLabel(const std::string& name) { return name == "-" ? "- (this machine, captured now)" : name; }
+std::string SideLabel(const std::string& name)
+{
+    return name == "-" ? "- (this machine, captured now)" : ShowControlBytes(name);
+}
 
 std::string Plural(size_t count, const char* one, const char* many)
 {
@@ -180,13 +242,13 @@ size_t TextSizeGuess(const CaptureDiff& diff)
 
 std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides)
 {
-    std::string out;
-    out.reserve(TextSizeGuess(diff));
+    Utf8Report report(TextSizeGuess(diff));
+    std::string& out = report.Ansi();
     out += "--- " + SideLabel(sides.oldName) + "\n+++ " + SideLabel(sides.newName) + "\n";
     size_t counts[3] = {0, 0, 0};
     for (const RecordDiff& record : diff.records) {
         ++counts[static_cast<int>(record.change)];
-        out += std::string(ChangeName(record.change)) + " " + PathOf(record.Record());
+        out += std::string(ChangeName(record.change)) + " " + ShownPathOf(record.Record());
         if (record.change != RecordChange::kChanged) out += std::string(" (") + ShapeName(record.newShape) + ")";
         out += "\n";
         if (record.oldShape != record.newShape)
@@ -194,14 +256,14 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides)
         for (const StatusChange& status : record.status)
             out += std::string("  ") + StatusFieldName(status.field) + ": " + StatusValueText(status.field, status.oldValue) +
                    " -> " + StatusValueText(status.field, status.newValue) + "\n";
-        AppendHunks(out, record.lines);
+        AppendHunks(report, record);
         if (!record.ranges.empty()) AppendRanges(out, record);
     }
     out += Plural(static_cast<size_t>(diff.unchanged), "record unchanged", "records unchanged") + ", " +
            std::to_string(counts[static_cast<int>(RecordChange::kChanged)]) + " changed, " +
            std::to_string(counts[static_cast<int>(RecordChange::kAdded)]) + " added, " +
            std::to_string(counts[static_cast<int>(RecordChange::kRemoved)]) + " removed\n";
-    return out;
+    return report.Take();
 }
 
 std::string FormatDiffStat(const CaptureDiff& diff)
@@ -209,14 +271,14 @@ std::string FormatDiffStat(const CaptureDiff& diff)
     size_t nameWidth = 0;
     int widest = 0;
     for (const RecordDiff& record : diff.records) {
-        nameWidth = std::max(nameWidth, PathOf(record.Record()).size());
+        nameWidth = std::max(nameWidth, ShownPathOf(record.Record()).size());
         widest = std::max(widest, record.lines.added + record.lines.removed);
     }
     std::string out;
     int added = 0, removed = 0;
     uint64_t bytes = 0;
     for (const RecordDiff& record : diff.records) {
-        const std::string path = PathOf(record.Record());
+        const std::string path = ShownPathOf(record.Record());
         out += " " + path + std::string(nameWidth - path.size(), ' ') + " | ";
         const int plus = record.lines.added, minus = record.lines.removed;
         added += plus;
@@ -284,7 +346,10 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
             json.Key("new_start").Number(hunk.newStart).Key("new_count").Number(hunk.newCount);
             json.Key("lines").BeginArray();
             for (const DiffLine& line : hunk.lines) {
-                json.BeginObject().Key("op").Utf8(std::string(1, line.op)).Key("text").Ansi(std::string(line.text)).EndObject();
+                json.BeginObject().Key("op").Utf8(std::string(1, line.op)).Key("text");
+                if (record.lineEncoding == LineEncoding::kUtf16) json.Utf8(Utf8Of(WideLineText(line)));
+                else json.Ansi(std::string(line.text));
+                json.EndObject();
             }
             json.EndArray();
             json.EndObject();
@@ -303,3 +368,8 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
     json.EndObject();
     return json.Text() + "\n";
 }
+
+const char* ChangeNameOf(RecordChange change) { return ChangeName(change); }
+std::string RecordPath(const CCfgFileData& record) { return PathOf(record); }
+std::string StatusText(StatusField field, int64_t value) { return StatusValueText(field, value); }
+std::string SideLabelOf(const std::string& name) { return SideLabel(name); }

@@ -12,8 +12,20 @@ struct DiffSides {
     std::string newName;
 };
 
-// ANSI text, ready for the output.
+// UTF-8, so that Unicode lines keep every character.
 std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides);
+// ANSI text.
 std::string FormatDiffStat(const CaptureDiff& diff);
 // UTF-8.
 std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides);
+
+// Pieces that every view of a comparison shows alike.
+const char* ChangeNameOf(RecordChange change);  // "changed", "added", "removed"
+std::string RecordPath(const CCfgFileData& record);  // FOLDER\NAME, ANSI
+std::string StatusText(StatusField field, int64_t value);  // local dates, attribute letters
+std::string SideLabelOf(const std::string& name);  // "-" said as this machine
+// The first ranges of a binary change get dumps of both sides.
+constexpr size_t kDumpedByteRanges = 3;
+// One side's hex dump around a range, a line of context each side, file
+// offsets, every line after prefix; empty when that side has no bytes there.
+std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t length, const char* prefix);

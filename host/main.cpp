@@ -1,9 +1,11 @@
 // MERIDAN.EXE: a stand-in for the product's host. It drives VESKARO.DLL
 // through its exports and offers the module's operations as commands.
+#include <new>
 #include <string>
 #include <vector>
 
 #include "host/command.h"
+#include "host/command_arguments.h"
 #include "host/log_exports.h"
 #include "host/text_output.h"
 
@@ -15,31 +17,39 @@ void PrintCommandHelp(const Command& command)
                                "\n\n(MERIDAN.EXE --help lists every command and the options of every command)\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int RunLine(const CommandLine& line, bool noArguments)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const CommandLine line = ParseCommandLine(arguments);
-    ConfigureOutput(line.utf8);
-    EnableHostLog(line.log);
     if (line.help) {
         if (line.command) PrintCommandHelp(*line.command);
         else StandardOutput().WriteUtf8(HelpText());
         return kExitOk;
     }
-    if (arguments.empty()) {
+    if (noArguments) {
         StandardError().WriteUtf8(HelpText());
         return kExitUsage;
     }
-    if (!line.error.empty()) return Fail(kExitUsage, line.error);
+    if (!line.error.empty()) return FailUtf8(kExitUsage, line.error);
+    return line.command->run(line.args, line.options);
+}
 
+}  // namespace
+
+int main()
+{
+    // Read as typed (UTF-16), never through the best-fit ANSI copy.
+    const std::vector<CommandArgument> arguments = ProcessArguments();
+    const CommandLine line = ParseCommandLine(arguments);
+    ConfigureOutput(line.utf8);
+    EnableHostLog(line.log);
+    const std::string name = line.command ? line.command->name : "MERIDAN";
     try {
-        return line.command->run(line.args, line.options);
+        return RunLine(line, arguments.empty());
+    } catch (const OutputLost& lost) {
+        return Fail(kExitFailed, "cannot write the output: " + lost.Reason());
     } catch (const std::bad_alloc&) {
-        return Fail(kExitFailed, std::string(line.command->name) + " ran out of memory");
+        return Fail(kExitFailed, name + " ran out of memory");
     } catch (...) {
         // No library's exception text reaches the user.
-        return Fail(kExitFailed, std::string(line.command->name) + " failed unexpectedly");
+        return Fail(kExitFailed, name + " failed unexpectedly");
     }
 }

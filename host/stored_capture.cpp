@@ -1,6 +1,6 @@
 #include "host/stored_capture.h"
 
-#include "cfgfile/disk_file.h"
+#include "fileinfo/disk_file.h"
 #include "classlib/archive.h"
 
 bool OpenStoredCapture(const std::string& path, CFile& file, std::string& error)

@@ -10,6 +10,7 @@
 #include "host/capture_view.h"
 #include "host/command.h"
 #include "host/file_access.h"
+#include "host/html_capture.h"
 #include "host/json_writer.h"
 #include "host/stored_capture.h"
 #include "host/veskaro_client.h"
@@ -184,8 +185,10 @@ int RunShow(const Arguments& args, const GlobalOptions& options)
 
     CCfgFileList list;
     if (!LoadStoredCapture(args[0], list, error)) return Fail(kExitFailed, error);
+    const std::string* pagePath = args.Value("--html");
+    if (pagePath && !WriteCapturePage(*pagePath, list, StoredCaptureFacts(args[0]), error)) return Fail(kExitFailed, error);
     if (options.json) PrintCaptureJson(nullptr, list);
-    else PrintCaptureReport(list, width);
+    else if (!pagePath) PrintCaptureReport(list, width);
     return kExitOk;
 }
 
