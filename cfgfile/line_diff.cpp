@@ -27,6 +27,26 @@ bool SameLine(std::string_view a, std::string_view b)
 
 const uint8_t* EndOf(std::string_view line) { return reinterpret_cast<const uint8_t*>(line.data()) + line.size(); }
 
+// How many of the `most` lines from `from` on end by `limit` (lines lie in
+// order): by doubling steps, then halving, so that a short run, the usual
+// answer off the path, costs a probe or two.
+int LinesEndingBy(Lines::const_iterator from, int most, const uint8_t* limit)
+{
+    const auto endsBy = [limit](std::string_view line) { return EndOf(line) <= limit; };
+    int low = 0, high = most, step = 1;  // lines before low end by limit, from high on none does
+    for (;;) {
+        const int probe = low + step - 1;
+        if (probe >= most) break;
+        if (!endsBy(from[probe])) {
+            high = probe;
+            break;
+        }
+        low = probe + 1;
+        step *= 2;
+    }
+    return static_cast<int>(std::partition_point(from + low, from + high, endsBy) - from);
+}
+
 // Runs of equal lines of two texts whose lines lie back to back in their
 // stored form: from a pair of line starts, the bytes both hold in common
 // cover whole lines, which are equal when they start at the same distance
@@ -53,10 +73,7 @@ public:
             const uint8_t* aCommonEnd = aStart + CommonPrefixLength(aStart, bStart, room);
             // The same bytes from two line starts are read as the same lines:
             // the lines that end within them are equal.
-            const auto from = a_.begin() + i;
-            const int k = static_cast<int>(
-                std::partition_point(from, from + most, [aCommonEnd](std::string_view line) { return EndOf(line) <= aCommonEnd; }) -
-                from);
+            const int k = LinesEndingBy(a_.begin() + i, most, aCommonEnd);
             run += k;
             if (k == most || !SameLine(a_[static_cast<size_t>(i + k)], b_[static_cast<size_t>(j + k)])) return run;
             ++run;
