@@ -8,6 +8,7 @@
 
 #include "cfgfile/cfg_file_list.h"
 #include "classlib/archive.h"
+#include "classlib/unique_resource.h"
 #include "tests/support/addon_registry.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
@@ -202,6 +203,34 @@ TEST_F(DiffHost, TroubleExitsTwoWithOneLineAndNothingWritten)
         EXPECT_EQ(run.err.rfind("MERIDAN: ", 0), 0u) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
         EXPECT_NE(run.err.find(row.named), std::string::npos) << run.err;
+    }
+}
+
+// A file the address space has no room to map (3 GiB), or one past 4 GiB,
+// is read as show reads a stored capture, and called what show calls it:
+// here a capture followed by gigabytes of zeros (sparse: no disk space).
+TEST_F(DiffHost, CapturesTooBigToMapReadAsShowReadsThem)
+{
+    const std::string stored = test::ReadFileBytes(before_);
+    for (const uint64_t size : {3ull << 30, 5ull << 30}) {
+        const std::string big = dir_.File("big.arc");
+        {
+            UniqueFileHandle file(CreateFileA(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            ASSERT_TRUE(file.IsValid());
+            DWORD written = 0;
+            ASSERT_TRUE(WriteFile(file.Get(), stored.data(), static_cast<DWORD>(stored.size()), &written, nullptr));
+            LONG high = static_cast<LONG>(size >> 32);
+            SetFilePointer(file.Get(), static_cast<LONG>(size & 0xFFFFFFFFu), &high, FILE_BEGIN);
+            ASSERT_TRUE(SetEndOfFile(file.Get()));
+        }
+        const std::string words = big + " is not a stored capture, or it is damaged or truncated\n";
+        const test::ProcessResult diff = Meridan({"diff", big, after_});
+        EXPECT_EQ(diff.exitCode, 2u) << size << ": " << diff.err;
+        EXPECT_EQ(diff.err, "MERIDAN: " + words) << size;
+        EXPECT_EQ(diff.out, "");
+        const test::ProcessResult show = Meridan({"show", big});
+        EXPECT_EQ(show.exitCode, 1u) << size << ": " << show.err;
+        EXPECT_EQ(show.err, "MERIDAN: " + words) << size;
     }
 }
 
