@@ -552,7 +552,12 @@ void RandomCaptures(std::mt19937& random, CCfgFileList& oldList, CCfgFileList& n
         if (kind == kCfgFileUnicode && below(2) == 0) row.body = "\xFF\xFE" + row.body;
         if (below(10) != 0) oldList.AddTail(MakeRecord(row));
         if (below(10) == 0) continue;  // removed
-        switch (below(6)) {
+        switch (below(7)) {
+        case 6:
+            // Rewritten wholesale: the edit script's split search, past
+            // its direct search.
+            if (row.kind == kCfgFileText) row.body = lines(size);
+            break;
         case 0: row.mtime = T2; break;
         case 1: row.kind = static_cast<int32_t>(below(4)); break;
         case 2: row.name = std::string(name) == "a.ini" ? "A.INI" : name; break;
@@ -654,6 +659,50 @@ TEST(CompareCapturesTest, EqualLinesInAnotherStoredFormAreEqual)
         EXPECT_EQ(diff.unchanged, row.unified[0] ? 0 : 1);
         EXPECT_EQ(diff.records.empty() ? std::string() : Unified(diff.records[0].lines), row.unified);
     }
+}
+
+// Two texts whose stored bytes end alike while their lines do not: "\x02"
+// and "X" (stored 01 02 01 58) against "\x01X" (stored 02 01 58). The
+// common last bytes hold a whole line of the old text but none of the new
+// one: lines are equal only where they start at the same distance from
+// the end. Random lines before them make the edit script split its search,
+// which looks for equal lines from the end too.
+TEST(CompareCapturesTest, LinesEndingInTheSameBytesAreNotEqualForIt)
+{
+    std::mt19937 random(11);
+    const auto randomLines = [&random]() {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 400; ++i) lines.push_back(random() % 2 ? "a" : "b");
+        return lines;
+    };
+    std::vector<std::string> oldLines = randomLines(), newLines = randomLines();
+    oldLines.push_back("\x02");
+    oldLines.push_back("X");
+    newLines.push_back("\x01X");
+    const auto record = [](const std::vector<std::string>& lines) {
+        auto* text = new CCfgFileData;
+        text->m_strFolder = "C:\\W";
+        text->m_strName = "a.ini";
+        text->m_nKind = kCfgFileText;
+        for (const std::string& line : lines) text->m_saLines.Add(CString(line.c_str()));
+        return text;
+    };
+    CCfgFileList oldList, newList;
+    oldList.AddTail(record(oldLines));
+    newList.AddTail(record(newLines));
+    test::ScratchDir dir;
+    ASSERT_EQ(StoreCfgFileList(oldList, dir.File("old.vsk").c_str()), 1);
+    ASSERT_EQ(StoreCfgFileList(newList, dir.File("new.vsk").c_str()), 1);
+    MappedCapture oldStored(dir.File("old.vsk")), newStored(dir.File("new.vsk"));
+    const CaptureDiff stored = CompareCaptures(oldStored.records, newStored.records, 0);
+    ASSERT_EQ(stored.records.size(), 1u);
+    EXPECT_EQ(Everything(stored), Everything(CompareCaptures(oldList, newList, 0)));
+    const std::vector<DiffHunk>& hunks = stored.records[0].lines.hunks;
+    ASSERT_FALSE(hunks.empty());
+    const std::vector<DiffLine>& last = hunks.back().lines;
+    ASSERT_GE(last.size(), 3u);
+    EXPECT_EQ(last[last.size() - 1].op, '+');
+    EXPECT_EQ(last[last.size() - 1].text, "\x01X");
 }
 
 }  // namespace
