@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "code_page_932.h"
+
 #ifndef WINAPI
 #define WINAPI
 #endif
@@ -174,11 +176,11 @@ union LARGE_INTEGER {
     LONGLONG QuadPart;
 };
 
-// Code page 932: lead bytes 0x81 to 0x9F and 0xE0 to 0xFC.
+// Code page 932 is the ANSI code page natively; no other has lead bytes.
 inline BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte)
 {
     if (codePage != 932 && codePage != CP_ACP) return FALSE;
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    return native_code_page::IsLeadByte932(byte) ? TRUE : FALSE;
 }
 inline BOOL IsDBCSLeadByte(BYTE byte) { return IsDBCSLeadByteEx(CP_ACP, byte); }
 inline UINT GetACP() { return 932; }
