@@ -5,6 +5,7 @@
 // Nothing reads outside the input.
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fileinfo/executable_header.h"
@@ -69,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (fuzz::ExactBuffer* text : texts) delete text;
 
-    // The version block check over the bytes as a whole block.
+    // The version block check over the bytes as a whole block, and the
+    // bytes as a FileVersion text (up to their first NUL).
     VersionBlockHoldsTogether(bytes, size);
+    const std::string text(reinterpret_cast<const char*>(bytes), fuzz::BoundedLength(exact.get(), size));
+    ParseFileVersionText(text.c_str());
     return 0;
 }

@@ -36,7 +36,7 @@ public:
             Answer answer;
             if (!piece.empty()) {
                 answer.result = static_cast<RegistryReadResult>(static_cast<uint8_t>(piece[0]) % 3);
-                answer.text = piece.substr(1, 1024);
+                answer.text = piece.substr(1, 300);  // past 260 bytes, cut by the macros
             }
             answers_.push_back(answer);
         }

@@ -2,13 +2,14 @@
 // under the class library's file and archive). Reading through a 16-byte
 // buffer gives the same answer as through the host's 256 KiB one, and what
 // reads, stored again and read back, gives equal records, also when the
-// second read shares lines with the first.
+// second read shares lines with the first. Its report keeps to the width.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cfgfile/cfg_file_archive.h"
+#include "cfgfile/cfg_file_report.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/native/memory_files.h"
 #include "host/stored_capture.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr char kInput[] = "C:\\fuzz\\input.arc";
 constexpr char kStored[] = "C:\\fuzz\\stored.arc";
+constexpr int kReportWidth = 84;
 
 bool SameLines(const CStringArray& a, const CStringArray& b)
 {
@@ -70,9 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool loaded = LoadStoredCapture(kInput, list, error);
     FUZZ_CHECK(loaded == error.empty());
     CCfgFileList small;
-    FUZZ_CHECK(LoadThrough(kInput, 16, small) == (loaded || size == 0 ? size > 0 && loaded : false) || size == 0);
+    FUZZ_CHECK(LoadThrough(kInput, 16, small) == loaded);
     if (!loaded) return 0;
     FUZZ_CHECK(SameList(list, small));
+
+    // Its report, as show prints it: no line wider than the width.
+    CStringArray report;
+    RenderCfgFileList(list, report, kReportWidth);
+    for (int i = 0; i < report.GetSize(); ++i) FUZZ_CHECK(report[i].GetLength() <= kReportWidth);
 
     CFileException failure;
     FUZZ_CHECK(StoreCfgFileList(list, kStored, &failure) == 1);
