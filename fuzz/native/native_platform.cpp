@@ -171,13 +171,16 @@ BOOL MoveFileA(const char* from, const char* to)
 
 UINT GetTempFileNameA(const char* folder, const char* prefix, UINT, char* name)
 {
-    static unsigned counter = 0;
-    for (;;) {
-        std::snprintf(name, MAX_PATH, "%s\\%s%04X.tmp", folder, prefix, ++counter & 0xFFFF);
-        if (Files().count(name) == 0) break;
-    }
+    // The unique number runs from 1 to 0xFFFF: 0 is the platform's failure.
+    static unsigned unique = 0;
+    do {
+        unique = unique % 0xFFFF + 1;
+        const size_t length = std::strlen(folder);
+        const char* slash = length > 0 && folder[length - 1] == '\\' ? "" : "\\";
+        std::snprintf(name, MAX_PATH, "%s%s%s%04X.tmp", folder, slash, prefix, unique);
+    } while (Files().count(name) != 0);
     Files()[name] = std::make_shared<std::vector<uint8_t>>();
-    return counter & 0xFFFF;
+    return unique;
 }
 
 DWORD GetFullPathNameA(const char* name, DWORD size, char* buffer, char** filePart)
