@@ -66,6 +66,9 @@ TEST(HostTest, UsageErrors)
         {{"nosuch"}, 2, "unknown command nosuch"},
         {{"capture", "--bogus"}, 2, "unknown option --bogus"},
         {{"capture", "extra"}, 2, "unexpected argument extra"},
+        // Found by fuzzing: a usage error whose words hold a double-byte
+        // character was lost where their conversion failed.
+        {{"restore", "", "--to", "", "-\x91\x40g"}, 2, "unexpected argument -"},
         {{"capture", "--json", "--json"}, 2, "--json given twice"},
         {{"capture", "--width", "10", "--width", "20"}, 2, "--width given twice"},
         {{"capture", "--width"}, 2, "--width needs N"},

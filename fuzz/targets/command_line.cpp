@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "host/command.h"
+#include "host/command_arguments.h"
 
 // The commands themselves are not run here: the parser only names them.
 #define NEVER_RUN(name)                          \
@@ -81,7 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         argv.emplace_back(reinterpret_cast<const char*>(data + start), end - start);
         start = end + 1;
     }
-    const CommandLine line = ParseCommandLine(argv);
+    // As the host reads them: each argument as typed, and its code-page form.
+    std::vector<CommandArgument> arguments;
+    for (const std::string& arg : argv) arguments.push_back({std::wstring(arg.begin(), arg.end()), arg, true});
+    const CommandLine line = ParseCommandLine(arguments);
     if (line.help || !line.error.empty()) return 0;
     FUZZ_CHECK(line.command != nullptr);
     CheckParsed(line, argv);
