@@ -685,6 +685,40 @@ TEST(HostTest, CaptureListsVersionAndRecords)
     EXPECT_NE(run.out.find("records: "), std::string::npos);
 }
 
+// A host whose module is missing or is no DLL (a copy cut short, an empty
+// file) says so in words, for every command that loads it.
+TEST(HostTest, AModuleThatCannotBeLoadedIsSaidInWords)
+{
+    test::ScratchDir dir;
+    const std::string host = dir.File("MERIDAN.EXE");
+    ASSERT_TRUE(CopyFileA((test::BinDir() + "MERIDAN.EXE").c_str(), host.c_str(), FALSE));
+    const std::string module = dir.File("VESKARO.DLL");
+    const std::string dll = test::ReadFileBytes(test::BinDir() + "VESKARO.DLL");
+    const struct {
+        const char* what;
+        std::string bytes;  // none: no VESKARO.DLL at all
+        bool present;
+        const char* reason;
+    } rows[] = {
+        {"no module", "", false, "the file does not exist"},
+        {"an empty file", "", true, "it is not a 32-bit Windows DLL, or it is damaged"},
+        {"the first kilobyte of the module", dll.substr(0, 1024), true, "it is not a 32-bit Windows DLL, or it is damaged"},
+    };
+    for (const auto& row : rows) {
+        DeleteFileA(module.c_str());
+        if (row.present) test::WriteFileBytes(module, row.bytes);
+        const std::string wanted = "cannot load " + module + ": " + row.reason;
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"capture"}, {"diff", "-", "-"}, {"restore", "win.ini", "--to", dir.File("win.ini")}}) {
+            const test::ProcessResult run = test::RunProcess(host, args);
+            EXPECT_EQ(run.exitCode, args[0] == "diff" ? 2u : 1u) << row.what << ", " << args[0] << ": " << run.err;
+            EXPECT_TRUE(Contains(run.err, wanted)) << row.what << ", " << args[0] << ": " << run.err;
+            ExpectOneLineError(run);
+        }
+    }
+    EXPECT_EQ(GetFileAttributesA(dir.File("win.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(HostTest, CaptureJsonDocument)
 {
     const test::ProcessResult run = Meridan({"capture", "--json"});
