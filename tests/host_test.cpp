@@ -182,6 +182,11 @@ TEST(HostTest, HexdumpMatchesTheModulesDumpInEveryLayout)
     test::WriteFileBytes(dir.File("small.bin"), small);
     test::WriteFileBytes(dir.File("big.bin"), big);
     test::WriteFileBytes(dir.File("empty.bin"), "");
+    // A long prefix makes each piece of the file a few KiB: still one dump,
+    // offsets running on, never a text buffer of gigabytes (a crash before).
+    const std::string longPrefix(20000, 'P');
+    const std::string medium = big.substr(0, 30000);
+    test::WriteFileBytes(dir.File("medium.bin"), medium);
 
     const struct {
         const char* file;
@@ -195,6 +200,8 @@ TEST(HostTest, HexdumpMatchesTheModulesDumpInEveryLayout)
         {"small.bin", small, {"--prefix", ">> "}, ">> ", 1, 1},
         {"empty.bin", std::string(), {}, "", 1, 1},
         {"big.bin", big, {"--lf"}, "", 0, 1},
+        {"small.bin", small, {"--prefix", longPrefix}, longPrefix.c_str(), 1, 1},
+        {"medium.bin", medium, {"--prefix", longPrefix, "--lf"}, longPrefix.c_str(), 0, 1},
     };
     for (const auto& row : rows) {
         std::vector<std::string> args = {"hexdump", dir.File(row.file)};
