@@ -701,6 +701,11 @@ TEST(HostTest, AModuleThatCannotBeLoadedIsSaidInWords)
     ASSERT_TRUE(CopyFileA((test::BinDir() + "MERIDAN.EXE").c_str(), host.c_str(), FALSE));
     const std::string module = dir.File("VESKARO.DLL");
     const std::string dll = test::ReadFileBytes(test::BinDir() + "VESKARO.DLL");
+    // The module importing from a DLL that no Windows has.
+    std::string needsMissing = dll;
+    const size_t import = needsMissing.find("USER32.dll");
+    ASSERT_NE(import, std::string::npos);
+    needsMissing.replace(import, 10, "USQR32.dll");
     const struct {
         const char* what;
         std::string bytes;  // none: no VESKARO.DLL at all
@@ -710,6 +715,7 @@ TEST(HostTest, AModuleThatCannotBeLoadedIsSaidInWords)
         {"no module", "", false, "the file does not exist"},
         {"an empty file", "", true, "it is not a 32-bit Windows DLL, or it is damaged"},
         {"the first kilobyte of the module", dll.substr(0, 1024), true, "it is not a 32-bit Windows DLL, or it is damaged"},
+        {"a DLL it imports is missing", needsMissing, true, "a DLL it needs is missing"},
     };
     for (const auto& row : rows) {
         DeleteFileA(module.c_str());
