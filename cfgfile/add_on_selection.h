@@ -21,6 +21,7 @@ struct AddOnSelection {
     bool taken = false;        // some keyword that holds here is in the flags
     CaptureKind kind = CaptureKind::Text;
     bool onlyIfReadable = false;  // "EXIST"
+    const char* keyword = nullptr;  // the keyword that took it
 };
 
 // Keywords are case-sensitive substrings of the whole flag text, so that
@@ -32,6 +33,9 @@ AddOnSelection SelectAddOn(const char* flags, const VersionAnswers& answers);
 bool HasSelectingKeyword(const char* flags);
 // Those keywords as a list for messages: "ALL, 9X, 95, ...".
 CString SelectingKeywords();
+
+// "text", "binary", "unicode".
+const char* CaptureKindName(CaptureKind kind);
 
 // The prefix a candidate entry carries for its kind: "", "<BIN>", "<UTF>".
 const char* CandidatePrefix(CaptureKind kind);

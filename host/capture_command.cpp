@@ -26,7 +26,7 @@ int RunCapture(const Arguments& args, const GlobalOptions& options)
 {
     std::string error;
     int width = kDefaultReportWidth;
-    if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage("capture", error);
+    if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage(args, error);
     const std::string* archivePath = args.Value("--archive");
 
     VeskaroClient client;

@@ -103,5 +103,5 @@ void PrintCaptureReport(const CCfgFileList& list, int width)
 
 bool ParseWidth(const std::string& text, int& width, std::string& error)
 {
-    return ParseNumberOption("--width", text, 100000, width, error);
+    return ParseNumberOption("--width", text, kMinimumReportWidth, kMaximumReportWidth, width, error);
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "host/json_writer.h"
@@ -74,36 +72,10 @@ std::string StatusValueText(StatusField field, int64_t value)
     return std::to_string(value);
 }
 
-// The module's dump counts offsets from its first byte: this one shows
-// file offsets, with at least four digits as the module writes them.
-std::string RebasedDump(const char* dump, uint32_t base)
-{
-    std::string out;
-    const size_t prefixLength = std::strlen(kDumpPrefix);
-    for (const char* line = dump; *line;) {
-        const char* end = std::strchr(line, '\n');
-        const size_t length = end ? static_cast<size_t>(end - line) + 1 : std::strlen(line);
-        const std::string text(line, length);
-        const size_t colon = text.find(" : ", prefixLength);
-        char* digitsEnd = nullptr;
-        const unsigned long offset =
-            colon != std::string::npos && text.compare(prefixLength, 4, "ADDR") != 0 && text[prefixLength] != '-'
-                ? std::strtoul(text.c_str() + prefixLength, &digitsEnd, 16)
-                : 0;
-        if (digitsEnd && digitsEnd == text.c_str() + colon) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%04X", static_cast<unsigned>(base + offset));
-            out += text.substr(0, prefixLength) + number + text.substr(colon);
-        } else {
-            out += text;
-        }
-        line += length;
-    }
-    return out;
-}
-
 // The bytes of one side around a range: a dump line of context each side.
-void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length)
+// File offsets, in one width for both sides of a record.
+void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length,
+                    int digits)
 {
     const uint32_t count = record && record->m_pBytes && record->m_nByteCount > 0 ? static_cast<uint32_t>(record->m_nByteCount) : 0;
     uint32_t first = offset / kDumpLine * kDumpLine;
@@ -119,15 +91,18 @@ void AppendSideDump(std::string& out, const char* label, const CCfgFileData* rec
     uint32_t shown = static_cast<uint32_t>(last - first);
     const uint32_t cut = shown > kMaxDumpBytes ? shown - kMaxDumpBytes : 0;
     shown -= cut;
-    const unsigned size = HexDumpBufferSize(shown, 0, kDumpPrefix, 1);
-    std::vector<char> text(size, '\0');
-    HexDumpEx(text.data(), size, record->m_pBytes, first, shown, 0, kDumpPrefix, 1);
-    out += RebasedDump(text.data(), first);
+    std::vector<char> text(std::max(2 * HexDumpLineLength(kDumpPrefix, 0) + 13, HexDumpPieceCapacity(shown, kDumpPrefix, 0)));
+    out.append(text.data(), HexDumpHeading(text.data(), text.size(), kDumpPrefix, 0, digits));
+    out.append(text.data(), HexDumpPiece(text.data(), record->m_pBytes + first, shown, first, 0, kDumpPrefix, digits));
     if (cut > 0) out += std::string(kDumpPrefix) + "... " + std::to_string(cut) + " more bytes\n";
 }
 
+int32_t ByteCount(const CCfgFileData* record) { return record && record->m_pBytes ? record->m_nByteCount : 0; }
+
 void AppendRanges(std::string& out, const RecordDiff& record)
 {
+    const int digits =
+        HexDumpOffsetDigits(static_cast<uint32_t>(std::max(ByteCount(record.oldRecord), ByteCount(record.newRecord))));
     out += "  bytes: " + std::to_string(record.ranges.size()) + (record.ranges.size() == 1 ? " range, " : " ranges, ") +
            std::to_string(record.changedBytes) + " bytes changed\n";
     for (size_t i = 0; i < record.ranges.size(); ++i) {
@@ -135,21 +110,38 @@ void AppendRanges(std::string& out, const RecordDiff& record)
         out += "  at " + Hex(range.offset, 8) + ": " + std::to_string(range.oldLength) + " -> " +
                std::to_string(range.newLength) + " bytes\n";
         if (i >= kDumpedRanges) continue;
-        AppendSideDump(out, "old", record.oldRecord, range.offset, range.oldLength);
-        AppendSideDump(out, "new", record.newRecord, range.offset, range.newLength);
+        AppendSideDump(out, "old", record.oldRecord, range.offset, range.oldLength, digits);
+        AppendSideDump(out, "new", record.newRecord, range.offset, range.newLength, digits);
     }
 }
 
-void AppendHunks(std::string& out, const LineDiff& lines)
+// A line in its colour; the colour ends before the line end.
+void AppendColoured(std::string& out, const char* colour, const char* reset, const std::string& text)
+{
+    if (*colour) out += colour;
+    out += text;
+    if (*colour) out += reset;
+    out += '\n';
+}
+
+const char* LineColour(char op, const DiffColours& colours)
+{
+    return op == '-' ? colours.removed : op == '+' ? colours.added : "";
+}
+
+void AppendHunks(std::string& out, const LineDiff& lines, const DiffColours& colours)
 {
     for (const DiffHunk& hunk : lines.hunks) {
         char header[64];
-        const int length = std::snprintf(header, sizeof header, "@@ -%d,%d +%d,%d @@\n", hunk.oldStart, hunk.oldCount,
+        const int length = std::snprintf(header, sizeof header, "@@ -%d,%d +%d,%d @@", hunk.oldStart, hunk.oldCount,
                                          hunk.newStart, hunk.newCount);
-        out.append(header, static_cast<size_t>(length));
+        AppendColoured(out, colours.hunk, colours.reset, std::string(header, static_cast<size_t>(length)));
         for (const DiffLine& line : hunk.lines) {
+            const char* colour = LineColour(line.op, colours);
+            if (*colour) out += colour;
             out += line.op;
             out += line.text;
+            if (*colour) out += colours.reset;
             out += '\n';
         }
     }
@@ -178,11 +170,12 @@ size_t TextSizeGuess(const CaptureDiff& diff)
 
 }  // namespace
 
-std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides)
+std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, const DiffColours& colours)
 {
     std::string out;
     out.reserve(TextSizeGuess(diff));
-    out += "--- " + SideLabel(sides.oldName) + "\n+++ " + SideLabel(sides.newName) + "\n";
+    AppendColoured(out, colours.header, colours.reset, "--- " + SideLabel(sides.oldName));
+    AppendColoured(out, colours.header, colours.reset, "+++ " + SideLabel(sides.newName));
     size_t counts[3] = {0, 0, 0};
     for (const RecordDiff& record : diff.records) {
         ++counts[static_cast<int>(record.change)];
@@ -194,7 +187,7 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides)
         for (const StatusChange& status : record.status)
             out += std::string("  ") + StatusFieldName(status.field) + ": " + StatusValueText(status.field, status.oldValue) +
                    " -> " + StatusValueText(status.field, status.newValue) + "\n";
-        AppendHunks(out, record.lines);
+        AppendHunks(out, record.lines, colours);
         if (!record.ranges.empty()) AppendRanges(out, record);
     }
     out += Plural(static_cast<size_t>(diff.unchanged), "record unchanged", "records unchanged") + ", " +

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cfgfile/cfg_file_compare.h"
+#include "host/diff_colour.h"
 
 // What each side is, as the user named it ("-" for a fresh capture).
 struct DiffSides {
@@ -12,8 +13,8 @@ struct DiffSides {
     std::string newName;
 };
 
-// ANSI text, ready for the output.
-std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides);
+// ANSI text, ready for the output; coloured when colours are given.
+std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, const DiffColours& colours = DiffColours());
 std::string FormatDiffStat(const CaptureDiff& diff);
 // UTF-8.
 std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides);

@@ -7,16 +7,6 @@
 #include "host/log_exports.h"
 #include "host/text_output.h"
 
-namespace {
-
-void PrintCommandHelp(const Command& command)
-{
-    StandardOutput().WriteUtf8("usage: MERIDAN.EXE " + UsageOf(command) + "\n    " + command.summary +
-                               "\n\n(MERIDAN.EXE --help lists every command and the options of every command)\n");
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -24,7 +14,7 @@ int main(int argc, char** argv)
     ConfigureOutput(line.utf8);
     EnableHostLog(line.log);
     if (line.help) {
-        if (line.command) PrintCommandHelp(*line.command);
+        if (line.command) StandardOutput().WriteUtf8(CommandHelpText(*line.command));
         else StandardOutput().WriteUtf8(HelpText());
         return kExitOk;
     }
@@ -34,12 +24,15 @@ int main(int argc, char** argv)
     }
     if (!line.error.empty()) return Fail(kExitUsage, line.error);
 
+    // --version answers for any command it is given with.
+    const auto run = line.version ? RunVersion : line.command->run;
+    const std::string name = line.version ? "version" : line.command->name;
     try {
-        return line.command->run(line.args, line.options);
+        return run(line.args, line.options);
     } catch (const std::bad_alloc&) {
-        return Fail(kExitFailed, std::string(line.command->name) + " ran out of memory");
+        return Fail(kExitFailed, name + " ran out of memory");
     } catch (...) {
         // No library's exception text reaches the user.
-        return Fail(kExitFailed, std::string(line.command->name) + " failed unexpectedly");
+        return Fail(kExitFailed, name + " failed unexpectedly");
     }
 }

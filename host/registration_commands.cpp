@@ -7,6 +7,7 @@
 #include "host/command.h"
 #include "host/file_access.h"
 #include "host/json_writer.h"
+#include "host/registration_paths.h"
 #include "host/text_output.h"
 #include "pathmacro/path_macro.h"
 #include "util/product_keys.h"
@@ -28,6 +29,31 @@ void PrintRegistrationJson(const std::string& pattern, const std::string* flags)
     PrintJson(json);
 }
 
+// The capture reads full Windows paths: a Linux path or a relative one is
+// refused with the Windows form that means it here. A pattern that starts
+// with a macro is left to the macro, which may name a folder only later.
+bool CheckPatternForm(const std::string& pattern, std::string& refusal)
+{
+    if (StartsWithMacro(pattern)) return true;
+    const PatternForm form = ClassifyPattern(pattern);
+    if (form == PatternForm::kFull) return true;
+    refusal = pattern + (form == PatternForm::kUnix ? " is a Linux path" : " is a relative path") +
+              ": a registration needs a full Windows path (C:\\... or \\\\server\\share\\...)";
+    const std::string windows = WindowsFormOf(pattern, form);
+    if (!windows.empty()) refusal += "; here that is " + windows;
+    return false;
+}
+
+// Registered all the same: the files may come later.
+void WarnWhenNothingMatches(const std::string& pattern)
+{
+    const std::string expanded = ExpandedPattern(pattern);
+    if (CountMatches(expanded) > 0) return;
+    std::string warning = "MERIDAN: warning: " + pattern + " matches no file now";
+    if (expanded != pattern) warning += " (it stands for " + expanded + ")";
+    StandardError().LineAnsi(ShowControlBytes(warning + "; a capture takes nothing from it until one exists"));
+}
+
 }  // namespace
 
 int RunExpand(const Arguments& args, const GlobalOptions& options)
@@ -47,13 +73,15 @@ int RunRegister(const Arguments& args, const GlobalOptions& options)
 {
     const std::string& pattern = args[0];
     const std::string& flags = args[1];
-    if (pattern.empty()) return FailUsage("register", "the pattern is empty");
+    if (pattern.empty()) return FailUsage(args, "the pattern is empty");
     // Keywords are case-sensitive: "all" would be stored and never match.
     if (!HasSelectingKeyword(flags.c_str()))
-        return FailUsage("register", (flags.empty() ? std::string("the flags are empty")
+        return FailUsage(args, (flags.empty() ? std::string("the flags are empty")
                                                     : "the flags \"" + flags + "\" name no Windows") +
                                          "; give one of " + SelectingKeywords().c_str() +
                                          " (upper case), with BIN, UNICODE or EXIST if wanted");
+    std::string refusal;
+    if (!CheckPatternForm(pattern, refusal)) return FailUsage(args, refusal);
     UniqueRegKey key;
     LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAddOnKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                                   nullptr, key.Put(), nullptr);
@@ -61,6 +89,7 @@ int RunRegister(const Arguments& args, const GlobalOptions& options)
     status = RegSetValueExA(key.Get(), pattern.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(flags.c_str()),
                             static_cast<DWORD>(flags.size() + 1));
     if (status != ERROR_SUCCESS) return Fail(kExitFailed, "cannot register " + pattern + ": " + ErrorText(status));
+    WarnWhenNothingMatches(pattern);
     if (options.json) PrintRegistrationJson(pattern, &flags);
     return kExitOk;
 }
@@ -68,7 +97,7 @@ int RunRegister(const Arguments& args, const GlobalOptions& options)
 int RunUnregister(const Arguments& args, const GlobalOptions& options)
 {
     const std::string& pattern = args[0];
-    if (pattern.empty()) return FailUsage("unregister", "the pattern is empty");
+    if (pattern.empty()) return FailUsage(args, "the pattern is empty");
     UniqueRegKey key;
     LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAddOnKey.c_str(), 0, KEY_WRITE, key.Put());
     if (status == ERROR_SUCCESS) status = RegDeleteValueA(key.Get(), pattern.c_str());

@@ -8,6 +8,7 @@
 #include "host/capture_view.h"
 #include "host/command.h"
 #include "host/json_writer.h"
+#include "host/standard_input.h"
 #include "host/stored_capture.h"
 #include "host/veskaro_client.h"
 
@@ -54,16 +55,28 @@ std::string AmbiguityMessage(const std::string& name, const std::vector<const CC
     return message;
 }
 
+// A stored capture from a file, or from standard input for "-"; a message
+// about the piped copy names standard input, not the copy.
+bool LoadStoredOrPiped(const std::string& source, CCfgFileList& list, std::string& error)
+{
+    if (source != kStandardInputName) return LoadStoredCapture(source, list, error);
+    StandardInputFile input;
+    if (!input.Copy(error)) return false;
+    if (LoadStoredCapture(input.Path(), list, error)) return true;
+    for (size_t at; (at = error.find(input.Path())) != std::string::npos;) error.replace(at, input.Path().size(), "standard input");
+    return false;
+}
+
 }  // namespace
 
 int RunShow(const Arguments& args, const GlobalOptions& options)
 {
     std::string error;
     int width = kDefaultReportWidth;
-    if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage("show", error);
+    if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage(args, error);
 
     CCfgFileList list;
-    if (!LoadStoredCapture(args[0], list, error)) return Fail(kExitFailed, error);
+    if (!LoadStoredOrPiped(args[0], list, error)) return Fail(kExitFailed, error);
     if (options.json) PrintCaptureJson(nullptr, list);
     else PrintCaptureReport(list, width);
     return kExitOk;

@@ -9,6 +9,7 @@
 #include "host/command.h"
 #include "host/file_access.h"
 #include "host/json_writer.h"
+#include "host/standard_input.h"
 #include "host/text_output.h"
 #include "hardware/cpu_clock.h"
 #include "hardware/cpu_identity.h"
@@ -299,6 +300,7 @@ constexpr DWORD kMaxSnapshotBytes = 64 * 1024;
 // The snapshot text of a file; false with a message naming the file.
 bool ReadSnapshotText(const std::string& path, std::string& text, std::string& error)
 {
+    if (path == kStandardInputName) return ReadStandardInput(text, kMaxSnapshotBytes, error);
     UniqueFileHandle file = OpenToRead(path, error);
     if (!file) return false;
     const DWORD size = GetFileSize(file.Get(), nullptr);
@@ -325,7 +327,8 @@ int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options
     if (!ParseCpuidSnapshot(text, snapshot, &badLine)) {
         const std::string where = badLine ? "line " + std::to_string(badLine) + " is neither \"flags ac=N id=N\" nor \"leaf LEAF EAX EBX ECX EDX\" of a recorded leaf"
                                           : "it has no \"flags ac=N id=N\" line";
-        return Fail(kExitFailed, path + " is not a CPUID snapshot: " + where);
+        const std::string source = path == kStandardInputName ? std::string("standard input") : path;
+        return Fail(kExitFailed, source + " is not a CPUID snapshot: " + where);
     }
     const ProcessorFacts processor = DecodeProcessorFacts(snapshot);
     if (options.json) {
@@ -336,7 +339,7 @@ int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options
         json.EndObject();
         PrintJson(json);
     } else {
-        StandardOutput().LineAnsi("Recorded snapshot " + path);
+        StandardOutput().LineAnsi("Recorded snapshot " + (path == kStandardInputName ? std::string("from standard input") : path));
         PrintProcessorText(processor);
     }
     return kExitOk;
