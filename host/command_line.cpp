@@ -235,6 +235,7 @@ struct CommandLineParser {
         }
         // Help for a command that does not exist is no help.
         if (unknownCommand) line.help = false;
+        if (line.help) line.error.clear();
         if (line.help || line.version) return;
         if (!line.command) {
             Error("no command given (see --help)");
@@ -315,7 +316,8 @@ const char* NearestWord(const std::string& word, const std::vector<const char*>&
     for (const char* candidate : candidates) {
         const std::string text = candidate;
         // A beginning of one word only ("reg" of "register") is also meant.
-        const bool beginning = word.size() >= 3 && text.size() > word.size() && text.compare(0, word.size(), word) == 0;
+        const size_t letters = word.size() - std::min(word.find_first_not_of('-'), word.size());
+        const bool beginning = letters >= 3 && text.size() > word.size() && text.compare(0, word.size(), word) == 0;
         size_t distance = EditDistance(word, text);
         if (beginning) distance = std::min<size_t>(distance, 1);
         // One slip in a short word, two in a longer one; never most of it.

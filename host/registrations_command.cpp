@@ -53,7 +53,8 @@ std::string SelectionText(const Registration& r)
 {
     if (!r.readByCapture) return "skipped: the capture reads registrations of at most 4095 bytes";
     if (!r.selection.taken) return "not taken: no keyword of the flags holds on this Windows";
-    std::string text = std::string("taken through ") + r.selection.keyword + ", as " + CaptureKindName(r.selection.kind);
+    const char* kind = r.selection.kind == CaptureKind::Unicode ? "Unicode" : CaptureKindName(r.selection.kind);
+    std::string text = std::string("taken through ") + r.selection.keyword + ", as " + kind;
     if (r.selection.onlyIfReadable) text += ", only while every match can be opened (EXIST)";
     return text;
 }

@@ -129,6 +129,60 @@ TEST_F(DiffHost, TextShowsHunksDumpsAndTheSummary)
     EXPECT_NE(narrow.out.find("@@ -4,3 +4,3 @@\n line 4\n-line 5\n+line five\n line 6\n"), std::string::npos) << narrow.out;
 }
 
+// Colour as git diff and GNU diff give it: none in a file unless asked,
+// the ANSI escapes around the headers, hunk lines and changed lines only.
+TEST_F(DiffHost, ColourOnlyWhenAskedOrOnAConsole)
+{
+    const std::string program = test::BinDir() + "MERIDAN.EXE";
+    const test::ProcessResult plain = Meridan({"diff", before_, after_});
+    EXPECT_EQ(plain.out.find('\x1B'), std::string::npos) << "a file gets no colour";
+
+    const test::ProcessResult coloured = Meridan({"diff", before_, after_, "--color=always"});
+    EXPECT_EQ(coloured.exitCode, 1u) << coloured.err;
+    const std::string expected = "\x1B[1m--- " + before_ + "\x1B[m\n\x1B[1m+++ " + after_ + "\x1B[m\n";
+    EXPECT_EQ(coloured.out.substr(0, expected.size()), expected);
+    EXPECT_NE(coloured.out.find("\x1B[36m@@ -2,7 +2,7 @@\x1B[m\n line 2\n line 3\n line 4\n\x1B[31m-line 5\x1B[m\n"
+                                "\x1B[32m+line five\x1B[m\n line 6\n"),
+              std::string::npos)
+        << coloured.out;
+    EXPECT_NE(coloured.out.find("\x1B[36m@@ -1,2 +0,0 @@\x1B[m\n\x1B[31m-g1\x1B[m\n"), std::string::npos) << coloured.out;
+    // With the escapes taken out, the same report.
+    std::string stripped = coloured.out;
+    for (const char* escape : {"\x1B[1m", "\x1B[36m", "\x1B[31m", "\x1B[32m", "\x1B[m"})
+        for (size_t at; (at = stripped.find(escape)) != std::string::npos;) stripped.erase(at, std::strlen(escape));
+    EXPECT_EQ(stripped, plain.out);
+
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> environment;
+        bool colour;
+    } rows[] = {
+        {{"--color"}, {}, true},  // --color alone is always
+        {{"--color=always"}, {"NO_COLOR=1"}, true},  // asked for outright
+        {{"--color", "--color=never"}, {}, false},
+        {{"--color=never"}, {}, false},
+        {{"--color=auto"}, {}, false},  // a file
+        {{"--color=auto"}, {"NO_COLOR=1"}, false},
+        {{"--stat", "--color=always"}, {}, false},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = {"diff", before_, after_};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const test::ProcessResult run = test::RunProcess(program, args, row.environment);
+        if (row.options.size() == 2 && row.options[0] == "--color") {
+            EXPECT_EQ(run.exitCode, 2u) << "--color given twice";
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1u) << row.options.back() << ": " << run.err;
+        EXPECT_EQ(run.out.find('\x1B') != std::string::npos, row.colour) << row.options.back();
+    }
+    const test::ProcessResult bad = Meridan({"diff", before_, after_, "--color=sometimes"});
+    EXPECT_EQ(bad.exitCode, 2u);
+    EXPECT_EQ(bad.err.rfind("MERIDAN: --color takes auto, always or never, not sometimes (usage: diff OLD NEW", 0), 0u)
+        << bad.err;
+    EXPECT_TRUE(bad.out.empty());
+}
+
 TEST_F(DiffHost, StatAndJson)
 {
     const test::ProcessResult stat = Meridan({"diff", before_, after_, "--stat"});

@@ -1,9 +1,11 @@
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "classlib/unique_resource.h"
 
@@ -159,8 +161,11 @@ ScratchDir::ScratchDir()
 
 ScratchDir::~ScratchDir() { RemoveTree(path_); }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& extraEnvironment, const std::string& workingDir)
+namespace {
+
+ProcessResult RunWithInput(const std::string& program, const std::vector<std::string>& args,
+                           const std::vector<std::string>& extraEnvironment, const std::string& workingDir,
+                           HANDLE in)
 {
     ScratchDir scratch;
     const std::string outPath = scratch.File("stdout.txt");
@@ -168,7 +173,6 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     UniqueFileHandle out(CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
     UniqueFileHandle err(CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
-    UniqueFileHandle in(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
 
     std::string commandLine = Quote(program);
     for (const std::string& arg : args) commandLine += " " + Quote(arg);
@@ -177,7 +181,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.Get();
+    startup.hStdInput = in;
     startup.hStdOutput = out.Get();
     startup.hStdError = err.Get();
     PROCESS_INFORMATION info = {};
@@ -196,6 +200,45 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     err.Close();
     result.out = ReadFileBytes(outPath);
     result.err = ReadFileBytes(errPath);
+    return result;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extraEnvironment, const std::string& workingDir)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    UniqueFileHandle in(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    return RunWithInput(program, args, extraEnvironment, workingDir, in.Get());
+}
+
+ProcessResult RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& input)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        ProcessResult failed;
+        failed.err = "CreatePipe failed with error " + std::to_string(GetLastError());
+        return failed;
+    }
+    UniqueHandle reader(readEnd), writer(writeEnd);
+    // The child must not inherit the end it waits on to close.
+    SetHandleInformation(writer.Get(), HANDLE_FLAG_INHERIT, 0);
+    // Written while the child reads: the input may be larger than the pipe.
+    std::thread feed([&writer, &input] {
+        for (size_t done = 0; done < input.size();) {
+            DWORD written = 0;
+            const DWORD piece = static_cast<DWORD>(std::min<size_t>(input.size() - done, 65536));
+            if (!WriteFile(writer.Get(), input.data() + done, piece, &written, nullptr) || written == 0) break;
+            done += written;
+        }
+        writer.Close();
+    });
+    ProcessResult result = RunWithInput(program, args, {}, std::string(), reader.Get());
+    reader.Close();  // a child that stopped reading must not keep the feed waiting
+    feed.join();
     return result;
 }
 

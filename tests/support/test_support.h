@@ -54,6 +54,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& extraEnvironment = {},
                          const std::string& workingDir = std::string());
 
+// The same with input piped to its standard input.
+ProcessResult RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& input);
+
 // A second process that holds a file open with the given access ("r", "w",
 // "rw") and share mode ("0", "r", "w", "rw") for as long as this object
 // lives.
