@@ -61,7 +61,8 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     TextOutput& out = StandardOutput();
     if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
     else if (stat) out.WriteAnsi(FormatDiffStat(diff));
-    else out.WriteAnsi(FormatDiffText(diff, sides, ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(), std::getenv("NO_COLOR")))));
+    else out.WriteAnsi(FormatDiffText(diff, sides, ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(),
+                                                                          std::getenv("NO_COLOR")))));
     // A cut report must not pass for "different".
     if (out.Failed()) return Fail(kExitTrouble, "cannot write the comparison: the output is full or closed");
     return diff.records.empty() ? kExitOk : kExitDifferent;

@@ -36,13 +36,13 @@ bool CheckNotConsole(HANDLE input, std::string& error)
     return true;
 }
 
-}  // namespace
-
-bool ReadStandardInput(std::string& bytes, size_t limit, std::string& error)
+// Each piece of standard input to take, up to its end: false with a
+// message when it cannot be read or take refuses a piece.
+template <typename Take>
+bool ReadEachPiece(std::string& error, Take take)
 {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (!CheckNotConsole(input, error)) return false;
-    bytes.clear();
     std::vector<char> buffer(kPiece);
     for (;;) {
         DWORD got = 0, readError = 0;
@@ -51,12 +51,23 @@ bool ReadStandardInput(std::string& bytes, size_t limit, std::string& error)
             return false;
         }
         if (got == 0) return true;
-        if (got > limit - bytes.size()) {
+        if (!take(buffer.data(), got)) return false;
+    }
+}
+
+}  // namespace
+
+bool ReadStandardInput(std::string& bytes, size_t limit, std::string& error)
+{
+    bytes.clear();
+    return ReadEachPiece(error, [&](const char* piece, DWORD length) {
+        if (length > limit - bytes.size()) {
             error = "standard input holds more than " + std::to_string(limit) + " bytes";
             return false;
         }
-        bytes.append(buffer.data(), got);
-    }
+        bytes.append(piece, length);
+        return true;
+    });
 }
 
 StandardInputFile::~StandardInputFile()
@@ -66,8 +77,6 @@ StandardInputFile::~StandardInputFile()
 
 bool StandardInputFile::Copy(std::string& error)
 {
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (!CheckNotConsole(input, error)) return false;
     char folder[MAX_PATH], name[MAX_PATH];
     const DWORD length = GetTempPathA(sizeof folder, folder);
     if (length == 0 || length >= sizeof folder || !GetTempFileNameA(folder, "msi", 0, name)) {
@@ -80,21 +89,12 @@ bool StandardInputFile::Copy(std::string& error)
         error = "cannot write the temporary file " + path_ + ": " + FileErrorReason(GetLastError());
         return false;
     }
-    std::vector<char> buffer(kPiece);
-    for (;;) {
-        DWORD got = 0, readError = 0;
-        if (!ReadPiece(input, buffer.data(), got, readError)) {
-            error = "cannot read standard input: " + FileErrorReason(readError);
-            return false;
-        }
-        if (got == 0) return true;
+    return ReadEachPiece(error, [&](const char* piece, DWORD got) {
         DWORD written = 0;
         // A short write is a full disk.
-        const bool wrote = WriteFile(file.Get(), buffer.data(), got, &written, nullptr) != FALSE;
-        if (!wrote || written != got) {
-            const DWORD writeError = wrote ? ERROR_DISK_FULL : GetLastError();
-            error = "cannot write the temporary file " + path_ + ": " + FileErrorReason(writeError);
-            return false;
-        }
-    }
+        const bool wrote = WriteFile(file.Get(), piece, got, &written, nullptr) != FALSE;
+        if (wrote && written == got) return true;
+        error = "cannot write the temporary file " + path_ + ": " + FileErrorReason(wrote ? ERROR_DISK_FULL : GetLastError());
+        return false;
+    });
 }
