@@ -14,12 +14,16 @@
 //   diff_bench core [--quick]
 //                         the comparison alone in memory at 250k, 500k and
 //                         1M lines: time per line
+//   diff_bench quality OLD NEW
+//                         the changed lines of the line comparison of two
+//                         text files (LF-ended lines), and its time
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cfgfile/cfg_file_compare.h"
@@ -264,6 +268,39 @@ int Profile(const std::string& oldPath, const std::string& newPath)
     return 0;
 }
 
+// A text file's lines, split at LF.
+bool ReadLines(const std::string& path, std::string& text, std::vector<std::string_view>& lines)
+{
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
+    text.resize(GetFileSize(file.Get(), nullptr));
+    DWORD read = 0;
+    if (!text.empty() && (!ReadFile(file.Get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr) || read != text.size()))
+        return false;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.emplace_back(text.data() + start, end - start);
+        start = end + 1;
+    }
+    return true;
+}
+
+int Quality(const std::string& oldPath, const std::string& newPath)
+{
+    std::string oldText, newText;
+    std::vector<std::string_view> oldLines, newLines;
+    if (!ReadLines(oldPath, oldText, oldLines) || !ReadLines(newPath, newText, newLines)) {
+        std::fprintf(stderr, "diff_bench: cannot read %s or %s\n", oldPath.c_str(), newPath.c_str());
+        return 1;
+    }
+    const double start = Now();
+    const size_t kept = MatchLines(oldLines, newLines).size();
+    const double seconds = Now() - start;
+    std::printf("%zu %.3f\n", oldLines.size() + newLines.size() - 2 * kept, seconds);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -272,6 +309,7 @@ int main(int argc, char** argv)
     if (mode == "make" && argc == 3) return Make(argv[2]);
     if (mode == "profile" && argc == 4) return Profile(argv[2], argv[3]);
     if (mode == "core") return Core(argc > 2 && std::string(argv[2]) == "--quick");
-    std::fprintf(stderr, "usage: diff_bench make DIR | diff_bench core [--quick]\n");
+    if (mode == "quality" && argc == 4) return Quality(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: diff_bench make DIR | profile OLD NEW | core [--quick] | quality OLD NEW\n");
     return 2;
 }

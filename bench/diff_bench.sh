@@ -86,4 +86,34 @@ if [ "$(echo "$time_growth > 1.5 || $memory_growth > 1.5" | bc -l)" = 1 ]; then 
 printf 'per line at 1M lines / at 250k: time %.2f, memory %.2f (goal <= 1.5 each: linear) %s\n' "$time_growth" "$memory_growth" "$verdict"
 
 run "$root/build/bench/diff_bench.exe" core "$@" || status=1
+
+# Quality: the changed lines of texts that defeat the exact search (random
+# lines over a few values, distinct lines shuffled), against GNU diff's
+# default, which splits near the shortest script past its own cost limit.
+echo "changed lines where the shortest script costs too much to find:"
+quality_pair() {  # NAME COUNT ALPHABET SEED: ALPHABET 0 means distinct lines shuffled
+    local name="$1" count="$2" alphabet="$3" seed="$4"
+    awk -v n="$count" -v a="$alphabet" -v s="$seed" 'BEGIN { srand(s);
+        if (a == 0) { for (i = 0; i < n; i++) print "line " i; exit }
+        for (i = 0; i < n; i++) printf "%c\n", 97 + int(rand() * a) }' >"$work/$name.old"
+    if [ "$alphabet" = 0 ]; then
+        awk -v s="$seed" 'BEGIN { srand(s) } { printf "%.12f\t%s\n", rand(), $0 }' "$work/$name.old" | sort | cut -f2- >"$work/$name.new"
+    else
+        awk -v n="$count" -v a="$alphabet" -v s="$((seed + 1000))" 'BEGIN { srand(s);
+            for (i = 0; i < n; i++) printf "%c\n", 97 + int(rand() * a) }' >"$work/$name.new"
+    fi
+}
+for row in "two-values 10000 2" "four-values 6000 4" "shuffled 2400 0"; do
+    read -r name count alphabet <<<"$row"
+    for seed in 1 2 3; do
+        quality_pair "$name" "$count" "$alphabet" "$seed"
+        gnu=$(diff "$work/$name.old" "$work/$name.new" | grep -c '^[<>]' || true)
+        read -r ours seconds < <(run "$root/build/bench/diff_bench.exe" quality "$win\\$name.old" "$win\\$name.new" | tr -d '\r')
+        verdict=ok
+        if [ "$(echo "$ours > $gnu * 1.01" | bc -l)" = 1 ]; then verdict=MISSED; status=1; fi
+        printf '  %s lines over %s (seed %s): %d changed in %.3f s; GNU diff %d; ratio %.4f (goal <= 1.01) %s\n' \
+            "$count" "$([ "$alphabet" = 0 ] && echo "distinct texts, shuffled" || echo "$alphabet values")" "$seed" \
+            "$ours" "$seconds" "$gnu" "$(echo "$ours / $gnu" | bc -l)" "$verdict"
+    done
+done
 exit $status

@@ -1,5 +1,7 @@
 #include "cfgfile/add_on_selection.h"
 
+#include <cstring>
+
 #include "platform/version.h"
 #include "util/dbcs_string.h"
 
@@ -29,6 +31,20 @@ constexpr KeywordRule kKeywords[] = {
     {"WS2003", [](const VersionAnswers& a) { return a.server2003; }},
 };
 
+// The keywords besides those that choose Windows versions.
+constexpr const char* kKindKeywords[] = {"BIN", "UNICODE", "EXIST"};
+
+constexpr char kFlagSeparators[] = " \t,;|+";
+
+bool IsKeyword(const CString& word)
+{
+    for (const KeywordRule& rule : kKeywords)
+        if (word == rule.keyword) return true;
+    for (const char* keyword : kKindKeywords)
+        if (word == keyword) return true;
+    return false;
+}
+
 bool Contains(const char* flags, const char* keyword) { return DbcsFind(flags, keyword) >= 0; }
 
 }  // namespace
@@ -52,9 +68,9 @@ VersionAnswers ReadVersionAnswers()
 AddOnSelection SelectAddOn(const char* flags, const VersionAnswers& answers)
 {
     AddOnSelection selection;
-    if (Contains(flags, "BIN")) selection.kind = CaptureKind::Binary;
-    else if (Contains(flags, "UNICODE")) selection.kind = CaptureKind::Unicode;
-    selection.onlyIfReadable = Contains(flags, "EXIST");
+    if (Contains(flags, kKindKeywords[0])) selection.kind = CaptureKind::Binary;
+    else if (Contains(flags, kKindKeywords[1])) selection.kind = CaptureKind::Unicode;
+    selection.onlyIfReadable = Contains(flags, kKindKeywords[2]);
     for (const KeywordRule& rule : kKeywords) {
         if (rule.holds(answers) && Contains(flags, rule.keyword)) {
             selection.taken = true;
@@ -90,6 +106,33 @@ const char* CaptureKindName(CaptureKind kind)
     case CaptureKind::Text: break;
     }
     return "text";
+}
+
+CString FirstUnknownFlagWord(const char* flags)
+{
+    const char* p = flags;
+    while (*p) {
+        const size_t gap = std::strspn(p, kFlagSeparators);
+        p += gap;
+        // A double-byte character stays inside its word, whatever its trail byte.
+        const char* end = p;
+        while (*end && !std::strchr(kFlagSeparators, *end))
+            end += IsDBCSLeadByte(static_cast<BYTE>(*end)) && end[1] ? 2 : 1;
+        const CString word(p, static_cast<int>(end - p));
+        if (!word.IsEmpty() && !IsKeyword(word)) return word;
+        p = end;
+    }
+    return CString();
+}
+
+CString KindKeywords()
+{
+    CString list;
+    for (const char* keyword : kKindKeywords) {
+        if (!list.IsEmpty()) list += ", ";
+        list += keyword;
+    }
+    return list;
 }
 
 const char* CandidatePrefix(CaptureKind kind)

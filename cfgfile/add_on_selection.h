@@ -36,6 +36,16 @@ CString SelectingKeywords();
 
 // "text", "binary", "unicode".
 const char* CaptureKindName(CaptureKind kind);
+// The first word of the flag text that is no keyword (words stand between
+// blanks, tabs, commas, semicolons, bars and plus signs), or empty when
+// every word is one: "BINN" in "ALL BINN", which would capture as text.
+CString FirstUnknownFlagWord(const char* flags);
+// The keywords that choose the capture's kind and condition: "BIN, UNICODE, EXIST".
+CString KindKeywords();
+
+// The capture reads each registration's pattern and flags into buffers of
+// this many bytes, their NUL included; a longer one is skipped.
+constexpr unsigned kRegistrationTextBuffer = 4096;
 
 // The prefix a candidate entry carries for its kind: "", "<BIN>", "<UTF>".
 const char* CandidatePrefix(CaptureKind kind);

@@ -12,8 +12,6 @@
 namespace {
 
 constexpr size_t kPageSize = 4096;
-// Below this a fresh heap block is as quick as a kept one.
-constexpr size_t kSmallestKeptBuffer = 64 * 1024;
 constexpr size_t kLargestLockPiece = 4 * 1024 * 1024;
 
 struct KeptBuffer {
@@ -30,13 +28,26 @@ size_t g_keptCount = 0;
 size_t g_keptBytes = 0;
 size_t g_lockPiece = 0;  // 0 until asked, then the piece or 1 for none
 
-// A kept buffer fits when it wastes at most a quarter of the request.
-bool Fits(size_t capacity, size_t size) { return capacity >= size && capacity - size <= size / 4; }
+// Windows 95 stubs: GetProcessWorkingSetSize, VirtualLock, VirtualUnlock:
+// PopulatePages touches each page where the working set cannot be read or
+// a lock fails, as both always do there.
+CaptureMemoryPlatform RealPlatform()
+{
+    CaptureMemoryPlatform platform;
+    platform.allocate = CCfgFileData::AllocateBytes;
+    platform.getProcessWorkingSetSize = GetProcessWorkingSetSize;
+    platform.virtualLock = VirtualLock;
+    platform.virtualUnlock = VirtualUnlock;
+    return platform;
+}
+
+CaptureMemoryPlatform g_platform = RealPlatform();
 
 size_t LockPieceSize()
 {
     SIZE_T minimum = 0, maximum = 0;
-    if (!GetProcessWorkingSetSize(GetCurrentProcess(), &minimum, &maximum) || minimum < 4 * kPageSize) return 0;
+    if (!g_platform.getProcessWorkingSetSize(GetCurrentProcess(), &minimum, &maximum) || minimum < 4 * kPageSize)
+        return 0;
     // A quarter of the smallest working set, so that the lock never asks
     // for more than the process may hold.
     return std::min(kLargestLockPiece, static_cast<size_t>(minimum) / 4 / kPageSize * kPageSize);
@@ -49,9 +60,16 @@ void TouchPages(uint8_t* first, uint8_t* end)
 
 }  // namespace
 
-// Windows 95 stubs: GetProcessWorkingSetSize, VirtualLock, VirtualUnlock:
-// PopulatePages touches each page where the working set cannot be read or
-// a lock fails, as both always do there.
+CaptureMemoryPlatform RealCaptureMemoryPlatform() { return RealPlatform(); }
+
+void SetCaptureMemoryPlatform(const CaptureMemoryPlatform& platform)
+{
+    g_platform = platform;
+    g_lockPiece = 0;
+}
+
+bool KeptBufferFits(size_t capacity, size_t size) { return capacity >= size && capacity - size <= size / 4; }
+
 void PopulatePages(void* block, size_t size)
 {
     auto* bytes = static_cast<uint8_t*>(block);
@@ -61,8 +79,8 @@ void PopulatePages(void* block, size_t size)
         const size_t piece = g_lockPiece;
         while (done < size) {
             const size_t part = std::min(piece, size - done);
-            if (piece == 1 || !VirtualLock(bytes + done, part)) break;
-            VirtualUnlock(bytes + done, part);
+            if (piece == 1 || !g_platform.virtualLock(bytes + done, part)) break;
+            g_platform.virtualUnlock(bytes + done, part);
             done += part;
         }
     }
@@ -96,7 +114,7 @@ uint8_t* TakeByteBuffer(int32_t size)
     KeptBuffer* const end = g_kept + g_keptCount;
     KeptBuffer* const fit = std::lower_bound(g_kept, end, wanted,
                                              [](const KeptBuffer& kept, size_t value) { return kept.capacity < value; });
-    if (fit != end && Fits(fit->capacity, wanted)) {
+    if (fit != end && KeptBufferFits(fit->capacity, wanted)) {
         uint8_t* bytes = fit->bytes;
         g_keptBytes -= fit->capacity;
         std::move(fit + 1, end, fit);
@@ -105,12 +123,12 @@ uint8_t* TakeByteBuffer(int32_t size)
     }
     uint8_t* bytes = nullptr;
     try {
-        bytes = CCfgFileData::AllocateBytes(size);
+        bytes = g_platform.allocate(size);
     } catch (const std::bad_alloc&) {
         // The kept buffers may be what stands in the way.
         if (g_keptCount == 0) throw;
         ReleaseKeptByteBuffers();
-        bytes = CCfgFileData::AllocateBytes(size);
+        bytes = g_platform.allocate(size);
     }
     PopulatePages(bytes, wanted);
     return bytes;

@@ -1,19 +1,24 @@
 #include "cfgfile/cfg_file_candidates.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "cfgfile/add_on_selection.h"
+#include "fileinfo/disk_file.h"
 #include "fileinfo/file_helpers.h"
 #include "pathmacro/path_macro.h"
 #include "platform/version.h"
 #include "platform/windows_dir.h"
 #include "util/dbcs_string.h"
+#include "util/log_bridge.h"
 #include "util/product_keys.h"
 #include "util/registry.h"
 
 namespace {
 
-constexpr DWORD kRegistrationBuffer = 4096;
+constexpr DWORD kRegistrationBuffer = kRegistrationTextBuffer;
 
 CString OpenableName(const CString& folder, const WIN32_FIND_DATAA& found)
 {
@@ -24,22 +29,77 @@ CString OpenableName(const CString& folder, const WIN32_FIND_DATAA& found)
     return MatchFileName(found.cFileName, found.cAlternateFileName, shortForm);
 }
 
+std::string UpperAscii(const char* text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+// The names of the folders that registrations of single files point into,
+// each folder listed once. A look-up of a missing name costs the platform
+// a walk of the whole folder (Wine reads it to compare names without
+// letter case), so thousands of such registrations into a big folder cost
+// the square of its size; one listing answers them all.
+class FolderListings {
+public:
+    // False when the folder surely holds no file or folder of that name
+    // (its long or its short name). The first question about a folder is
+    // left to the platform: a folder that one registration names is not
+    // worth a listing.
+    bool MayHold(const CString& folder, const char* name)
+    {
+        if (!IsListableName(name)) return true;
+        Listing& listing = folders_[std::string(folder)];
+        if (++listing.asked == 1) return true;
+        if (listing.asked == 2) listing.known = List(folder, listing.names);
+        return !listing.known || listing.names.count(UpperAscii(name)) > 0;
+    }
+
+private:
+    struct Listing {
+        int asked = 0;
+        bool known = false;
+        std::unordered_set<std::string> names;  // upper case
+    };
+
+    static bool List(const CString& folder, std::unordered_set<std::string>& names)
+    {
+        WIN32_FIND_DATAA found;
+        UniqueFindHandle search(FindFirstFileA(folder + "*", &found));
+        if (!search) {
+            // An empty or missing folder holds nothing; any other failure
+            // (access denied) leaves each name to the platform.
+            const DWORD error = GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        }
+        do {
+            names.insert(UpperAscii(found.cFileName));
+            if (found.cAlternateFileName[0]) names.insert(UpperAscii(found.cAlternateFileName));
+        } while (FindNextFileA(search.Get(), &found));
+        return GetLastError() == ERROR_NO_MORE_FILES;
+    }
+
+    std::unordered_map<std::string, Listing> folders_;
+};
+
 // The matches of one registration's pattern, in the order the platform
 // lists them.
-void AppendMatches(const CString& pattern, const char* flags, const VersionAnswers& answers,
+void AppendMatches(const CString& pattern, const char* flags, const VersionAnswers& answers, FolderListings& folders,
                    std::vector<CString>& candidates)
 {
     const AddOnSelection selection = SelectAddOn(flags, answers);
     if (!selection.taken) return;
 
-    CString path = ExpandPathMacro(pattern);
-    if (!path.IsEmpty()) {
-        char cleaned[1024];
-        ReplaceText(path, "\\\\", "\\", cleaned, sizeof cleaned);
-        path = cleaned;
+    const CString path = CleanRegistrationPath(ExpandPathMacro(pattern));
+    if (!IsAbsoluteRegistrationPath(path)) {
+        WriteDebugLog("CFGFILE : Registration skipped, its path is not absolute: " + pattern + " gives \"" + path + "\"");
+        return;
     }
     const int slash = FindLastBackslash(path);
     const CString folder = slash < 0 ? CString() : path.Left(slash + 1);
+    if (!folders.MayHold(folder, path.c_str() + slash + 1)) return;
 
     WIN32_FIND_DATAA found;
     UniqueFindHandle search(FindFirstFileA(path, &found));
@@ -53,18 +113,38 @@ void AppendMatches(const CString& pattern, const char* flags, const VersionAnswe
     } while (FindNextFileA(search.Get(), &found));
 }
 
+CString TooLongRegistrationLine(const RegistryValue& value)
+{
+    CString line;
+    if (value.name.empty()) {
+        line.Format("CFGFILE : Registration skipped, its pattern is longer than %lu bytes",
+                    static_cast<unsigned long>(kRegistrationBuffer - 1));
+    } else {
+        line.Format("CFGFILE : Registration skipped, its flags (%lu bytes) are longer than %lu bytes: ",
+                    static_cast<unsigned long>(value.size), static_cast<unsigned long>(kRegistrationBuffer));
+        line += value.name.c_str();
+    }
+    return line;
+}
+
 void AppendAddOns(std::vector<CString>& candidates)
 {
     const RegistryKey addOns(HKEY_LOCAL_MACHINE, kAddOnKeyPath);
     if (!addOns.IsOpen()) return;
 
     const VersionAnswers answers = ReadVersionAnswers();
-    // A registration too long for the buffers is skipped, not the rest; the
-    // flags end at their first NUL or at the data's end.
-    addOns.ForEachValue(kRegistrationBuffer, kRegistrationBuffer, [&](const RegistryValue& value) {
-        AppendMatches(value.name.c_str(), value.text.c_str(), answers, candidates);
-        return true;
-    });
+    FolderListings folders;
+    // A registration too long for the buffers is skipped and logged, not the
+    // rest: each registration stands on its own, and one written wrong by
+    // some installer must not cost the files of all the others. The flags
+    // end at their first NUL or at the data's end.
+    addOns.ForEachValue(
+        kRegistrationBuffer, kRegistrationBuffer,
+        [&](const RegistryValue& value) {
+            AppendMatches(value.name.c_str(), value.text.c_str(), answers, folders, candidates);
+            return true;
+        },
+        [](const RegistryValue& value) { WriteDebugLog(TooLongRegistrationLine(value)); });
 }
 
 }  // namespace
@@ -73,6 +153,76 @@ CString MatchFileName(const char* longName, const char* shortName, const char* s
 {
     if (!*shortName || lstrcmpiA(shortFormOfLong, shortName) == 0) return longName;
     return shortName;
+}
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveRoot(const char* path)
+{
+    const char letter = static_cast<char>(path[0] | 0x20);
+    return letter >= 'a' && letter <= 'z' && path[1] == ':' && IsSeparator(path[2]);
+}
+
+// "server\share": two names, neither empty, a separator between them.
+bool IsServerAndShare(const char* path)
+{
+    int i = 0;
+    const auto name = [&] {
+        const int start = i;
+        while (path[i] != '\0' && !IsSeparator(path[i])) i += DbcsCharLength(path + i);
+        return i > start;
+    };
+    if (!name() || !IsSeparator(path[i])) return false;
+    ++i;
+    return name();
+}
+
+bool StartsWithUnc(const char* path) { return IsSeparator(path[0]) && IsSeparator(path[1]); }
+
+}  // namespace
+
+bool IsListableName(const char* name)
+{
+    if (!name || !*name) return false;
+    size_t length = 0;
+    for (const char* c = name; *c; ++c, ++length) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x80 || byte < 0x20 || std::strchr("*?<>\"|/\\:", byte)) return false;
+    }
+    // The platform drops trailing dots and blanks before it compares, and
+    // finds a device (COM1) in every folder.
+    return name[length - 1] != '.' && name[length - 1] != ' ' && !IsDosDeviceName(name);
+}
+
+bool IsAbsoluteRegistrationPath(const char* path)
+{
+    if (!path) return false;
+    if (IsDriveRoot(path)) return true;
+    if (!StartsWithUnc(path)) return false;
+    const char* rest = path + 2;
+    if (rest[0] == '.' && IsSeparator(rest[1])) return false;  // the device namespace
+    if (rest[0] == '?' && IsSeparator(rest[1])) {
+        rest += 2;
+        if (IsDriveRoot(rest)) return true;
+        const bool unc = (rest[0] | 0x20) == 'u' && (rest[1] | 0x20) == 'n' && (rest[2] | 0x20) == 'c' &&
+                         IsSeparator(rest[3]);
+        return unc && IsServerAndShare(rest + 4);
+    }
+    return IsServerAndShare(rest);
+}
+
+CString CleanRegistrationPath(const CString& expanded)
+{
+    if (expanded.IsEmpty()) return expanded;
+    // The folder and name are split at backslashes: a slash, which Windows
+    // takes alike, becomes one.
+    const CString path = ReplaceAll(expanded, "/", "\\");
+    const int root = StartsWithUnc(path) ? 2 : 0;
+    char cleaned[1024];
+    ReplaceText(path.c_str() + root, "\\\\", "\\", cleaned, sizeof cleaned);
+    return path.Left(root) + cleaned;
 }
 
 std::vector<CString> StandardCandidates(bool win9x, const CString& windowsDir)

@@ -18,3 +18,22 @@ std::vector<CString> StandardCandidates(bool win9x, const CString& windowsDir);
 // another or empty): characters outside the code page were lost or mapped
 // to look-alikes ("cafe" for "café"). Then the short name.
 CString MatchFileName(const char* longName, const char* shortName, const char* shortFormOfLong);
+
+// Whether a registration's expanded path names its place by itself: a drive
+// and its root ("C:\..."), or a UNC root ("\\server\share...", also after
+// "\\?\"). Any other path ("*.ini" where a macro expanded to nothing,
+// "\x", "C:x") would be resolved against the host's current folder or
+// drive, which is no place the registration meant: it is dropped.
+bool IsAbsoluteRegistrationPath(const char* path);
+
+// A registration's expanded path with slashes made backslashes and the
+// doubled backslashes that macros leave made single; a UNC root keeps its
+// two.
+CString CleanRegistrationPath(const CString& expanded);
+
+// Whether a registration's file name can be answered from a listing of its
+// folder, compared without letter case: ASCII, no wildcard or character a
+// file name cannot hold, no trailing dot or blank (which the platform
+// drops), no device name (found in every folder). Any other name is left
+// to the platform's own look-up.
+bool IsListableName(const char* name);

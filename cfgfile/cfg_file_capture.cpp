@@ -7,7 +7,7 @@
 
 #include "cfgfile/capture_buffers.h"
 #include "cfgfile/cfg_file_candidates.h"
-#include "cfgfile/disk_file.h"
+#include "fileinfo/disk_file.h"
 #include "classlib/archive.h"
 #include "classlib/file.h"
 #include "classlib/string_pool.h"
@@ -78,9 +78,44 @@ void MakeErrorRecord(const CFileException& error, CCfgFileData& record)
 
 namespace {
 
+// What a capture needs when memory runs out, had before any file is read:
+// an error record with its one line, whose text the log line shares. The
+// out-of-memory path then allocates nothing.
+class OutOfMemoryRecord {
+public:
+    OutOfMemoryRecord() : line_(kFileReadError) { Refill(); }
+
+    // Whether the spare record is there (it is given away at each use).
+    void Refill()
+    {
+        if (spare_) return;
+        auto record = std::make_unique<CCfgFileData>();
+        record->m_nKind = kCfgFileError;
+        record->m_saLines.Add(line_);
+        spare_ = std::move(record);
+    }
+
+    // The error record in place of failed, named as it is. Allocates nothing.
+    std::unique_ptr<CCfgFileData> Take(std::unique_ptr<CCfgFileData> failed) noexcept
+    {
+        std::unique_ptr<CCfgFileData> record = std::move(spare_);
+        record->m_strName = failed->m_strName;  // shared texts: no copy
+        record->m_strFolder = failed->m_strFolder;
+        failed.reset();  // what the failed record took goes back first
+        TrimStringPool();
+        WriteDebugLog(line_);
+        return record;
+    }
+
+private:
+    CString line_;
+    std::unique_ptr<CCfgFileData> spare_;
+};
+
 // The record of one candidate, read through the capture's block.
-std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry, uint8_t* block)
+std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry, uint8_t* block, OutOfMemoryRecord& outOfMemory)
 {
+    outOfMemory.Refill();
     auto record = std::make_unique<CCfgFileData>();
     CString path = entry;
     record->m_nKind = kCfgFileText;
@@ -105,11 +140,8 @@ std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry, uint8_t* bl
         MakeErrorRecord(error, *record);
     } catch (const std::bad_alloc&) {
         // A file too big to hold (a huge log registered by mistake) costs
-        // its own record, not the whole capture: what it took goes back.
-        record->SetBytes(nullptr, 0);
-        record->m_saLines.RemoveAll();
-        TrimStringPool();
-        MakeErrorRecord(CFileException(CFileException::generic), *record);
+        // its own record, not the whole capture.
+        return outOfMemory.Take(std::move(record));
     }
     return record;
 }
@@ -118,20 +150,27 @@ std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry, uint8_t* bl
 
 std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry)
 {
+    const LogBridgeScope logging;
     const std::unique_ptr<uint8_t[]> block(new uint8_t[kReadBlockSize]);
-    return CaptureCandidate(entry, block.get());
+    OutOfMemoryRecord outOfMemory;
+    return CaptureCandidate(entry, block.get(), outOfMemory);
 }
 
 void CaptureCandidates(const std::vector<CString>& candidates, CCfgFileList& list)
 {
     const LogBridgeScope logging;  // one look for the log target per capture
     const std::unique_ptr<uint8_t[]> block(new uint8_t[kReadBlockSize]);
+    OutOfMemoryRecord outOfMemory;
     for (const CString& entry : candidates) {
-        std::unique_ptr<CCfgFileData> record = CaptureCandidate(entry, block.get());
+        std::unique_ptr<CCfgFileData> record = CaptureCandidate(entry, block.get(), outOfMemory);
         list.AddTail(record.get());
         record.release();
     }
     ReleaseKeptByteBuffers();  // those no record of this capture took
 }
 
-void CaptureCfgFiles(CCfgFileList& list) { CaptureCandidates(BuildCandidateList(), list); }
+void CaptureCfgFiles(CCfgFileList& list)
+{
+    const LogBridgeScope logging;  // the candidate list logs the registrations it skips
+    CaptureCandidates(BuildCandidateList(), list);
+}

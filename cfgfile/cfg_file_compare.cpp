@@ -1,12 +1,15 @@
 #include "cfgfile/cfg_file_compare.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <string_view>
 #include <unordered_map>
 
-#include "cfgfile/cfg_file_report.h"
+#include <windows.h>
+
 #include "util/resource_ids.h"
 #include "util/resource_text.h"
 
@@ -45,33 +48,91 @@ bool SameShape(const CCfgFileData& oldRecord, RecordShape oldShape, const CCfgFi
            (oldRecord.m_saLines.GetSize() == 0 || newRecord.m_saLines.GetSize() == 0);
 }
 
-// The lines a record compares by, viewed in place or in owned storage.
-class RecordLines {
-public:
-    explicit RecordLines(const CCfgFileData* record)
-    {
-        if (!record) return;
-        if (record->m_nKind == kCfgFileUnicode) {
-            decoded_ = SplitBodyLines(DecodeUnicodeBody(record->m_pBytes, record->m_nByteCount));
-            views_.reserve(decoded_.size());
-            for (const CString& line : decoded_) views_.emplace_back(line.c_str(), static_cast<size_t>(line.GetLength()));
-        } else {
-            const CStringArray& lines = record->m_saLines;
-            views_.reserve(static_cast<size_t>(lines.GetSize()));
-            for (int i = 0; i < lines.GetSize(); ++i)
-                views_.emplace_back(lines[i].c_str(), static_cast<size_t>(lines[i].GetLength()));
-        }
+bool IsUnicode(const CCfgFileData* record) { return record && record->m_nKind == kCfgFileUnicode; }
+
+std::wstring Widen(UINT codePage, const char* text, int length)
+{
+    if (length <= 0) return std::wstring();
+    const int units = MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
+    if (units <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(codePage, 0, text, length, &wide[0], units);
+    return wide;
+}
+
+LineViews AsViews(const std::vector<std::wstring_view>& lines)
+{
+    LineViews views;
+    views.reserve(lines.size());
+    for (const std::wstring_view line : lines)
+        views.emplace_back(reinterpret_cast<const char*>(line.data()), line.size() * sizeof(wchar_t));
+    return views;
+}
+
+// A record's lines as UTF-16, held in text (one block for them all, which
+// must not change once they are viewed).
+LineViews WideViews(const CCfgFileData& record, std::wstring& text)
+{
+    if (record.m_nKind == kCfgFileUnicode) {
+        text = UnicodeRecordText(record.m_pBytes, record.m_nByteCount);
+        return AsViews(SplitWideLines(text));
     }
-    const LineViews& Views() const { return views_; }
-    // The decoded lines outlive this view, in the diff whose hunks show them.
-    void KeepDecoded(std::vector<CString>& into)
+    const CStringArray& lines = record.m_saLines;
+    std::vector<size_t> ends;
+    ends.reserve(static_cast<size_t>(lines.GetSize()));
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        text += Widen(CP_ACP, lines[i].c_str(), lines[i].GetLength());
+        ends.push_back(text.size());
+    }
+    std::vector<std::wstring_view> views;
+    views.reserve(ends.size());
+    size_t start = 0;
+    for (const size_t end : ends) {
+        views.emplace_back(text.data() + start, end - start);
+        start = end;
+    }
+    return AsViews(views);
+}
+
+LineViews AnsiViews(const CCfgFileData& record)
+{
+    const CStringArray& lines = record.m_saLines;
+    LineViews views;
+    views.reserve(static_cast<size_t>(lines.GetSize()));
+    for (int i = 0; i < lines.GetSize(); ++i) views.emplace_back(lines[i].c_str(), static_cast<size_t>(lines[i].GetLength()));
+    return views;
+}
+
+// The lines of a pair (either record may be missing) as they are compared:
+// text records' lines viewed in place, or both sides as UTF-16 held here.
+class ComparedLines {
+public:
+    ComparedLines(const CCfgFileData* oldRecord, const CCfgFileData* newRecord)
+        : encoding_(IsUnicode(oldRecord) || IsUnicode(newRecord) ? LineEncoding::kUtf16 : LineEncoding::kAnsi)
     {
-        into.insert(into.end(), decoded_.begin(), decoded_.end());
+        if (encoding_ == LineEncoding::kAnsi) {
+            if (oldRecord) old_ = AnsiViews(*oldRecord);
+            if (newRecord) new_ = AnsiViews(*newRecord);
+            return;
+        }
+        auto texts = std::make_shared<std::array<std::wstring, 2>>();
+        if (oldRecord) old_ = WideViews(*oldRecord, (*texts)[0]);
+        if (newRecord) new_ = WideViews(*newRecord, (*texts)[1]);
+        texts_ = std::move(texts);
+    }
+
+    // The lines and the texts they view, into the diff whose hunks show them.
+    void DiffInto(RecordDiff& diff, int context) const
+    {
+        diff.lines = DiffLines(old_, new_, context);
+        diff.lineEncoding = encoding_;
+        if (!diff.lines.hunks.empty()) diff.wideTexts = texts_;
     }
 
 private:
-    std::vector<CString> decoded_;
-    LineViews views_;
+    LineEncoding encoding_;
+    std::shared_ptr<const std::array<std::wstring, 2>> texts_;
+    LineViews old_, new_;
 };
 
 uint32_t ByteCount(const CCfgFileData* record)
@@ -98,19 +159,25 @@ void CompareStatus(const CFileStatus& a, const CFileStatus& b, std::vector<Statu
         if (field.oldValue != field.newValue) changes.push_back(field);
 }
 
+RecordDiff NewDiff(RecordChange change, const CCfgFileData* oldRecord, const CCfgFileData* newRecord)
+{
+    RecordDiff diff{};
+    diff.change = change;
+    diff.oldRecord = oldRecord;
+    diff.newRecord = newRecord;
+    diff.oldShape = oldRecord ? ShapeOf(*oldRecord) : ShapeOf(*newRecord);
+    diff.newShape = newRecord ? ShapeOf(*newRecord) : diff.oldShape;
+    return diff;
+}
+
 // A record on one side only: its whole content is the change.
 RecordDiff OneSided(RecordChange change, const CCfgFileData& record, int context)
 {
-    RecordDiff diff{change, nullptr, nullptr, RecordShape::kError, RecordShape::kError, {}, {}, {}, {}, 0};
-    const RecordShape shape = ShapeOf(record);
     const bool added = change == RecordChange::kAdded;
-    (added ? diff.newRecord : diff.oldRecord) = &record;
-    diff.oldShape = diff.newShape = shape;
+    RecordDiff diff = NewDiff(change, added ? nullptr : &record, added ? &record : nullptr);
+    const RecordShape shape = diff.newShape;
     if (HasLines(shape)) {
-        RecordLines lines(&record);
-        const LineViews none;
-        diff.lines = added ? DiffLines(none, lines.Views(), context) : DiffLines(lines.Views(), none, context);
-        lines.KeepDecoded(diff.decodedLines);
+        ComparedLines(diff.oldRecord, diff.newRecord).DiffInto(diff, context);
     } else if (shape == RecordShape::kBinary) {
         SetRanges(diff, diff.oldRecord, diff.newRecord);
     }
@@ -120,19 +187,15 @@ RecordDiff OneSided(RecordChange change, const CCfgFileData& record, int context
 // False when the pair holds no change.
 bool ComparePair(const CCfgFileData& oldRecord, const CCfgFileData& newRecord, int context, RecordDiff& diff)
 {
-    diff = RecordDiff{RecordChange::kChanged, &oldRecord, &newRecord, ShapeOf(oldRecord), ShapeOf(newRecord), {}, {}, {}, {}, 0};
+    diff = NewDiff(RecordChange::kChanged, &oldRecord, &newRecord);
     const bool sameShape = SameShape(oldRecord, diff.oldShape, newRecord, diff.newShape);
     // An error record's status is the constructor's, not the file's.
     if (!IsError(diff.oldShape) && !IsError(diff.newShape)) CompareStatus(oldRecord.m_Status, newRecord.m_Status, diff.status);
     if (HasLines(diff.oldShape) && HasLines(diff.newShape)) {
-        RecordLines oldLines(&oldRecord), newLines(&newRecord);
-        diff.lines = DiffLines(oldLines.Views(), newLines.Views(), context);
-        if (!diff.lines.hunks.empty()) {
-            oldLines.KeepDecoded(diff.decodedLines);
-            newLines.KeepDecoded(diff.decodedLines);
-        }
-        // A body shown as a notice (UTF-8, big-endian) hides its changes
-        // from the lines: the bytes still tell.
+        ComparedLines(&oldRecord, &newRecord).DiffInto(diff, context);
+        // Bytes the text leaves out (after a NUL, an odd last byte, a
+        // sequence UTF-8 cannot decode) hide a change from the lines: the
+        // bytes still tell.
         if (diff.lines.hunks.empty() && HasBytes(diff.oldShape) && HasBytes(diff.newShape)) SetRanges(diff, &oldRecord, &newRecord);
     } else if (HasBytes(diff.oldShape) && HasBytes(diff.newShape)) {
         SetRanges(diff, &oldRecord, &newRecord);
@@ -151,6 +214,45 @@ uint32_t NextDifference(const uint8_t* a, const uint8_t* b, uint32_t common, uin
 }
 
 }  // namespace
+
+std::wstring_view WideLineText(const DiffLine& line)
+{
+    return std::wstring_view(reinterpret_cast<const wchar_t*>(line.text.data()), line.text.size() / sizeof(wchar_t));
+}
+
+std::wstring UnicodeRecordText(const uint8_t* bytes, int32_t count)
+{
+    if (!bytes || count <= 0) return std::wstring();
+    const bool little = count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    const bool big = count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
+    if (little || big) {
+        std::wstring text(static_cast<size_t>(count - 2) / 2, L'\0');
+        if (!text.empty()) std::memcpy(&text[0], bytes + 2, text.size() * sizeof(wchar_t));
+        if (big)
+            for (wchar_t& unit : text) unit = static_cast<wchar_t>((unit & 0xFF) << 8 | unit >> 8);
+        text.resize(std::wcslen(text.c_str()));
+        return text;
+    }
+    const bool utf8 = count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+    const auto* text = reinterpret_cast<const char*>(bytes) + (utf8 ? 3 : 0);
+    const size_t length = strnlen(text, static_cast<size_t>(count - (utf8 ? 3 : 0)));
+    return Widen(utf8 ? CP_UTF8 : CP_ACP, text, static_cast<int>(length));
+}
+
+std::vector<std::wstring_view> SplitWideLines(const std::wstring& text)
+{
+    std::vector<std::wstring_view> lines;
+    const std::wstring_view all(text);
+    size_t start = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] != L'\r' && all[i] != L'\n') continue;
+        lines.push_back(all.substr(start, i - start));
+        if (all[i] == L'\r' && i + 1 < all.size() && all[i + 1] == L'\n') ++i;
+        start = i + 1;
+    }
+    if (start < all.size()) lines.push_back(all.substr(start));
+    return lines;
+}
 
 RecordShape ShapeOf(const CCfgFileData& record)
 {

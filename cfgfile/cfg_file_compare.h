@@ -2,8 +2,11 @@
 // and for each pair the changes of its kind, status, lines or bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cfgfile/cfg_file_list.h"
@@ -32,6 +35,11 @@ struct ByteRange {
     uint32_t newLength;
 };
 
+// What the texts of a diff's hunk lines are: the code page's bytes, or the
+// UTF-16 code units of a pair where either record is Unicode (a text record
+// beside one is widened from the code page), so that no character is lost.
+enum class LineEncoding { kAnsi, kUtf16 };
+
 struct RecordDiff {
     RecordChange change;
     // Into the compared lists: valid as long as they are. Null for the
@@ -41,7 +49,10 @@ struct RecordDiff {
     RecordShape oldShape, newShape;  // of the side that has the record
     std::vector<StatusChange> status;
     LineDiff lines;                  // text and Unicode records
-    std::vector<CString> decodedLines;  // a Unicode record's lines, which the hunks view
+    LineEncoding lineEncoding = LineEncoding::kAnsi;
+    // The old and new UTF-16 texts the hunks view (kUtf16); shared, so that
+    // copies of the diff view them too.
+    std::shared_ptr<const std::array<std::wstring, 2>> wideTexts;
     std::vector<ByteRange> ranges;   // binary records (and Unicode ones whose lines hide the change)
     uint64_t changedBytes = 0;       // over the ranges, the longer side of each
 
@@ -63,6 +74,18 @@ CaptureDiff CompareCaptures(const CCfgFileList& oldList, const CCfgFileList& new
 // Changed byte ranges of two blocks, compared position by position.
 std::vector<ByteRange> CompareBytes(const uint8_t* oldBytes, uint32_t oldCount, const uint8_t* newBytes,
                                     uint32_t newCount);
+
+// The text of a hunk line of a kUtf16 diff.
+std::wstring_view WideLineText(const DiffLine& line);
+
+// The UTF-16 text of a Unicode record up to its first NUL: little-endian as
+// it is, big-endian swapped, UTF-8 converted, and a body without a
+// byte-order mark as text of the code page.
+std::wstring UnicodeRecordText(const uint8_t* bytes, int32_t count);
+// Its lines, viewed in it: each ended by CR-LF, a lone LF or a lone CR (the
+// report's rule); text after the last line end is a last line when it is
+// not empty.
+std::vector<std::wstring_view> SplitWideLines(const std::wstring& text);
 
 RecordShape ShapeOf(const CCfgFileData& record);
 const char* ShapeName(RecordShape shape);

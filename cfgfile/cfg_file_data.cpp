@@ -37,6 +37,23 @@ void CCfgFileData::SetBytes(uint8_t* bytes, int32_t count)
     m_nByteCount = count;
 }
 
+namespace {
+
+// Every empty text points to its module's one empty text, which lives in
+// that module's image: a copy takes this module's own, so that it outlives
+// a module unloaded after the copy (the host's fresh capture). A text block
+// may outlive its module: the string pool gives it back either way.
+CString OwnText(const CString& text) { return text.IsEmpty() ? CString() : text; }
+
+void CopyLines(CStringArray& target, const CStringArray& source)
+{
+    target.Copy(source);
+    for (int i = 0; i < target.GetSize(); ++i)
+        if (target[i].IsEmpty()) target.ElementAt(i).Empty();
+}
+
+}  // namespace
+
 void CCfgFileData::CopyFrom(const CCfgFileData& source)
 {
     if (&source == this) return;
@@ -47,8 +64,8 @@ void CCfgFileData::CopyFrom(const CCfgFileData& source)
     if (count > 0) std::memcpy(bytes, source.m_pBytes, static_cast<size_t>(count));
     SetBytes(bytes, count);
     m_nKind = source.m_nKind;
-    m_strName = source.m_strName;
-    m_strFolder = source.m_strFolder;
-    m_saLines.Copy(source.m_saLines);
+    m_strName = OwnText(source.m_strName);
+    m_strFolder = OwnText(source.m_strFolder);
+    CopyLines(m_saLines, source.m_saLines);
     m_Status = source.m_Status;
 }

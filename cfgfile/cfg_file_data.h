@@ -24,7 +24,9 @@ public:
     ~CCfgFileData();
     DECLARE_DELETING_DESTRUCTOR()
 
-    // Deep copy of another record, its file status included.
+    // Deep copy of another record, its file status included. The copy
+    // holds nothing of the module that made the source, which may be
+    // unloaded first.
     void CopyFrom(const CCfgFileData& source);
 
     // The report block, the archive form and the file itself (see

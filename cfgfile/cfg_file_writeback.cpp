@@ -31,4 +31,30 @@ int WriteBackCfgFile(const CCfgFileData& record, const CString& targetPath, CFil
     return WriteFileBeside(targetPath, [&record](CArchive& archive) { WriteBody(record, archive); }, &status, error);
 }
 
+int64_t WriteBackSize(const CCfgFileData& record)
+{
+    if (record.m_nKind == kCfgFileBinary || record.m_nKind == kCfgFileUnicode)
+        return record.m_pBytes && record.m_nByteCount > 0 ? record.m_nByteCount : 0;
+    int64_t size = 0;
+    for (int i = 0; i < record.m_saLines.GetSize(); ++i) size += record.m_saLines[i].GetLength() + 2;
+    return size;
+}
+
+bool HasCapturedSize(const CCfgFileData& record)
+{
+    // A failed status read leaves zero times; a record never read keeps
+    // the default time it was made with.
+    const int64_t written = record.m_Status.m_mtime.GetTime();
+    return written != 0 && written != DefaultCfgFileTime().GetTime();
+}
+
+RecordAgainstFile CompareWithCapturedFile(const CCfgFileData& record)
+{
+    if (!HasCapturedSize(record)) return RecordAgainstFile::unknown;
+    // The status keeps the low 32 bits of the size; a record holds less
+    // than 2 GB.
+    const auto captured = static_cast<int64_t>(static_cast<uint32_t>(record.m_Status.m_size));
+    return WriteBackSize(record) == captured ? RecordAgainstFile::gives : RecordAgainstFile::differs;
+}
+
 int CCfgFileData::WriteBack(CString targetPath) const { return WriteBackCfgFile(*this, targetPath); }

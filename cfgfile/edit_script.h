@@ -3,6 +3,7 @@
 // two until every part is trivial.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -15,13 +16,26 @@
 template <typename Equal>
 bool MatchSequences(int n, int m, Equal equal, std::vector<std::pair<int, int>>& matches, uint64_t budget);
 
+// The same, near the shortest where a split would cost too much: a middle
+// snake still unfound after the rounds that a cost limit allows splits at
+// the furthest point a path reached, forward or backward, as GNU diff
+// does without --minimal. Each split then costs at most about the square
+// of that limit. Past the budget the limit drops to a few rounds, so the
+// search always ends, with work linear in n + m beyond the budget; the
+// result is then always true.
+template <typename Equal>
+bool MatchSequencesNearShortest(int n, int m, Equal equal, std::vector<std::pair<int, int>>& matches,
+                                uint64_t budget);
+
 namespace edit_script_detail {
 
 template <typename Equal>
 class Matcher {
 public:
-    Matcher(int n, int m, Equal& equal, std::vector<std::pair<int, int>>& matches, uint64_t budget)
-        : equal_(equal), matches_(matches), budget_(budget),
+    // costLimit 0: every split exact; otherwise the rounds after which a
+    // split is taken at the furthest point reached.
+    Matcher(int n, int m, Equal& equal, std::vector<std::pair<int, int>>& matches, uint64_t budget, int costLimit = 0)
+        : equal_(equal), matches_(matches), budget_(budget), costLimit_(costLimit),
           forward_(static_cast<size_t>(n) + m + 4, kUnset), backward_(static_cast<size_t>(n) + m + 4, kUnset)
     {
     }
@@ -48,6 +62,7 @@ public:
 
 private:
     static constexpr int kUnset = -1;
+    static constexpr int kCheapCostLimit = 64;
 
     // The point where the forward and the backward furthest-reaching paths
     // of a shortest script meet: 1 with the point, 0 when the parts share
@@ -72,8 +87,14 @@ private:
         for (int d = 0; d <= maxD && result == 0; ++d) {
             reached = d;
             if (work_ > budget_) {
-                result = -1;
-                break;
+                if (costLimit_ == 0) {
+                    result = -1;
+                    break;
+                }
+                // Past the budget a near-shortest search goes on with
+                // cheap splits: each costs little and still moves on by
+                // at least its rounds.
+                costLimit_ = std::min(costLimit_, kCheapCostLimit);
             }
             for (int k = -d + forwardStart; k <= d - forwardEnd; k += 2) {
                 const int at = offset + k;
@@ -120,6 +141,11 @@ private:
                     }
                 }
             }
+            if (result == 0 && costLimit_ > 0 && d >= costLimit_) {
+                SplitAtFurthest(d, forwardStart, forwardEnd, backwardStart, backwardEnd, aLo, aHi, bLo, bHi, offset,
+                                splitA, splitB);
+                result = 1;
+            }
         }
         // Only the diagonals this call reached were written: reset them for
         // the next call.
@@ -133,9 +159,36 @@ private:
         return result;
     }
 
+    // The end of the path, forward or backward, whose snakes covered the
+    // most of both parts after round d: the split of a search that would
+    // cost too much.
+    void SplitAtFurthest(int d, int forwardStart, int forwardEnd, int backwardStart, int backwardEnd, int aLo, int aHi,
+                         int bLo, int bHi, int offset, int& splitA, int& splitB) const
+    {
+        const int n = aHi - aLo, m = bHi - bLo;
+        int bestReach = -1;
+        for (int k = -d + forwardStart; k <= d - forwardEnd; k += 2) {
+            const int x = std::min(forward_[static_cast<size_t>(offset + k)], n);
+            const int y = x - k;
+            if (y < 0 || y > m || x + y <= bestReach) continue;
+            bestReach = x + y;
+            splitA = aLo + x;
+            splitB = bLo + y;
+        }
+        for (int k = -d + backwardStart; k <= d - backwardEnd; k += 2) {
+            const int x = std::min(backward_[static_cast<size_t>(offset + k)], n);
+            const int y = x - k;
+            if (y < 0 || y > m || x + y <= bestReach) continue;
+            bestReach = x + y;
+            splitA = aHi - x;
+            splitB = bHi - y;
+        }
+    }
+
     Equal& equal_;
     std::vector<std::pair<int, int>>& matches_;
     uint64_t budget_;
+    int costLimit_;
     uint64_t work_ = 0;
     std::vector<int> forward_, backward_;
 };
@@ -208,6 +261,36 @@ bool MatchSequences(int n, int m, Equal equal, std::vector<std::pair<int, int>>&
     if (edit_script_detail::MatchGreedy(n, m, equal, matches)) return true;
     const size_t kept = matches.size();
     edit_script_detail::Matcher<Equal> matcher(n, m, equal, matches, budget);
+    if (matcher.Compare(0, n, 0, m)) return true;
+    matches.resize(kept);
+    return false;
+}
+
+namespace edit_script_detail {
+
+// GNU diff allows about the square root of the texts' length in rounds,
+// and at least 4096. A split costs about the square of its rounds, and the
+// search must end within its budget: a tenth of the budget per split
+// leaves room for the levels of splits below.
+inline int NearShortestCostLimit(int n, int m, uint64_t budget)
+{
+    int gnu = 1;
+    for (uint64_t diagonals = static_cast<uint64_t>(n) + m + 3; diagonals != 0; diagonals >>= 2) gnu <<= 1;
+    gnu = std::max(4096, gnu);
+    int affordable = 64;
+    while (affordable < gnu && static_cast<uint64_t>(affordable + 1) * (affordable + 1) <= budget / 10) ++affordable;
+    return std::min(gnu, affordable);
+}
+
+}  // namespace edit_script_detail
+
+template <typename Equal>
+bool MatchSequencesNearShortest(int n, int m, Equal equal, std::vector<std::pair<int, int>>& matches, uint64_t budget)
+{
+    if (edit_script_detail::MatchGreedy(n, m, equal, matches)) return true;
+    const size_t kept = matches.size();
+    edit_script_detail::Matcher<Equal> matcher(n, m, equal, matches, budget,
+                                              edit_script_detail::NearShortestCostLimit(n, m, budget));
     if (matcher.Compare(0, n, 0, m)) return true;
     matches.resize(kept);
     return false;

@@ -114,7 +114,7 @@ void MatchSharedLines(const Lines& oldLines, const Lines& newLines, int first, c
     std::vector<std::pair<int, int>> kept;
     const int n = static_cast<int>(oldSeq.size()), m = static_cast<int>(newSeq.size());
     auto equal = [&](int i, int j) { return oldSeq[static_cast<size_t>(i)] == newSeq[static_cast<size_t>(j)]; };
-    if (!MatchSequences(n, m, equal, kept, SharedBudget(n, m))) return;
+    if (!MatchSequencesNearShortest(n, m, equal, kept, SharedBudget(n, m))) return;
     for (const auto& pair : kept)
         matches.emplace_back(oldKept[static_cast<size_t>(pair.first)], newKept[static_cast<size_t>(pair.second)]);
 }

@@ -83,6 +83,8 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_INVALID_NAME, "the name is not a valid file name"},
     {ERROR_FILENAME_EXCED_RANGE, "the path is too long"},
     {ERROR_BAD_DEVICE, "it is a device, not a file on disk"},
+    {ERROR_NOT_SAME_DEVICE,
+     "it is a mount point, or on another volume than its folder: no file can be put in its place"},
     {ERROR_NOT_ENOUGH_MEMORY, "there is not enough memory"},
     {ERROR_OUTOFMEMORY, "there is not enough memory"},
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fileinfo/file_helpers.h"
+#include "fileinfo/little_endian.h"
 #include "util/log_bridge.h"
 
 namespace {
@@ -15,13 +16,6 @@ constexpr uint16_t kLESignature = 0x454C;
 constexpr size_t kNewHeaderOffsetField = 0x3C;
 constexpr size_t kTimeStampField = 8;
 constexpr size_t kChecksumField = 0x58;
-
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Read32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 size_t ReadAt(HANDLE file, uint8_t* buffer)
 {
@@ -39,31 +33,31 @@ void LogInvalidFile(const char* path)
 
 }  // namespace
 
-bool IsDosHeader(const uint8_t* bytes, size_t length) { return length >= 2 && Read16(bytes) == 0x5A4D; }
+bool IsDosHeader(const uint8_t* bytes, size_t length) { return length >= 2 && ReadLe16(bytes) == 0x5A4D; }
 
 bool NewHeaderOffset(const uint8_t* bytes, size_t length, int32_t& offset)
 {
     if (length < kNewHeaderOffsetField + 4) return false;
-    offset = static_cast<int32_t>(Read32(bytes + kNewHeaderOffsetField));
+    offset = static_cast<int32_t>(ReadLe32(bytes + kNewHeaderOffsetField));
     return true;
 }
 
 void ClassifyNewHeader(const uint8_t* bytes, size_t length, ExecutableHeader& header)
 {
     header.kind = kExecutableDos;
-    if (length >= 4 && Read32(bytes) == kPESignature) {
+    if (length >= 4 && ReadLe32(bytes) == kPESignature) {
         header.kind = kExecutablePE;
         if (length >= kTimeStampField + 4) {
             header.hasTimeStamp = true;
-            header.timeStamp = Read32(bytes + kTimeStampField);
+            header.timeStamp = ReadLe32(bytes + kTimeStampField);
         }
         if (length >= kChecksumField + 4) {
             header.hasChecksum = true;
-            header.checksum = Read32(bytes + kChecksumField);
+            header.checksum = ReadLe32(bytes + kChecksumField);
         }
-    } else if (length >= 2 && Read16(bytes) == kNESignature) {
+    } else if (length >= 2 && ReadLe16(bytes) == kNESignature) {
         header.kind = kExecutableNE;
-    } else if (length >= 2 && Read16(bytes) == kLESignature) {
+    } else if (length >= 2 && ReadLe16(bytes) == kLESignature) {
         header.kind = kExecutableLE;
     }
 }

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "fileinfo/executable_header.h"
+#include "fileinfo/file_bytes.h"
 #include "fileinfo/file_helpers.h"
+#include "fileinfo/resource_walk.h"
 #include "util/dbcs_string.h"
 #include "util/number_parsing.h"
 
@@ -117,6 +119,20 @@ private:
     bool wide_;
 };
 
+// Whether version.dll may be given the file: its resource structures lie
+// where it will read them. Virtual device drivers (LE) keep theirs in a
+// form the walk does not know, and are handed on as they are.
+bool ResourcesWalk(HANDLE file, int kind)
+{
+    if (kind == kExecutableLE) return true;
+    try {
+        FileBytes bytes(file);
+        return WalkVersionResources(bytes).result == ResourceWalkResult::kFound;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 bool VersionBlockHoldsTogether(const void* block, size_t size)
@@ -129,7 +145,13 @@ VersionResource::VersionResource(const char* path)
 {
     // A longer path would name another file once cut to the platform's size.
     if (!path || std::strlen(path) > kMaxVersionPath) return;
-    if (GetExecutableType(path) < kExecutableNE) return;
+    // Held, without write sharing, until version.dll has read the file, so
+    // that what it reads is what was walked.
+    UniqueFileHandle file = OpenFileReadOnly(path);
+    if (!file) return;
+    ExecutableHeader header;
+    ReadExecutableHeader(file.Get(), path, header);
+    if (header.kind < kExecutableNE || !ResourcesWalk(file.Get(), header.kind)) return;
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeA(path, &handle);
     if (size == 0) return;

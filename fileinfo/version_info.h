@@ -17,8 +17,9 @@
 bool VersionBlockHoldsTogether(const void* block, size_t size);
 
 // The version resource of one file, read once; empty when the file is no
-// Windows executable, has none, its block does not hold together, or its
-// path is longer than 260 characters.
+// Windows executable, has none, its resource directory does not walk (see
+// resource_walk.h), its block does not hold together, or its path is
+// longer than 260 characters.
 class VersionResource {
 public:
     explicit VersionResource(const char* path);

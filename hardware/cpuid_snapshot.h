@@ -30,8 +30,34 @@ bool CpuidAvailable();
 //   flags ac=1 id=1
 //   leaf 00000000 eax ebx ecx edx      (hexadecimal, for 0, 1, 2,
 //   leaf 80000000 ...                   80000000, 80000002 to 80000004)
+// Blank lines and lines starting with '#' are skipped.
 std::string FormatCpuidSnapshot(const CpuidSnapshot& snapshot);
-// false for a text that does not hold the form; badLine, when given,
-// receives the number (from 1) of the first line that does not, or 0 when
-// the flags line is missing.
-bool ParseCpuidSnapshot(const std::string& text, CpuidSnapshot& snapshot, int* badLine = nullptr);
+
+// Why a text is not a snapshot, and where.
+enum class SnapshotFault {
+    kNone,
+    kBadLine,           // line: neither form, or a leaf not recorded
+    kRepeatedFlags,     // line: a second flags line; firstLine: the first
+    kRepeatedLeaf,      // line: the leaf given again; firstLine: where it was first
+    kNoFlags,           // no flags line at all
+    kNoLeaf0,           // the flags say CPUID, yet leaf 0 is missing
+    kLeafWithoutCpuid,  // line: a leaf; firstLine: the flags line that says no CPUID
+    kCutUtf16,          // UTF-16 text of an odd number of bytes
+};
+
+struct SnapshotError {
+    SnapshotFault fault = SnapshotFault::kNone;
+    int line = 0;  // from 1
+    int firstLine = 0;
+    uint32_t leaf = 0;
+};
+
+// The snapshot a text holds: bytes in ANSI or UTF-8 (a byte-order mark
+// allowed) or UTF-16 of either byte order with its byte-order mark, as
+// Notepad saves them. Every item may be given once; a processor with CPUID
+// has leaf 0, one without has no leaves. false with the error when the text
+// does not hold one.
+bool ParseCpuidSnapshot(const std::string& bytes, CpuidSnapshot& snapshot, SnapshotError* error = nullptr);
+
+// The error in words, to follow "FILE is not a CPUID snapshot: ".
+std::string DescribeSnapshotError(const SnapshotError& error);

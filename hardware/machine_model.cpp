@@ -4,6 +4,7 @@
 
 #include "classlib/archive.h"
 #include "classlib/file.h"
+#include "fileinfo/disk_file.h"
 #include "util/dbcs_string.h"
 
 const MachineModelRow kMachineModels[] = {
@@ -68,12 +69,19 @@ bool LookUpModelTable(const MachineModelRow* table, const std::string& code, Mac
 
 BOOL GetMachineModel(char* code, char* name, char* productNumber, char* note)
 {
+    return GetMachineModelFrom(kModelFile, kHardwareList, code, name, productNumber, note);
+}
+
+BOOL GetMachineModelFrom(const char* modelFile, const char* hardwareList, char* code, char* name,
+                         char* productNumber, char* note)
+{
     for (char* output : {code, name, productNumber, note})
         if (output) output[0] = '\0';
 
     std::string firstLine;
     try {
-        CFile file(kModelFile, CFile::modeRead | CFile::shareDenyWrite);
+        CFile file;
+        OpenDiskFile(file, modelFile, CFile::modeRead | CFile::shareDenyWrite);
         CArchive archive(&file, CArchive::load);
         if (!NextLine(archive, firstLine)) return FALSE;
     } catch (const CFileException&) {
@@ -86,7 +94,8 @@ BOOL GetMachineModel(char* code, char* name, char* productNumber, char* note)
 
     MachineModel model;
     try {
-        CFile file(kHardwareList, CFile::modeRead | CFile::shareDenyWrite);
+        CFile file;
+        OpenDiskFile(file, hardwareList, CFile::modeRead | CFile::shareDenyWrite);
         CArchive archive(&file, CArchive::load);
         std::string line;
         bool found = false;

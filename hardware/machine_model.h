@@ -32,3 +32,6 @@ constexpr char kHardwareList[] = "c:\\kbtools\\hdid.dat";
 
 // Four buffers of at least 128 bytes.
 BOOL GetMachineModel(char* code, char* name, char* productNumber, char* note);
+// The same from the tool files at these paths (tests give their own).
+BOOL GetMachineModelFrom(const char* modelFile, const char* hardwareList, char* code, char* name,
+                         char* productNumber, char* note);

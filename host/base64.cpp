@@ -1,10 +1,9 @@
 #include "host/base64.h"
 
-std::string EncodeBase64(const uint8_t* data, size_t size)
+void AppendBase64(std::string& out, const uint8_t* data, size_t size)
 {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((size + 2) / 3 * 4);
+    out.reserve(out.size() + (size + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < size; i += 3) {
         const uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
@@ -20,5 +19,4 @@ std::string EncodeBase64(const uint8_t* data, size_t size)
         out += i + 1 < size ? kAlphabet[(v >> 6) & 63] : '=';
         out += '=';
     }
-    return out;
 }

@@ -4,6 +4,7 @@
 
 #include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_list.h"
+#include "classlib/replacing_file.h"
 #include "host/capture_view.h"
 #include "host/command.h"
 #include "host/text_output.h"
@@ -17,6 +18,8 @@ bool StoreArchive(const CCfgFileList& list, const std::string& path, std::string
     CFileException failure;
     if (StoreCfgFileList(list, path.c_str(), &failure)) return true;
     error = "cannot write the archive " + path + ": " + failure.Reason();
+    const CString keptAs = OldTargetKeptAs(failure, path.c_str());
+    if (!keptAs.IsEmpty()) error += "; the old archive could not be put back and is now " + std::string(keptAs.c_str());
     return false;
 }
 
@@ -28,6 +31,7 @@ int RunCapture(const Arguments& args, const GlobalOptions& options)
     int width = kDefaultReportWidth;
     if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage(args, error);
     const std::string* archivePath = args.Value("--archive");
+    if (archivePath && archivePath->empty()) return FailUsage(args, "the --archive path is empty");
 
     VeskaroClient client;
     const CCfgFileList* list = CaptureThroughModule(client, error);

@@ -11,6 +11,30 @@
 
 namespace {
 
+// A record's document goes out in pieces of about this size, so that a
+// record of hundreds of megabytes is printed with bounded memory.
+constexpr size_t kJsonPiece = 64 * 1024;
+// Bytes encoded at a time: a multiple of 3, so that only the last pads.
+constexpr size_t kBase64PieceBytes = kJsonPiece / 4 * 3;
+
+void FlushWhenFull(JsonWriter& json)
+{
+    if (json.Text().size() >= kJsonPiece) json.Flush();
+}
+
+void WriteBase64(JsonWriter& json, const uint8_t* bytes, size_t count)
+{
+    json.BeginString();
+    std::string piece;
+    for (size_t done = 0; done < count; done += kBase64PieceBytes) {
+        piece.clear();
+        AppendBase64(piece, bytes + done, count - done < kBase64PieceBytes ? count - done : kBase64PieceBytes);
+        json.StringPart(piece);
+        json.Flush();
+    }
+    json.EndString();
+}
+
 void WriteStatus(JsonWriter& json, const CFileStatus& status)
 {
     json.BeginObject();
@@ -30,12 +54,15 @@ void WriteRecord(JsonWriter& json, const CCfgFileData& record)
     json.Key("folder").Ansi(record.m_strFolder.c_str());
     json.Key("kind").Number(record.m_nKind);
     json.Key("lines").BeginArray();
-    for (int i = 0; i < record.m_saLines.GetSize(); ++i)
+    for (int i = 0; i < record.m_saLines.GetSize(); ++i) {
         json.Ansi(std::string(record.m_saLines[i].c_str(), static_cast<size_t>(record.m_saLines[i].GetLength())));
+        FlushWhenFull(json);
+    }
     json.EndArray();
     json.Key("byte_count").Number(record.m_nByteCount);
     if (record.m_pBytes) {
-        json.Key("bytes_base64").Utf8(EncodeBase64(record.m_pBytes, static_cast<size_t>(record.m_nByteCount)));
+        json.Key("bytes_base64");
+        WriteBase64(json, record.m_pBytes, record.m_nByteCount > 0 ? static_cast<size_t>(record.m_nByteCount) : 0);
     } else {
         json.Key("bytes_base64").Null();
     }
@@ -46,7 +73,7 @@ void WriteRecord(JsonWriter& json, const CCfgFileData& record)
 
 }  // namespace
 
-// Record by record, so that the host holds one record's output at a time.
+// Record by record, and a long record in pieces.
 void PrintCaptureJson(const char* version, const CCfgFileList& list)
 {
     JsonWriter json;

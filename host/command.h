@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct CommandArgument;
+
 enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 struct GlobalOptions {
@@ -84,12 +86,13 @@ struct CommandLine {
     Arguments args;
     GlobalOptions options;
     bool utf8 = false, log = false, help = false, version = false;
-    std::string error;  // a usage error, when not empty
+    std::string error;  // a usage error (UTF-8), when not empty
 };
 
 // Options of every command go anywhere before "--"; "--" ends the options.
-// A pure function of its arguments.
-CommandLine ParseCommandLine(const std::vector<std::string>& argv);
+// An argument a command takes reaches it in the code page exactly, or
+// through its short name, or the line is a usage error naming it.
+CommandLine ParseCommandLine(const std::vector<CommandArgument>& argv);
 
 // The word of candidates nearest to word, when one is near enough to be
 // what was meant (a typing slip: "captur", "--jsno"); null otherwise.
@@ -100,8 +103,10 @@ const char* NearestWord(const std::string& word, const std::vector<const char*>&
 bool ParseNumberOption(const char* option, const std::string& text, long minimum, long maximum, int& value,
                        std::string& error);
 
-// Prints "MERIDAN: message" on stderr and answers the code.
+// Prints "MERIDAN: message" on stderr, through the escaping rule, and
+// answers the code. The message is ANSI, or UTF-8 for FailUtf8.
 int Fail(int code, const std::string& message);
+int FailUtf8(int code, const std::string& message);
 // A usage error of the command the arguments were checked against, with its
 // usage: exit 2.
 int FailUsage(const Arguments& args, const std::string& message);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/command.h"
+#include "host/command_arguments.h"
 #include "host/text_output.h"
 
 namespace {
@@ -112,6 +113,17 @@ std::string ChoiceWords(const Positional& positional)
     return words;
 }
 
+// The words of the table that stand for a path: an argument there without
+// a code-page form may be reached through its short name.
+constexpr const char* kPathWords[] = {"FILE", "PATH", "OLD", "NEW", "PATTERN"};
+
+bool IsPathWord(const char* word)
+{
+    for (const char* pathWord : kPathWords)
+        if (std::strcmp(word, pathWord) == 0) return true;
+    return false;
+}
+
 std::string UsageError(const Command& command, const std::string& message)
 {
     return message + " (usage: " + UsageOf(command) + ")";
@@ -123,8 +135,10 @@ struct CommandLineParser {
     CommandLine line;
     std::vector<std::string> seen;  // options given so far
     bool unknownCommand = false;
+    UINT codePage = GetACP();
 
-    void Error(const std::string& message)
+    void Error(const std::string& message) { ErrorUtf8(AnsiToUtf8(message)); }
+    void ErrorUtf8(const std::string& message)
     {
         if (line.error.empty()) line.error = message;
     }
@@ -132,6 +146,15 @@ struct CommandLineParser {
     void UsageFault(const std::string& message)
     {
         Error(line.command ? UsageError(*line.command, message) : message + " (see --help)");
+    }
+
+    // The text of an argument that a command takes; a usage error when it
+    // cannot reach what the user named.
+    std::string Take(const CommandArgument& argument, const char* word)
+    {
+        std::string ansi, refusal;
+        if (!TakeArgument(argument, IsPathWord(word), codePage, PlatformShortName, ansi, refusal)) ErrorUtf8(refusal);
+        return ansi;
     }
 
     // False when the option was given before.
@@ -164,9 +187,9 @@ struct CommandLineParser {
     }
 
     // Answers how many arguments the option took.
-    size_t CommandOption(const std::vector<std::string>& argv, size_t i)
+    size_t CommandOption(const std::vector<CommandArgument>& argv, size_t i)
     {
-        const std::string& arg = argv[i];
+        const std::string& arg = argv[i].ansi;
         const std::string name = OptionName(arg);
         const bool valueAttached = name.size() < arg.size();
         if (!line.command) {
@@ -183,14 +206,16 @@ struct CommandLineParser {
             std::string value;
             size_t taken = 1;
             if (valueAttached) {
-                value = arg.substr(name.size() + 1);
+                // The name is ASCII: its "=" stands at the same place in
+                // the typed text.
+                value = Take(ReadArgument(argv[i].typed.substr(name.size() + 1), codePage), option->value);
             } else if (option->bareValue) {
                 value = option->bareValue;
             } else if (i + 1 == argv.size()) {
                 UsageFault(name + " needs " + option->value);
                 return 1;
             } else {
-                value = argv[i + 1];
+                value = Take(argv[i + 1], option->value);
                 taken = 2;
             }
             if (FirstTime(name)) line.args.values_.emplace_back(name, value);
@@ -200,24 +225,28 @@ struct CommandLineParser {
         return 1;
     }
 
-    void Word(const std::string& arg)
+    void Word(const CommandArgument& argument)
     {
         if (line.command) {
-            line.args.positionals_.push_back(arg);
+            const size_t index = line.args.positionals_.size();
+            const std::vector<Positional>& positionals = line.command->positionals;
+            // One past the row's arguments is a usage error of its own.
+            line.args.positionals_.push_back(index < positionals.size() ? Take(argument, positionals[index].name)
+                                                                        : argument.ansi);
             return;
         }
-        line.command = FindCommand(arg);
+        line.command = FindCommand(argument.ansi);
         line.args.row_ = line.command;
         if (line.command) return;
         unknownCommand = true;
-        Error("unknown command " + arg + Suggestion(arg, CommandNames()) + " (see --help)");
+        Error("unknown command " + argument.ansi + Suggestion(argument.ansi, CommandNames()) + " (see --help)");
     }
 
-    void Parse(const std::vector<std::string>& argv)
+    void Parse(const std::vector<CommandArgument>& argv)
     {
         bool optionsEnded = false;
         for (size_t i = 0; i < argv.size();) {
-            const std::string& arg = argv[i];
+            const std::string& arg = argv[i].ansi;
             if (!optionsEnded && arg == "--") {
                 optionsEnded = true;
                 ++i;
@@ -229,7 +258,7 @@ struct CommandLineParser {
             } else if (!optionsEnded && LooksLikeOption(arg)) {
                 i += CommandOption(argv, i);
             } else {
-                Word(arg);
+                Word(argv[i]);
                 ++i;
             }
         }
@@ -274,7 +303,7 @@ const std::string* Arguments::Value(const char* name) const
     return nullptr;
 }
 
-CommandLine ParseCommandLine(const std::vector<std::string>& argv)
+CommandLine ParseCommandLine(const std::vector<CommandArgument>& argv)
 {
     CommandLineParser parser;
     parser.Parse(argv);
@@ -439,9 +468,12 @@ std::string CommandHelpText(const Command& command)
     return text;
 }
 
-int Fail(int code, const std::string& message)
+int Fail(int code, const std::string& message) { return FailUtf8(code, AnsiToUtf8(message)); }
+
+int FailUtf8(int code, const std::string& message)
 {
-    StandardError().LineAnsi("MERIDAN: " + message);
+    // A message may name what a capture or an archive holds.
+    StandardError().WriteUtf8(ShowControlBytes("MERIDAN: " + message) + "\n");
     return code;
 }
 

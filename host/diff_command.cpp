@@ -61,10 +61,8 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     TextOutput& out = StandardOutput();
     if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
     else if (stat) out.WriteAnsi(FormatDiffStat(diff));
-    else out.WriteAnsi(FormatDiffText(diff, sides, ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(),
+    else out.WriteUtf8(FormatDiffText(diff, sides, ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(),
                                                                           std::getenv("NO_COLOR")))));
-    // A cut report must not pass for "different".
-    if (out.Failed()) return Fail(kExitTrouble, "cannot write the comparison: the output is full or closed");
     return diff.records.empty() ? kExitOk : kExitDifferent;
 }
 
@@ -75,6 +73,9 @@ int RunDiff(const Arguments& args, const GlobalOptions& options)
     // Exit code 1 means "different" here: no failure may end as 1.
     try {
         return CompareAndPrint(args, options);
+    } catch (const OutputLost& lost) {
+        // A cut report must not pass for "different".
+        return Fail(kExitTrouble, "cannot write the comparison: " + lost.Reason());
     } catch (const std::bad_alloc&) {
         return Fail(kExitTrouble, "not enough memory to compare the captures");
     } catch (...) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "host/json_writer.h"
+#include "host/text_output.h"
 #include "util/hex_dump.h"
 
 namespace {
@@ -17,6 +19,52 @@ constexpr uint32_t kDumpLine = 16;
 constexpr char kDumpPrefix[] = "    ";
 // Widest bar of --stat, as diff --stat draws it on a terminal.
 constexpr int kStatBarWidth = 40;
+
+std::string Utf8Of(std::wstring_view wide)
+{
+    if (wide.empty()) return std::string();
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
+    return text;
+}
+
+// The text report in UTF-8. The code page's text gathers and is converted
+// in one piece (a captured line may end in half a double-byte character,
+// which the conversion must see beside its line end); a UTF-16 line goes
+// in as it comes, with nothing lost to the code page.
+class Utf8Report {
+public:
+    explicit Utf8Report(size_t expected) { pending_.reserve(expected); }
+    // The code page's text, appended to in place.
+    std::string& Ansi() { return pending_; }
+    // A captured line of UTF-16 text, its control characters shown as the
+    // text output shows them.
+    void AppendLine(std::wstring_view line)
+    {
+        Flush();
+        const std::string text = Utf8Of(line);
+        AppendShown(out_, text.data(), text.size());
+    }
+    std::string Take()
+    {
+        Flush();
+        return std::move(out_);
+    }
+
+private:
+    void Flush()
+    {
+        if (pending_.empty()) return;
+        if (out_.empty()) out_ = AnsiToUtf8(pending_);
+        else out_ += AnsiToUtf8(pending_);
+        pending_.clear();
+    }
+
+    std::string out_;
+    std::string pending_;
+};
 
 const char* ChangeName(RecordChange change)
 {
@@ -34,6 +82,9 @@ std::string PathOf(const CCfgFileData& record)
     if (record.m_strFolder.IsEmpty()) return name;
     return std::string(record.m_strFolder.c_str(), static_cast<size_t>(record.m_strFolder.GetLength())) + "\\" + name;
 }
+
+// A record's path as the text output shows it.
+std::string ShownPathOf(const CCfgFileData& record) { return ShowControlBytes(PathOf(record)); }
 
 std::string Hex(uint32_t value, int digits)
 {
@@ -129,9 +180,10 @@ const char* LineColour(char op, const DiffColours& colours)
     return op == '-' ? colours.removed : op == '+' ? colours.added : "";
 }
 
-void AppendHunks(std::string& out, const LineDiff& lines, const DiffColours& colours)
+void AppendHunks(Utf8Report& report, const RecordDiff& record, const DiffColours& colours)
 {
-    for (const DiffHunk& hunk : lines.hunks) {
+    std::string& out = report.Ansi();
+    for (const DiffHunk& hunk : record.lines.hunks) {
         char header[64];
         const int length = std::snprintf(header, sizeof header, "@@ -%d,%d +%d,%d @@", hunk.oldStart, hunk.oldCount,
                                          hunk.newStart, hunk.newCount);
@@ -140,14 +192,18 @@ void AppendHunks(std::string& out, const LineDiff& lines, const DiffColours& col
             const char* colour = LineColour(line.op, colours);
             if (*colour) out += colour;
             out += line.op;
-            out += line.text;
+            if (record.lineEncoding == LineEncoding::kUtf16) report.AppendLine(WideLineText(line));
+            else AppendShown(out, line.text.data(), line.text.size());
             if (*colour) out += colours.reset;
             out += '\n';
         }
     }
 }
 
-std::string SideLabel(const std::string& name) { return name == "-" ? "- (this machine, captured now)" : name; }
+std::string SideLabel(const std::string& name)
+{
+    return name == "-" ? "- (this machine, captured now)" : ShowControlBytes(name);
+}
 
 std::string Plural(size_t count, const char* one, const char* many)
 {
@@ -172,14 +228,14 @@ size_t TextSizeGuess(const CaptureDiff& diff)
 
 std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, const DiffColours& colours)
 {
-    std::string out;
-    out.reserve(TextSizeGuess(diff));
+    Utf8Report report(TextSizeGuess(diff));
+    std::string& out = report.Ansi();
     AppendColoured(out, colours.header, colours.reset, "--- " + SideLabel(sides.oldName));
     AppendColoured(out, colours.header, colours.reset, "+++ " + SideLabel(sides.newName));
     size_t counts[3] = {0, 0, 0};
     for (const RecordDiff& record : diff.records) {
         ++counts[static_cast<int>(record.change)];
-        out += std::string(ChangeName(record.change)) + " " + PathOf(record.Record());
+        out += std::string(ChangeName(record.change)) + " " + ShownPathOf(record.Record());
         if (record.change != RecordChange::kChanged) out += std::string(" (") + ShapeName(record.newShape) + ")";
         out += "\n";
         if (record.oldShape != record.newShape)
@@ -187,14 +243,14 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, cons
         for (const StatusChange& status : record.status)
             out += std::string("  ") + StatusFieldName(status.field) + ": " + StatusValueText(status.field, status.oldValue) +
                    " -> " + StatusValueText(status.field, status.newValue) + "\n";
-        AppendHunks(out, record.lines, colours);
+        AppendHunks(report, record, colours);
         if (!record.ranges.empty()) AppendRanges(out, record);
     }
     out += Plural(static_cast<size_t>(diff.unchanged), "record unchanged", "records unchanged") + ", " +
            std::to_string(counts[static_cast<int>(RecordChange::kChanged)]) + " changed, " +
            std::to_string(counts[static_cast<int>(RecordChange::kAdded)]) + " added, " +
            std::to_string(counts[static_cast<int>(RecordChange::kRemoved)]) + " removed\n";
-    return out;
+    return report.Take();
 }
 
 std::string FormatDiffStat(const CaptureDiff& diff)
@@ -202,14 +258,14 @@ std::string FormatDiffStat(const CaptureDiff& diff)
     size_t nameWidth = 0;
     int widest = 0;
     for (const RecordDiff& record : diff.records) {
-        nameWidth = std::max(nameWidth, PathOf(record.Record()).size());
+        nameWidth = std::max(nameWidth, ShownPathOf(record.Record()).size());
         widest = std::max(widest, record.lines.added + record.lines.removed);
     }
     std::string out;
     int added = 0, removed = 0;
     uint64_t bytes = 0;
     for (const RecordDiff& record : diff.records) {
-        const std::string path = PathOf(record.Record());
+        const std::string path = ShownPathOf(record.Record());
         out += " " + path + std::string(nameWidth - path.size(), ' ') + " | ";
         const int plus = record.lines.added, minus = record.lines.removed;
         added += plus;
@@ -277,7 +333,10 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
             json.Key("new_start").Number(hunk.newStart).Key("new_count").Number(hunk.newCount);
             json.Key("lines").BeginArray();
             for (const DiffLine& line : hunk.lines) {
-                json.BeginObject().Key("op").Utf8(std::string(1, line.op)).Key("text").Ansi(std::string(line.text)).EndObject();
+                json.BeginObject().Key("op").Utf8(std::string(1, line.op)).Key("text");
+                if (record.lineEncoding == LineEncoding::kUtf16) json.Utf8(Utf8Of(WideLineText(line)));
+                else json.Ansi(std::string(line.text));
+                json.EndObject();
             }
             json.EndArray();
             json.EndObject();

@@ -13,8 +13,10 @@ struct DiffSides {
     std::string newName;
 };
 
-// ANSI text, ready for the output; coloured when colours are given.
+// UTF-8, so that Unicode lines keep every character; coloured when colours
+// are given.
 std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, const DiffColours& colours = DiffColours());
+// ANSI text.
 std::string FormatDiffStat(const CaptureDiff& diff);
 // UTF-8.
 std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides);

@@ -18,3 +18,8 @@ std::string FileErrorReason(DWORD error);
 // open PATH: the path is too long", "cannot open PATH: another program is
 // using the file" and so on when that fails.
 UniqueFileHandle OpenToRead(const std::string& path, std::string& error);
+
+// True when both paths name one existing file, however each is spelt
+// (letter case, short names, ..\, a second hard link): the same volume
+// serial and file index. False when either cannot be opened.
+bool AreSameFile(const std::string& first, const std::string& second);

@@ -133,7 +133,7 @@ void PrintFactsText(const std::string& path, const FileFacts& f)
     const FILE_DETAILS& d = f.details.details;
     TextOutput& out = StandardOutput();
     char line[256];
-    out.LineAnsi(path);
+    out.LineAnsi(ShowControlBytes(path));
     out.LineAnsi(std::string("  executable        ") + KindName(f.kind));
     if (f.hasChecksum) std::snprintf(line, sizeof line, "  checksum          0x%08lX", f.checksum);
     else std::snprintf(line, sizeof line, "  checksum          -");

@@ -12,7 +12,7 @@ void EnableHostLog(bool enabled) { g_logEnabled = enabled; }
 
 extern "C" void __cdecl OutputLogDebug(const char* text)
 {
-    if (g_logEnabled && text) StandardError().LineAnsi(text);
+    if (g_logEnabled && text) StandardError().LineAnsi(ShowControlBytes(text));
 }
 
 extern "C" void __cdecl MessageLog(DWORD value)

@@ -1,34 +1,47 @@
 // MERIDAN.EXE: a stand-in for the product's host. It drives VESKARO.DLL
 // through its exports and offers the module's operations as commands.
+#include <new>
 #include <string>
 #include <vector>
 
 #include "host/command.h"
+#include "host/command_arguments.h"
 #include "host/log_exports.h"
 #include "host/text_output.h"
 
-int main(int argc, char** argv)
+namespace {
+
+int RunLine(const CommandLine& line, bool noArguments)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const CommandLine line = ParseCommandLine(arguments);
-    ConfigureOutput(line.utf8);
-    EnableHostLog(line.log);
     if (line.help) {
         if (line.command) StandardOutput().WriteUtf8(CommandHelpText(*line.command));
         else StandardOutput().WriteUtf8(HelpText());
         return kExitOk;
     }
-    if (arguments.empty()) {
+    if (noArguments) {
         StandardError().WriteUtf8(HelpText());
         return kExitUsage;
     }
-    if (!line.error.empty()) return Fail(kExitUsage, line.error);
-
+    if (!line.error.empty()) return FailUtf8(kExitUsage, line.error);
     // --version answers for any command it is given with.
-    const auto run = line.version ? RunVersion : line.command->run;
-    const std::string name = line.version ? "version" : line.command->name;
+    if (line.version) return RunVersion(line.args, line.options);
+    return line.command->run(line.args, line.options);
+}
+
+}  // namespace
+
+int main()
+{
+    // Read as typed (UTF-16), never through the best-fit ANSI copy.
+    const std::vector<CommandArgument> arguments = ProcessArguments();
+    const CommandLine line = ParseCommandLine(arguments);
+    ConfigureOutput(line.utf8);
+    EnableHostLog(line.log);
+    const std::string name = line.version ? "version" : line.command ? line.command->name : "MERIDAN";
     try {
-        return run(line.args, line.options);
+        return RunLine(line, arguments.empty());
+    } catch (const OutputLost& lost) {
+        return Fail(kExitFailed, "cannot write the output: " + lost.Reason());
     } catch (const std::bad_alloc&) {
         return Fail(kExitFailed, name + " ran out of memory");
     } catch (...) {

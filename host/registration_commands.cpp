@@ -74,12 +74,26 @@ int RunRegister(const Arguments& args, const GlobalOptions& options)
     const std::string& pattern = args[0];
     const std::string& flags = args[1];
     if (pattern.empty()) return FailUsage(args, "the pattern is empty");
-    // Keywords are case-sensitive: "all" would be stored and never match.
+    const std::string keywords = std::string(SelectingKeywords().c_str()) + " (upper case), with " +
+                                 KindKeywords().c_str() + " if wanted";
+    // Keywords are case-sensitive: "all" would be stored and never match,
+    // and a misspelt "BINN" would capture as text.
+    const CString unknown = FirstUnknownFlagWord(flags.c_str());
+    if (!unknown.IsEmpty())
+        return FailUsage(args,
+                         "\"" + std::string(unknown.c_str()) + "\" in the flags is not a keyword; give " + keywords);
     if (!HasSelectingKeyword(flags.c_str()))
         return FailUsage(args, (flags.empty() ? std::string("the flags are empty")
-                                                    : "the flags \"" + flags + "\" name no Windows") +
-                                         "; give one of " + SelectingKeywords().c_str() +
-                                         " (upper case), with BIN, UNICODE or EXIST if wanted");
+                                              : "the flags \"" + flags + "\" name no Windows") +
+                                   "; give one of " + keywords);
+    // The capture reads no more than this: a longer registration is skipped.
+    const size_t most = kRegistrationTextBuffer - 1;
+    if (pattern.size() > most)
+        return FailUsage(args, "the pattern is " + std::to_string(pattern.size()) + " bytes, at most " +
+                                   std::to_string(most) + " can be captured");
+    if (flags.size() > most)
+        return FailUsage(args, "the flags are " + std::to_string(flags.size()) + " bytes, at most " +
+                                   std::to_string(most) + " can be captured");
     std::string refusal;
     if (!CheckPatternForm(pattern, refusal)) return FailUsage(args, refusal);
     UniqueRegKey key;

@@ -1,7 +1,7 @@
 #include "host/stored_capture.h"
 
 #include "cfgfile/cfg_file_archive.h"
-#include "cfgfile/disk_file.h"
+#include "fileinfo/disk_file.h"
 #include "classlib/archive.h"
 
 bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string& error, const CCfgFileList* sharing)

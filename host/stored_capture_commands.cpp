@@ -1,12 +1,15 @@
 // show and restore: a stored capture shown as the report, and one captured
 // file written back to disk.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cfgfile/cfg_file_list.h"
 #include "cfgfile/cfg_file_writeback.h"
+#include "classlib/replacing_file.h"
 #include "host/capture_view.h"
 #include "host/command.h"
+#include "host/file_access.h"
 #include "host/json_writer.h"
 #include "host/standard_input.h"
 #include "host/stored_capture.h"
@@ -35,24 +38,141 @@ const char* KindName(int32_t kind)
     }
 }
 
-// Every record called NAME, or FOLDER\NAME, as Windows compares file names.
-std::vector<const CCfgFileData*> FindRecords(const CCfgFileList& list, const std::string& name)
+// A record and its place in the capture, counted from 0 as the records
+// of --json are.
+struct NumberedRecord {
+    int number;
+    const CCfgFileData* record;
+};
+
+// Called NAME, or FOLDER\NAME, as Windows compares file names.
+bool IsNamed(const CCfgFileData& record, const std::string& name)
 {
-    std::vector<const CCfgFileData*> found;
-    for (POSITION position = list.GetHeadPosition(); position;) {
+    return SameText(record.m_strName, name) || SameText(record.m_strFolder + "\\" + record.m_strName, name);
+}
+
+// Every record called NAME.
+std::vector<NumberedRecord> FindRecords(const CCfgFileList& list, const std::string& name)
+{
+    std::vector<NumberedRecord> found;
+    int number = 0;
+    for (POSITION position = list.GetHeadPosition(); position; ++number) {
         const CCfgFileData* record = CCfgFileList::GetNext(position);
-        if (SameText(record->m_strName, name) || SameText(record->m_strFolder + "\\" + record->m_strName, name))
-            found.push_back(record);
+        if (IsNamed(*record, name)) found.push_back({number, record});
     }
     return found;
 }
 
-std::string AmbiguityMessage(const std::string& name, const std::vector<const CCfgFileData*>& candidates)
+bool SameBytes(const CString& a, const CString& b)
+{
+    return a.GetLength() == b.GetLength() && std::memcmp(a.c_str(), b.c_str(), static_cast<size_t>(a.GetLength())) == 0;
+}
+
+// One file captured twice (two registrations match it): the same folder,
+// name, kind and content.
+bool SameCapture(const CCfgFileData& a, const CCfgFileData& b)
+{
+    if (!SameText(a.m_strFolder + "\\" + a.m_strName, FolderAndName(b)) || a.m_nKind != b.m_nKind) return false;
+    if (a.m_nByteCount != b.m_nByteCount || a.m_saLines.GetSize() != b.m_saLines.GetSize()) return false;
+    const auto byteCount = static_cast<size_t>(a.m_nByteCount);
+    if (byteCount > 0 && (!a.m_pBytes || !b.m_pBytes || std::memcmp(a.m_pBytes, b.m_pBytes, byteCount) != 0)) return false;
+    for (int i = 0; i < a.m_saLines.GetSize(); ++i)
+        if (!SameBytes(a.m_saLines[i], b.m_saLines[i])) return false;
+    return true;
+}
+
+// The choices among the records found: a record equal to an earlier one is
+// no choice of its own.
+std::vector<NumberedRecord> DistinctChoices(const std::vector<NumberedRecord>& found)
+{
+    std::vector<NumberedRecord> choices;
+    for (const NumberedRecord& candidate : found) {
+        bool seen = false;
+        for (const NumberedRecord& choice : choices) seen = seen || SameCapture(*choice.record, *candidate.record);
+        if (!seen) choices.push_back(candidate);
+    }
+    return choices;
+}
+
+std::string AmbiguityMessage(const std::string& name, const std::vector<NumberedRecord>& choices)
 {
     std::string message = name + " is ambiguous; give one of";
-    for (size_t i = 0; i < candidates.size(); ++i)
-        message += std::string(i ? ", " : " ") + FolderAndName(*candidates[i]) + " (" + KindName(candidates[i]->m_nKind) + ")";
-    return message;
+    for (size_t i = 0; i < choices.size(); ++i)
+        message += std::string(i ? ", " : " ") + FolderAndName(*choices[i].record) + " (" +
+                   KindName(choices[i].record->m_nKind) + ", record " + std::to_string(choices[i].number) + ")";
+    return message + ", or pick a record with --record N";
+}
+
+// Record number of the capture, when it is called NAME.
+const CCfgFileData* RecordByNumber(const CCfgFileList& list, const std::string& name, int number, std::string& error)
+{
+    const int count = static_cast<int>(list.GetCount());
+    if (number >= count) {
+        error = "the capture has no record " + std::to_string(number) + " (it holds " + std::to_string(count) +
+                (count ? ", numbered from 0 to " + std::to_string(count - 1) + ")" : ")");
+        return nullptr;
+    }
+    POSITION position = list.GetHeadPosition();
+    for (int i = 0; i < number; ++i) CCfgFileList::GetNext(position);
+    const CCfgFileData* record = CCfgFileList::GetNext(position);
+    if (IsNamed(*record, name)) return record;
+    error = "record " + std::to_string(number) + " is " + FolderAndName(*record) + ", not " + name;
+    return nullptr;
+}
+
+// The one record NAME names, or a message saying why there is none.
+const CCfgFileData* RecordByName(const CCfgFileList& list, const std::string& name, int& number, std::string& error)
+{
+    const std::vector<NumberedRecord> found = FindRecords(list, name);
+    if (found.empty()) {
+        error = "no captured file is named " + name;
+        return nullptr;
+    }
+    const std::vector<NumberedRecord> choices = DistinctChoices(found);
+    if (choices.size() > 1) {
+        error = AmbiguityMessage(name, choices);
+        return nullptr;
+    }
+    number = choices.front().number;
+    return choices.front().record;
+}
+
+// 3013 as "3,013" (a size, never negative).
+std::string Grouped(int64_t number)
+{
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
+
+const char* const kWaysOn =
+    "; --lines writes the lines with CR-LF ends anyway, and a BIN registration captures the bytes";
+
+// Whether the record can be written back as the file it was, and the
+// message when it cannot: a text record keeps lines, not line ends, and
+// the bytes of a file that changed while it was read are not the file.
+bool WritesTheFileBack(const CCfgFileData& record, const std::string& name, std::string& error)
+{
+    const bool text = record.m_nKind == kCfgFileText;
+    const std::string made = Grouped(WriteBackSize(record));
+    const std::string captured = Grouped(static_cast<uint32_t>(record.m_Status.m_size));
+    switch (CompareWithCapturedFile(record)) {
+    case RecordAgainstFile::gives: return true;
+    case RecordAgainstFile::differs:
+        error = "cannot restore " + name + " as it was: " +
+                (text ? "long lines were split or line ends differ: the lines give " + made + " bytes, the file had " +
+                            captured + kWaysOn
+                      : "the record holds " + made + " bytes, the file had " + captured +
+                            " (it changed while it was captured); capture it again");
+        return false;
+    case RecordAgainstFile::unknown:
+        // Bytes are the file's own; lines cannot be checked.
+        if (!text) return true;
+        error = "cannot restore " + name + " as it was: its captured size is unknown, so its lines cannot be checked " +
+                "against the file" + kWaysOn;
+        return false;
+    }
+    return false;
 }
 
 // A stored capture from a file, or from standard input for "-"; a message
@@ -87,7 +207,18 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
     const std::string& name = args[0];
     const std::string& target = *args.Value("--to");
     const std::string* archivePath = args.Value("--from");
+    const bool asLines = args.Flag("--lines");
     std::string error;
+    if (target.empty()) return FailUsage(args, "the --to path is empty");
+    if (archivePath && archivePath->empty()) return FailUsage(args, "the --from path is empty");
+    int recordNumber = -1;
+    const std::string* recordText = args.Value("--record");
+    if (recordText && !ParseNumberOption("--record", *recordText, 0, 0x7FFFFFFF, recordNumber, error))
+        return FailUsage(args, error);
+    // Writing the capture it reads would replace it with one file.
+    if (archivePath && AreSameFile(*archivePath, target))
+        return Fail(kExitFailed, "cannot write " + target + ": it is the stored capture " + *archivePath +
+                                     " that the file is restored from");
 
     VeskaroClient client;
     CCfgFileList stored;
@@ -97,20 +228,33 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
     } else if (!(list = CaptureThroughModule(client, error))) {
         return Fail(kExitFailed, error);
     }
-    const std::vector<const CCfgFileData*> found = FindRecords(*list, name);
-    if (found.empty()) return Fail(kExitFailed, "no captured file is named " + name);
-    if (found.size() > 1) return Fail(kExitFailed, AmbiguityMessage(name, found));
-    const CCfgFileData* record = found.front();
+    int number = recordNumber;
+    const CCfgFileData* record = recordNumber >= 0 ? RecordByNumber(*list, name, recordNumber, error)
+                                                   : RecordByName(*list, name, number, error);
+    if (!record) return Fail(kExitFailed, error);
     if (record->m_nKind == kCfgFileError) return Fail(kExitFailed, name + " could not be captured; nothing to restore");
+    const bool exact = WritesTheFileBack(*record, name, error);
+    // --lines takes a text record's lines as they are; bytes are never
+    // written short.
+    if (!exact && (!asLines || record->m_nKind != kCfgFileText)) return Fail(kExitFailed, error);
     CFileException failure;
-    if (!WriteBackCfgFile(*record, target.c_str(), &failure))
-        return Fail(kExitFailed, "cannot write " + target + ": " + failure.Reason());
+    if (!WriteBackCfgFile(*record, target.c_str(), &failure)) {
+        const CString keptAs = OldTargetKeptAs(failure, target.c_str());
+        return Fail(kExitFailed, "cannot write " + target + ": " + failure.Reason() +
+                                     (keptAs.IsEmpty() ? std::string()
+                                                       : "; the old file could not be put back and is now " +
+                                                             std::string(keptAs.c_str())));
+    }
 
     if (options.json) {
         JsonWriter json;
         json.BeginObject();
         json.Key("name").Ansi(record->m_strName.c_str()).Key("folder").Ansi(record->m_strFolder.c_str());
-        json.Key("kind").Number(record->m_nKind).Key("to").Ansi(target);
+        json.Key("kind").Number(record->m_nKind).Key("record").Number(number).Key("to").Ansi(target);
+        // How it was written: the captured bytes, or the lines with CR-LF
+        // ends; exact when that is the file as it was captured.
+        json.Key("written").Ansi(record->m_nKind == kCfgFileText ? "lines" : "bytes");
+        json.Key("exact").Bool(exact).Key("bytes").Number(WriteBackSize(*record));
         json.EndObject();
         PrintJson(json);
     }

@@ -193,6 +193,10 @@ struct HardwareFacts {
     char modelCode[128] = {}, modelName[128] = {}, productNumber[128] = {}, note[128] = {};
 };
 
+// The one rule for a disk figure, text and JSON alike: whole megabytes,
+// the fraction dropped, so that no figure claims more than there is.
+int64_t WholeMegabytes(double megabytes) { return megabytes > 0 ? static_cast<int64_t>(megabytes) : 0; }
+
 HardwareFacts ReadHardwareFacts()
 {
     HardwareFacts h;
@@ -233,7 +237,7 @@ void WriteHardwareJson(JsonWriter& json, const HardwareFacts& h)
     json.Key("disks").BeginArray();
     for (const HardwareFacts::Disk& disk : h.disks) {
         json.BeginObject().Key("root").Ansi(disk.root).Key("result").Bool(disk.result != FALSE);
-        json.Key("total_mb").Number(static_cast<int64_t>(disk.total)).Key("free_mb").Number(static_cast<int64_t>(disk.free));
+        json.Key("total_mb").Number(WholeMegabytes(disk.total)).Key("free_mb").Number(WholeMegabytes(disk.free));
         json.Key("cluster_size").Number(disk.cluster).EndObject();
     }
     json.EndArray();
@@ -270,15 +274,19 @@ void PrintHardwareText(const HardwareFacts& h)
     out.LineAnsi(line);
     out.LineAnsi("Disks");
     for (const HardwareFacts::Disk& disk : h.disks) {
-        std::snprintf(line, sizeof line, "  %s  %s  total %.0f MB, free %.0f MB, cluster %d bytes", disk.root.c_str(),
-                      disk.result ? "ok    " : "failed", disk.total, disk.free, disk.cluster);
+        std::snprintf(line, sizeof line, "  %s  %s  total %lld MB, free %lld MB, cluster %d bytes", disk.root.c_str(),
+                      disk.result ? "ok    " : "failed", static_cast<long long>(WholeMegabytes(disk.total)),
+                      static_cast<long long>(WholeMegabytes(disk.free)), disk.cluster);
         out.LineAnsi(line);
     }
+    // The model texts are read from the maker's files as they are.
     out.LineAnsi("Machine model");
     if (h.modelFound)
-        out.LineAnsi(std::string("  ") + h.modelCode + ": " + h.modelName + " (" + h.productNumber + ") " + h.note);
+        out.LineAnsi(ShowControlBytes(std::string("  ") + h.modelCode + ": " + h.modelName + " (" + h.productNumber +
+                                      ") " + h.note));
     else
-        out.LineAnsi(std::string("  not found") + (h.modelCode[0] ? std::string(" (code ") + h.modelCode + ")" : ""));
+        out.LineAnsi(ShowControlBytes(std::string("  not found") +
+                                      (h.modelCode[0] ? std::string(" (code ") + h.modelCode + ")" : "")));
 }
 
 void PrintWindowsText(const WindowsFacts& facts)
@@ -288,9 +296,9 @@ void PrintWindowsText(const WindowsFacts& facts)
     out.LineAnsi("  platform id      " + std::to_string(facts.platformId));
     out.LineAnsi("  version          " + std::to_string(facts.major) + "." + std::to_string(facts.minor) + " build " +
                  std::to_string(facts.build));
-    out.LineAnsi(std::string("  service pack     ") + facts.csd);
+    out.LineAnsi("  service pack     " + ShowControlBytes(facts.csd));
     out.LineAnsi(std::string("  terminal server  ") + (facts.terminalServer ? "yes" : "no"));
-    out.LineAnsi(std::string("  Windows folder   ") + facts.windowsDir);
+    out.LineAnsi("  Windows folder   " + ShowControlBytes(facts.windowsDir));
     PrintAnswers("  predicates", PredicateAnswers());
 }
 
@@ -323,12 +331,10 @@ int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options
     std::string text, error;
     if (!ReadSnapshotText(path, text, error)) return Fail(kExitFailed, error);
     CpuidSnapshot snapshot;
-    int badLine = 0;
-    if (!ParseCpuidSnapshot(text, snapshot, &badLine)) {
-        const std::string where = badLine ? "line " + std::to_string(badLine) + " is neither \"flags ac=N id=N\" nor \"leaf LEAF EAX EBX ECX EDX\" of a recorded leaf"
-                                          : "it has no \"flags ac=N id=N\" line";
+    SnapshotError snapshotError;
+    if (!ParseCpuidSnapshot(text, snapshot, &snapshotError)) {
         const std::string source = path == kStandardInputName ? std::string("standard input") : path;
-        return Fail(kExitFailed, source + " is not a CPUID snapshot: " + where);
+        return Fail(kExitFailed, source + " is not a CPUID snapshot: " + DescribeSnapshotError(snapshotError));
     }
     const ProcessorFacts processor = DecodeProcessorFacts(snapshot);
     if (options.json) {
@@ -339,7 +345,8 @@ int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options
         json.EndObject();
         PrintJson(json);
     } else {
-        StandardOutput().LineAnsi("Recorded snapshot " + (path == kStandardInputName ? std::string("from standard input") : path));
+        StandardOutput().LineAnsi("Recorded snapshot " +
+                                  (path == kStandardInputName ? std::string("from standard input") : ShowControlBytes(path)));
         PrintProcessorText(processor);
     }
     return kExitOk;

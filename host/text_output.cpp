@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/file_access.h"
+
 namespace {
 
 // A captured line may end in half a character: its lead byte must not take
@@ -40,18 +42,30 @@ std::string Narrow(const std::wstring& wide, UINT codePage)
     return text;
 }
 
-// False when the bytes did not all go out (a full disk, a closed pipe).
-bool WriteAll(HANDLE handle, const std::string& bytes)
+// NO_ERROR when every byte went out; otherwise why not.
+DWORD WriteAll(HANDLE handle, const std::string& bytes)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
+    constexpr size_t kPiece = 65536;
+    for (size_t done = 0; done < bytes.size();) {
         DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(bytes.size() - done < 65536 ? bytes.size() - done : 65536);
-        if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+        const DWORD piece = static_cast<DWORD>(bytes.size() - done < kPiece ? bytes.size() - done : kPiece);
+        if (!WriteFile(handle, bytes.data() + done, piece, &written, nullptr)) return GetLastError();
+        // A disk file that takes no byte and reports no failure is full.
+        if (written == 0) return ERROR_DISK_FULL;
         done += written;
     }
-    return true;
+    return NO_ERROR;
 }
+
+// Words for the failures of an output that a file's words do not cover.
+constexpr struct {
+    DWORD error;
+    const char* words;
+} kOutputErrorWords[] = {
+    {ERROR_BROKEN_PIPE, "the program reading it closed the pipe"},
+    {ERROR_NO_DATA, "the program reading it closed the pipe"},
+    {ERROR_PIPE_NOT_CONNECTED, "the program reading it closed the pipe"},
+};
 
 std::unique_ptr<TextOutput> g_out;
 std::unique_ptr<TextOutput> g_err;
@@ -72,13 +86,43 @@ bool IsAscii(const std::string& text)
 
 std::string AnsiToUtf8(const std::string& ansi) { return IsAscii(ansi) ? ansi : Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
 
+namespace {
+
+// The running code page's lead bytes, looked up once: a report walks
+// millions of bytes.
+const bool* LeadBytes()
+{
+    static const struct Table {
+        bool lead[256];
+        Table()
+        {
+            for (int byte = 0; byte < 256; ++byte) lead[byte] = byte >= 0x80 && IsDBCSLeadByte(static_cast<BYTE>(byte));
+        }
+    } table;
+    return table.lead;
+}
+
+}  // namespace
+
 void AppendShown(std::string& out, const char* text, size_t length)
 {
     static const char kHex[] = "0123456789ABCDEF";
+    const bool* lead = LeadBytes();
     const char* end = text + length;
     while (text < end) {
         const char* plain = text;
-        while (plain < end && (static_cast<unsigned char>(*plain) >= 0x20 || *plain == '\t')) ++plain;
+        while (plain < end) {
+            const auto byte = static_cast<unsigned char>(*plain);
+            if (lead[byte] && plain + 1 < end) {
+                // A lead byte before a control byte has no character: shown
+                // raw it would take the escape's backslash as its trail.
+                if (static_cast<unsigned char>(plain[1]) < kLowestTrailByte) break;
+                plain += 2;
+                continue;
+            }
+            if (byte < 0x20 && byte != '\t') break;
+            ++plain;
+        }
         out.append(text, static_cast<size_t>(plain - text));
         if (plain == end) break;
         const auto byte = static_cast<unsigned char>(*plain);
@@ -95,38 +139,73 @@ std::string ShowControlBytes(const std::string& ansi)
     return shown;
 }
 
-TextOutput::TextOutput(DWORD standardHandle, bool forceUtf8) : handle_(GetStdHandle(standardHandle)), console_(false)
+std::string OutputLost::Reason() const
+{
+    for (const auto& entry : kOutputErrorWords)
+        if (entry.error == error_) return entry.words;
+    return FileErrorReason(error_);
+}
+
+size_t ConsolePieceLength(const wchar_t* text, size_t length, size_t limit)
+{
+    if (length <= limit) return length;
+    // A high surrogate at the cut goes with its low one into the next piece.
+    return limit > 1 && IS_HIGH_SURROGATE(text[limit - 1]) ? limit - 1 : limit;
+}
+
+TextOutput::TextOutput(DWORD standardHandle, bool forceUtf8, bool throwOnLoss)
+    : handle_(GetStdHandle(standardHandle)), console_(false), throwOnLoss_(throwOnLoss)
 {
     DWORD mode = 0;
     console_ = !forceUtf8 && GetConsoleMode(handle_, &mode);
 }
 
-void TextOutput::WriteAnsi(const std::string& text)
+void TextOutput::WriteAnsi(const std::string& text) { Write(text, CP_ACP); }
+
+void TextOutput::WriteUtf8(const std::string& text) { Write(text, CP_UTF8); }
+
+void TextOutput::Write(const std::string& text, UINT codePage)
 {
+    // After a loss on standard error nothing more can be said there.
+    if (lost_ || text.empty()) return;
+    DWORD error = NO_ERROR;
     if (console_) {
-        const std::wstring wide = Widen(text, CP_ACP);
-        DWORD written = 0;
-        WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        if (!WriteToConsole(Widen(text, codePage), error)) Lost(error);
     } else {
-        if (!(IsAscii(text) ? WriteAll(handle_, text) : WriteAll(handle_, AnsiToUtf8(text)))) failed_ = true;
+        // ASCII and UTF-8 go out as they are, without a copy.
+        error = codePage == CP_UTF8 || IsAscii(text) ? WriteAll(handle_, text) : WriteAll(handle_, AnsiToUtf8(text));
+        if (error != NO_ERROR) Lost(error);
     }
 }
 
-void TextOutput::WriteUtf8(const std::string& text)
+bool TextOutput::WriteToConsole(const std::wstring& wide, DWORD& error)
 {
-    if (console_) {
-        const std::wstring wide = Widen(text, CP_UTF8);
+    for (size_t done = 0; done < wide.size();) {
+        const size_t piece = ConsolePieceLength(wide.data() + done, wide.size() - done, kConsolePieceChars);
         DWORD written = 0;
-        WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    } else {
-        if (!WriteAll(handle_, text)) failed_ = true;
+        if (!WriteConsoleW(handle_, wide.data() + done, static_cast<DWORD>(piece), &written, nullptr)) {
+            error = GetLastError();
+            return false;
+        }
+        if (written == 0) {
+            error = ERROR_WRITE_FAULT;
+            return false;
+        }
+        done += written;
     }
+    return true;
+}
+
+void TextOutput::Lost(DWORD error)
+{
+    lost_ = true;
+    if (throwOnLoss_) throw OutputLost(error);
 }
 
 void ConfigureOutput(bool forceUtf8)
 {
-    g_out = std::make_unique<TextOutput>(STD_OUTPUT_HANDLE, forceUtf8);
-    g_err = std::make_unique<TextOutput>(STD_ERROR_HANDLE, forceUtf8);
+    g_out = std::make_unique<TextOutput>(STD_OUTPUT_HANDLE, forceUtf8, true);
+    g_err = std::make_unique<TextOutput>(STD_ERROR_HANDLE, forceUtf8, false);
 }
 
 TextOutput& StandardOutput()

@@ -1,6 +1,7 @@
 // Writes the host's output. Texts are ANSI; a Windows console gets them as
 // wide characters, anything else (a file, a pipe, a terminal under Wine) as
-// UTF-8, which --utf8 also forces on a console.
+// UTF-8, which --utf8 also forces on a console. Every write is checked:
+// output cut short never passes for success.
 #pragma once
 
 #include <windows.h>
@@ -10,28 +11,56 @@
 // ANSI (the running code page) to UTF-8.
 std::string AnsiToUtf8(const std::string& ansi);
 
-// A foreign text (a captured line, a version text) made safe for a
-// terminal: C0 control bytes other than TAB become \xNN, so that an ESC
-// cannot recolour or move the terminal. Trail bytes of double-byte
-// characters are never below 0x40, so a byte walk is enough.
+// The one rule for every foreign text the host prints in text form (a
+// captured line, a file or record name, a version text, a model text): C0
+// control bytes other than TAB become \xNN, so that an ESC cannot recolour
+// or move the terminal, and so does a lead byte before one: it has no
+// character. Trail bytes of double-byte characters are never below 0x40,
+// so a control byte is never half of one.
 std::string ShowControlBytes(const std::string& ansi);
+constexpr unsigned char kLowestTrailByte = 0x40;
 // The same, appended to out.
 void AppendShown(std::string& out, const char* text, size_t length);
 
+// Thrown when standard output did not take a write whole (a full disk, a
+// closed pipe): the command stops there, and the host says why.
+class OutputLost {
+public:
+    explicit OutputLost(DWORD error) : error_(error) {}
+    DWORD Error() const { return error_; }
+    // "the disk is full", "the program reading it closed the pipe".
+    std::string Reason() const;
+
+private:
+    DWORD error_;
+};
+
+// Wide characters given to one WriteConsoleW: consoles before Windows 8
+// fail a write larger than their buffer of 64 KiB shared by all callers.
+constexpr size_t kConsolePieceChars = 4096;
+// How much of text, at most limit characters, goes in one console write:
+// never half of a surrogate pair.
+size_t ConsolePieceLength(const wchar_t* text, size_t length, size_t limit);
+
 class TextOutput {
 public:
-    TextOutput(DWORD standardHandle, bool forceUtf8);
+    // throwOnLoss: standard output stops the command when a write is
+    // lost; standard error, which carries that message, cannot.
+    TextOutput(DWORD standardHandle, bool forceUtf8, bool throwOnLoss);
 
     void WriteAnsi(const std::string& text);
     void WriteUtf8(const std::string& text);
     void LineAnsi(const std::string& text) { WriteAnsi(text + "\n"); }
-    // Some text did not reach a file or pipe (a full disk, a closed pipe).
-    bool Failed() const { return failed_; }
 
 private:
+    void Write(const std::string& text, UINT codePage);
+    bool WriteToConsole(const std::wstring& wide, DWORD& error);
+    void Lost(DWORD error);
+
     HANDLE handle_;
     bool console_;
-    bool failed_ = false;
+    bool throwOnLoss_;
+    bool lost_ = false;
 };
 
 TextOutput& StandardOutput();

@@ -111,4 +111,28 @@ TEST(AddOnSelectionTest, KeywordThatTakesIt)
     EXPECT_STREQ(CaptureKindName(CaptureKind::Unicode), "unicode");
 }
 
+// What register refuses: a word of the flags that is no keyword, which the
+// capture would pass over (a misspelt BIN captures as text).
+TEST(AddOnSelectionTest, WordsThatAreNoKeyword)
+{
+    const struct {
+        const char* flags;
+        const char* unknown;
+    } rows[] = {
+        {"ALL", ""},
+        {"NT ALL", ""},
+        {"  ALL\tBIN,UNICODE;EXIST|NT4+NT5 ", ""},
+        {"BNT51C NT51C BNT51 NT51 WS2003 9X 95 98 ME NT3", ""},
+        {"", ""},
+        {"ALL BINN", "BINN"},
+        {"ALL bin", "bin"},
+        {"all", "all"},
+        {"NT4NT5", "NT4NT5"},  // a keyword inside a word is no word of its own
+        {"ALL:BIN", "ALL:BIN"},
+        {"ALL BIN x", "x"},
+    };
+    for (const auto& row : rows) EXPECT_STREQ(FirstUnknownFlagWord(row.flags), row.unknown) << row.flags;
+    EXPECT_STREQ(KindKeywords(), "BIN, UNICODE, EXIST");
+}
+
 }  // namespace

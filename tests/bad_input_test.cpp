@@ -8,14 +8,16 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_candidates.h"
 #include "cfgfile/cfg_file_capture.h"
-#include "cfgfile/disk_file.h"
+#include "fileinfo/disk_file.h"
 #include "cfgfile/cfg_file_writeback.h"
 #include "classlib/string_pool.h"
+#include "classlib/unique_resource.h"
 #include "fileinfo/file_helpers.h"
 #include "fileinfo/version_info.h"
 #include "hardware/cpu_identity.h"
@@ -147,7 +149,8 @@ TEST_F(BadRegistrations, DevicesAndPipesBecomeErrorRecordsWithoutARead)
     ASSERT_TRUE(IsDosDeviceName("COM1"));
     test::ScratchDir dir;
     test::WriteFileBytes(dir.File("after.ini"), "kept\r\n");
-    Register("COM1", "ALL");
+    Register(dir.File("COM1"), "ALL");
+    Register("COM2", "ALL");  // no folder: dropped as a relative path, no record
     Register("Z:\\dev\\zero", "ALL");  // a text read of it would never end
     Register(dir.File("after.ini"), "ALL");
     std::vector<CString> candidates;
@@ -175,7 +178,7 @@ TEST_F(BadRegistrations, DevicesAndPipesBecomeErrorRecordsWithoutARead)
     }
     const std::string error = std::string(" 0 ") + kFileReadError;
     const std::string pipeFile = "vsk_capture_" + std::to_string(GetCurrentProcessId());
-    // Registrations come sorted by name: "C:\\..." before "COM1".
+    // Registrations come sorted by name.
     EXPECT_EQ(records, (std::vector<std::string>{"after.ini 1 kept", "COM1" + error, "zero" + error, pipeFile + error,
                                                  pipeFile + error, "lpt1.txt" + error}));
 }
@@ -448,6 +451,37 @@ TEST_F(BigStoredCaptures, A300MegabyteRecordIsStoredShownAndRestored)
     CFileStatus status;
     ASSERT_TRUE(CFile::GetStatus(dir.File("back.bin").c_str(), status));
     EXPECT_EQ(status.m_size, size);
+
+    // Killed half way, a restore leaves the old file whole and its
+    // temporary file beside it; the next write to the target removes that.
+    test::WriteFileBytes(dir.File("back.bin"), "old");
+    std::string command = "\"" + meridan + "\" restore big.bin --from \"" + archive + "\" --to \"" + dir.File("back.bin") + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+    UniqueHandle process(started.hProcess), thread(started.hThread);
+    std::string temporary;
+    for (int wait = 0; wait < 6000 && temporary.empty(); ++wait) {
+        for (const std::string& name : test::FileNamesIn(dir.Path())) {
+            CFileStatus written;
+            if (name.rfind("~vsk-", 0) == 0 && CFile::GetStatus(dir.File(name).c_str(), written) &&
+                written.m_size > 16 * 1024 * 1024)
+                temporary = name;
+        }
+        if (temporary.empty()) Sleep(10);
+    }
+    ASSERT_FALSE(temporary.empty()) << "the restore wrote nothing for a minute";
+    TerminateProcess(process.Get(), 9);
+    WaitForSingleObject(process.Get(), INFINITE);
+    EXPECT_EQ(test::ReadFileBytes(dir.File("back.bin")), "old");
+    EXPECT_NE(GetFileAttributesA(dir.File(temporary).c_str()), INVALID_FILE_ATTRIBUTES) << "left by the killed write";
+
+    CCfgFileData small;
+    small.m_nKind = kCfgFileBinary;
+    ASSERT_EQ(WriteBackCfgFile(small, dir.File("back.bin").c_str()), 1);
+    EXPECT_EQ(GetFileAttributesA(dir.File(temporary).c_str()), INVALID_FILE_ATTRIBUTES) << temporary << " removed";
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), (std::vector<std::string>{"back.bin", "capture.vsk"}));
 }
 
 // A stored capture of one text record whose line count the file's bytes
@@ -488,6 +522,81 @@ TEST(BadFiles, AStoredCaptureClaimingMoreLinesThanMemoryHolds)
             EXPECT_EQ(run.out, "") << row.args[0];
         }
         EXPECT_EQ(GetFileAttributesA(dir.File("back.ini").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing restored";
+    }
+}
+
+// What a program wrote into a pipe, read as it comes: the byte count and
+// the two ends, without holding hundreds of megabytes.
+class PipeReader {
+public:
+    PipeReader()
+    {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        CreatePipe(read_.Put(), write_.Put(), &inherit, 1 << 16);
+        SetHandleInformation(read_.Get(), HANDLE_FLAG_INHERIT, 0);
+        thread_ = std::thread([this] {
+            std::vector<char> buffer(1 << 16);
+            DWORD got = 0;
+            while (ReadFile(read_.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
+                if (head_.size() < 256) head_.append(buffer.data(), std::min<size_t>(got, 256 - head_.size()));
+                tail_.append(buffer.data(), got);
+                if (tail_.size() > 256) tail_.erase(0, tail_.size() - 256);
+                bytes_ += got;
+            }
+        });
+    }
+    ~PipeReader() { Finish(); }
+    HANDLE WriteEnd() const { return write_.Get(); }
+    // After the writer has ended.
+    void Finish()
+    {
+        write_.Close();
+        if (thread_.joinable()) thread_.join();
+    }
+    uint64_t Bytes() const { return bytes_; }
+    const std::string& Head() const { return head_; }
+    const std::string& Tail() const { return tail_; }
+
+private:
+    UniqueHandle read_, write_;
+    std::thread thread_;
+    uint64_t bytes_ = 0;
+    std::string head_, tail_;
+};
+
+// The JSON of a 300 MB binary record: whole, its base64 written in pieces,
+// with memory for the record and little more (before, the base64 and its
+// escaped copy were built whole: not enough memory, a cut document).
+TEST_F(BigStoredCaptures, A300MegabyteRecordAsJsonWithBoundedMemory)
+{
+    test::ScratchDir dir;
+    const LONG size = 300 * 1024 * 1024;
+    MakeSparseFile(dir.File("big.bin"), size);
+    Register(dir.File("big.bin"), "BIN ALL");
+    const std::string meridan = test::BinDir() + "MERIDAN.EXE", archive = dir.File("capture.vsk");
+    ASSERT_EQ(test::RunProcess(meridan, {"capture", "--archive", archive}).exitCode, 0u);
+    const uint64_t base64Bytes = (static_cast<uint64_t>(size) + 2) / 3 * 4;
+    // The record itself, the module and the host: not the base64 again.
+    const SIZE_T bound = static_cast<SIZE_T>(size) + 32 * 1024 * 1024;
+
+    const struct {
+        std::vector<std::string> args;
+        const char* head;
+    } rows[] = {
+        {{"capture", "--json"}, "{\"version\":\"3.20.10.23\",\"records\":["},
+        {{"show", archive, "--json"}, "{\"version\":null,\"records\":["},
+    };
+    for (const auto& row : rows) {
+        PipeReader pipe;
+        const test::ProcessResult run = test::RunProcessInto(meridan, row.args, pipe.WriteEnd());
+        pipe.Finish();
+        EXPECT_EQ(run.exitCode, 0u) << row.args[0] << ": " << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(pipe.Head().rfind(row.head, 0), 0u) << pipe.Head();
+        EXPECT_GT(pipe.Bytes(), base64Bytes);
+        EXPECT_EQ(pipe.Tail().substr(pipe.Tail().size() - 3), "]}\n") << pipe.Tail();
+        EXPECT_GT(run.peakPrivateBytes, static_cast<SIZE_T>(size)) << "the record is held";
+        EXPECT_LT(run.peakPrivateBytes, bound) << row.args[0] << ": " << run.peakPrivateBytes / (1024 * 1024) << " MB at the peak";
     }
 }
 

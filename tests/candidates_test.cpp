@@ -91,6 +91,129 @@ TEST_F(CandidatesTest, ExistIsJudgedForEachMatch)
     EXPECT_EQ(list, (std::vector<std::string>{dir.File("1.ini"), dir.File("3.ini")}));
 }
 
+TEST(RegistrationPathTest, OnlyPathsWithADriveOrUncRootAreTaken)
+{
+    const struct {
+        const char* path;
+        bool absolute;
+    } rows[] = {
+        {"C:\\windows\\*.ini", true},
+        {"z:\\tmp\\x.ini", true},             // either letter case
+        {"C:/app/app.ini", true},             // slashes are separators too
+        {"\\\\server\\share\\*.ini", true},
+        {"\\\\server\\share", true},
+        {"\\\\?\\C:\\app\\x.ini", true},      // the long-path prefix
+        {"\\\\?\\UNC\\server\\share\\x", true},
+        {"*", false},                          // "$(UNKNOWN)\*" expanded
+        {"*.ini", false},
+        {"app\\x.ini", false},
+        {"", false},
+        {"\\windows\\*.ini", false},           // the current drive's root
+        {"C:x.ini", false},                    // the drive's current folder
+        {"C:", false},
+        {"1:\\x", false},
+        {"\\\\server", false},                 // no share
+        {"\\\\server\\", false},
+        {"\\\\\\share\\x", false},             // no server
+        {"\\\\.\\C:\\x", false},               // the device namespace
+        {"\\\\?\\x.ini", false},
+        {"\\\\?\\UNC\\server", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(IsAbsoluteRegistrationPath(row.path), row.absolute) << row.path;
+}
+
+TEST(RegistrationPathTest, DoubledBackslashesBecomeOneButAUncRootKeepsItsTwo)
+{
+    const struct {
+        const char* expanded;
+        const char* cleaned;
+    } rows[] = {
+        {"C:\\windows\\\\win.ini", "C:\\windows\\win.ini"},        // "$(WINDIR)\\win.ini"
+        {"C:/app//x.ini", "C:\\app\\x.ini"},                     // slashes are separators too
+        {"\\\\server\\\\share\\x.ini", "\\\\server\\share\\x.ini"},
+        {"\\\\x.ini", "\\\\x.ini"},                                 // then refused: no share
+        {"", ""},
+        {"*", "*"},
+    };
+    for (const auto& row : rows) EXPECT_STREQ(CleanRegistrationPath(row.expanded), row.cleaned) << row.expanded;
+}
+
+TEST(RegistrationPathTest, NamesAnsweredFromAFolderListing)
+{
+    const struct {
+        const char* name;
+        bool listable;
+    } rows[] = {
+        {"app.ini", true},
+        {"LONGER~1.INI", true},
+        {"no-extension", true},
+        {"*.ini", false},     // the platform's matching
+        {"a?.ini", false},
+        {"a<.ini", false},     // the platform's other wildcards
+        {"app.ini.", false},   // trailing dots and blanks are dropped by the platform
+        {"app.ini ", false},
+        {"caf\xE9.ini", false},  // beyond ASCII, letter case is the platform's
+        {"COM1", false},       // a device, in every folder
+        {"nul.ini", false},
+        {"", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(IsListableName(row.name), row.listable) << row.name;
+}
+
+TEST_F(CandidatesTest, ManyRegistrationsIntoOneFolderFindTheirFiles)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("Alpha.ini"), "a");
+    test::WriteFileBytes(dir.File("long-name-file.ini"), "l");
+    CreateDirectoryA(dir.File("sub").c_str(), nullptr);
+    char shortPath[MAX_PATH];
+    ASSERT_GT(GetShortPathNameA(dir.File("long-name-file.ini").c_str(), shortPath, sizeof shortPath), 0u);
+    const std::string shortName = std::string(shortPath).substr(std::string(shortPath).rfind('\\') + 1);
+    ASSERT_NE(shortName, "long-name-file.ini");
+
+    // Names of files there in other letter case and by their short names,
+    // a folder, and missing names: the folder is listed once and the
+    // answers are the platform's.
+    for (const std::string& name : {std::string("alpha.ini"), std::string("LONG-NAME-FILE.INI"), shortName,
+                                    std::string("sub"), std::string("missing1.ini"), std::string("missing2.ini"),
+                                    std::string("Missing3.ini")})
+        Register(dir.File(name), "ALL");
+    std::vector<std::string> list = Candidates();
+    list.erase(list.begin(), list.begin() + 4);
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (std::vector<std::string>{dir.File("Alpha.ini"), dir.File("long-name-file.ini"),
+                                              dir.File("long-name-file.ini")}));
+
+    // A folder that does not exist, met by many registrations.
+    for (int i = 0; i < 3; ++i) Register(dir.File("none\\x" + std::to_string(i) + ".ini"), "ALL");
+    list = Candidates();
+    EXPECT_EQ(list.size(), 4u + 3u);
+}
+
+TEST_F(CandidatesTest, APathLeftRelativeByAnEmptyMacroFindsNoFile)
+{
+    // The host's current folder holds files that the registrations would
+    // take if their paths were resolved against it.
+    test::ScratchDir current;
+    test::WriteFileBytes(current.File("here.ini"), "h");
+    test::WriteFileBytes(current.File("other.txt"), "o");
+    char before[MAX_PATH];
+    GetCurrentDirectoryA(sizeof before, before);
+    ASSERT_TRUE(SetCurrentDirectoryA(current.Path().c_str()));
+    SetEnvironmentVariableA("VESKARO_EMPTY", "");
+
+    Register("$(UNKNOWN)\\*", "ALL");
+    Register("$(ENV_VESKARO_EMPTY)\\*.ini", "ALL");
+    Register("here.ini", "ALL");
+    Register("\\\\here.ini", "ALL");  // cleaned to a UNC root without a share
+    std::vector<std::string> list = Candidates();
+    SetCurrentDirectoryA(before);
+    SetEnvironmentVariableA("VESKARO_EMPTY", nullptr);
+
+    list.erase(list.begin(), list.begin() + 4);
+    EXPECT_EQ(list, std::vector<std::string>{});
+}
+
 TEST(MatchNameTest, TheShortNameWhereTheLongOneDoesNotReachTheMatch)
 {
     const struct {

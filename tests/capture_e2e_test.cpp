@@ -113,6 +113,59 @@ TEST_F(CaptureEndToEnd, RecordsMatchTheFilesOnDisk)
     EXPECT_EQ(log, joined);
 }
 
+TEST_F(CaptureEndToEnd, SkippedRegistrationsAreLoggedAndTheRestCaptured)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("a-long-flags.ini"), "a");
+    test::WriteFileBytes(dir.File("b.ini"), "b");
+    // Values come sorted by name: the faulty ones before the good one.
+    Register(dir.File("a-long-flags.ini"), "ALL " + std::string(5000, 'x'));
+    Register("$(UNKNOWN)\\*", "ALL");
+    Register(dir.File("b.ini"), "ALL");
+
+    dll_.Start();
+    const CFGINFO_HEADER* header = dll_.GetCfgFileInfo();
+    ASSERT_NE(header, nullptr);
+    const std::vector<const CCfgFileData*> records = Records(header);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_STREQ(records[4]->m_strName, "b.ini");
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("CFGFILE : Registration skipped, its flags (5005 bytes) are longer than 4096 bytes: " +
+                       dir.File("a-long-flags.ini")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("CFGFILE : Registration skipped, its path is not absolute: $(UNKNOWN)\\* gives \"*\""),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(CaptureEndToEnd, ATextFileHoldingNulBytesIsATextRecordOfAllItsLines)
+{
+    test::ScratchDir dir;
+    // Not named nul.ini: that name is the NUL device on Windows, refused
+    // as such.
+    test::WriteFileBytes(dir.File("zero.ini"), std::string("a=1\r\nb\0c=2\r\n\0\r\nlast\0", 20));
+    Register(dir.File("zero.ini"), "ALL");
+    const std::string host = test::BinDir() + "MERIDAN.EXE";
+    const test::ProcessResult text = test::RunProcess(host, {"capture", "--archive", dir.File("zero.arc")});
+    ASSERT_EQ(text.exitCode, 0u) << text.err;
+    EXPECT_NE(text.out.find("[zero.ini]"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find(kFileReadError), std::string::npos) << text.out;
+    for (const char* line : {"0000 : a=1\n", "0001 : b\\x00c=2\n", "0002 : \\x00\n", "0003 : last\\x00\n"})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << " in " << text.out;
+
+    const test::ProcessResult json = test::RunProcess(host, {"capture", "--json"});
+    EXPECT_NE(json.out.find(R"("kind":1,"lines":["a=1","b\u0000c=2","\u0000","last\u0000"])"), std::string::npos)
+        << json.out;
+    // The stored form: each line its length and its bytes, NUL and all.
+    const std::string stored = test::ReadFileBytes(dir.File("zero.arc"));
+    const char storedLines[] = "\x03" "a=1" "\x05" "b\0c=2" "\x01\0" "\x05" "last\0";
+    EXPECT_NE(stored.find(std::string(storedLines, sizeof storedLines - 1)), std::string::npos);
+    const test::ProcessResult shown = test::RunProcess(host, {"show", dir.File("zero.arc")});
+    EXPECT_NE(shown.out.find("0001 : b\\x00c=2\n"), std::string::npos) << shown.out;
+}
+
 TEST_F(CaptureEndToEnd, FileDeletedBetweenListingAndCapture)
 {
     test::ScratchDir dir;

@@ -2,10 +2,15 @@
 // error records, on real files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cfgfile/capture_buffers.h"
 #include "cfgfile/cfg_file_capture.h"
 #include "classlib/file.h"
 #include "tests/support/test_support.h"
@@ -194,6 +199,236 @@ TEST(CaptureTest, OneRecordPerCandidateInOrder)
     EXPECT_EQ(CCfgFileList::GetNext(p)->m_nKind, kCfgFileText);
     EXPECT_EQ(CCfgFileList::GetNext(p)->m_nKind, kCfgFileError);
     EXPECT_EQ(CCfgFileList::GetNext(p)->m_nKind, kCfgFileBinary);
+}
+
+// The byte buffers' paths that only the oldest Windows take, and memory
+// running out, driven through the buffers' platform seam.
+class CaptureMemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ReleaseKeptByteBuffers();
+        platform_ = RealCaptureMemoryPlatform();
+        s_locks.clear();
+        s_unlocks = 0;
+        s_workingSetMinimum = 1024 * 1024;
+    }
+    void TearDown() override
+    {
+        ReleaseKeptByteBuffers();
+        SetCaptureMemoryPlatform(RealCaptureMemoryPlatform());
+    }
+    void Use() { SetCaptureMemoryPlatform(platform_); }
+
+    // Windows 95 and 98 export these as stubs that fail.
+    static BOOL WINAPI StubWorkingSetSize(HANDLE, PSIZE_T, PSIZE_T)
+    {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return FALSE;
+    }
+    static BOOL WINAPI StubLock(LPVOID address, SIZE_T size)
+    {
+        s_locks.push_back({address, size});
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return FALSE;
+    }
+    // Where locking works: each piece is seen, nothing is touched.
+    static BOOL WINAPI WorkingSetSize(HANDLE, PSIZE_T minimum, PSIZE_T maximum)
+    {
+        *minimum = s_workingSetMinimum;
+        *maximum = 4 * s_workingSetMinimum;
+        return TRUE;
+    }
+    static BOOL WINAPI SeenLock(LPVOID address, SIZE_T size)
+    {
+        s_locks.push_back({address, size});
+        return TRUE;
+    }
+    static BOOL WINAPI SeenUnlock(LPVOID, SIZE_T)
+    {
+        ++s_unlocks;
+        return TRUE;
+    }
+
+    CaptureMemoryPlatform platform_;
+    static std::vector<std::pair<void*, SIZE_T>> s_locks;
+    static int s_unlocks;
+    static SIZE_T s_workingSetMinimum;
+};
+
+std::vector<std::pair<void*, SIZE_T>> CaptureMemoryTest::s_locks;
+int CaptureMemoryTest::s_unlocks = 0;
+SIZE_T CaptureMemoryTest::s_workingSetMinimum = 0;
+
+// A block of fresh pages whose bytes say whether anything wrote them.
+class MarkedPages {
+public:
+    explicit MarkedPages(size_t size)
+        : size_(size), bytes_(static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE)))
+    {
+        std::memset(bytes_, 0xAA, size);
+    }
+    ~MarkedPages() { VirtualFree(bytes_, 0, MEM_RELEASE); }
+    uint8_t* Get() const { return bytes_; }
+    // Pages whose first byte was written.
+    size_t Touched() const
+    {
+        size_t touched = 0;
+        for (size_t at = 0; at < size_; at += 4096) touched += bytes_[at] != 0xAA ? 1 : 0;
+        return touched;
+    }
+
+private:
+    size_t size_;
+    uint8_t* bytes_;
+};
+
+TEST_F(CaptureMemoryTest, PagesAreTouchedWhereLockingFails)
+{
+    const size_t size = 256 * 1024;
+    const struct {
+        const char* windows;
+        decltype(platform_.getProcessWorkingSetSize) workingSet;
+        decltype(platform_.virtualLock) lock;
+        size_t locksAsked;
+    } rows[] = {
+        {"Windows 95: neither works", StubWorkingSetSize, StubLock, 0},  // no piece: locking is not tried
+        {"working set known, locking refused", WorkingSetSize, StubLock, 1},
+    };
+    for (const auto& row : rows) {
+        s_locks.clear();
+        platform_.getProcessWorkingSetSize = row.workingSet;
+        platform_.virtualLock = row.lock;
+        Use();
+        MarkedPages pages(size);
+        PopulatePages(pages.Get(), size);
+        EXPECT_EQ(pages.Touched(), size / 4096) << row.windows;
+        EXPECT_EQ(s_locks.size(), row.locksAsked) << row.windows;
+    }
+}
+
+TEST_F(CaptureMemoryTest, PagesAreLockedInPiecesOfAQuarterOfTheWorkingSet)
+{
+    platform_.getProcessWorkingSetSize = WorkingSetSize;
+    platform_.virtualLock = SeenLock;
+    platform_.virtualUnlock = SeenUnlock;
+    Use();
+    const size_t size = 600 * 1024;
+    MarkedPages pages(size);
+    PopulatePages(pages.Get(), size);
+    // A 1 MiB minimum gives pieces of 256 KiB: two and the rest.
+    ASSERT_EQ(s_locks.size(), 3u);
+    EXPECT_EQ(s_locks[0], std::make_pair(static_cast<void*>(pages.Get()), SIZE_T{256 * 1024}));
+    EXPECT_EQ(s_locks[1], std::make_pair(static_cast<void*>(pages.Get() + 256 * 1024), SIZE_T{256 * 1024}));
+    EXPECT_EQ(s_locks[2], std::make_pair(static_cast<void*>(pages.Get() + 512 * 1024), SIZE_T{88 * 1024}));
+    EXPECT_EQ(s_unlocks, 3);
+    EXPECT_EQ(pages.Touched(), 0u);
+
+    // Below the smallest kept buffer a block is touched, never locked.
+    s_locks.clear();
+    MarkedPages small(60 * 1024);
+    PopulatePages(small.Get(), 60 * 1024);
+    EXPECT_TRUE(s_locks.empty());
+    EXPECT_EQ(small.Touched(), 15u);
+}
+
+TEST(KeptBufferFitTest, AKeptBufferFitsWhenItWastesAtMostAQuarter)
+{
+    const struct {
+        size_t capacity, size;
+        bool fits;
+    } rows[] = {
+        {100000, 100000, true},
+        {125000, 100000, true},   // a quarter wasted
+        {125001, 100000, false},
+        {99999, 100000, false},   // too small
+        {0, 0, true},
+        {1, 0, false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(KeptBufferFits(row.capacity, row.size), row.fits) << row.capacity << " for " << row.size;
+}
+
+// Records holding buffers of the given sizes, taken as a capture takes them.
+std::unique_ptr<CCfgFileList> RecordsWithBuffers(std::initializer_list<size_t> sizes)
+{
+    auto list = std::make_unique<CCfgFileList>();
+    for (const size_t size : sizes) {
+        auto record = std::make_unique<CCfgFileData>();
+        record->SetBytes(TakeByteBuffer(static_cast<int32_t>(size)), static_cast<int32_t>(size));
+        list->AddTail(record.release());
+    }
+    return list;
+}
+
+TEST_F(CaptureMemoryTest, KeptBuffersHaveAFloorAndACap)
+{
+    // Locking that brings nothing in: the large buffers below cost address
+    // space, not memory.
+    platform_.getProcessWorkingSetSize = WorkingSetSize;
+    platform_.virtualLock = SeenLock;
+    platform_.virtualUnlock = SeenUnlock;
+    Use();
+    const size_t mb = 1024 * 1024;
+    {
+        const auto list = RecordsWithBuffers({60 * 1024, kSmallestKeptBuffer});
+        KeepByteBuffers(*list);
+        EXPECT_EQ(KeptByteBufferBytes(), kSmallestKeptBuffer);  // the one below the floor is freed with its record
+    }
+    ReleaseKeptByteBuffers();
+    {
+        const auto list = RecordsWithBuffers({200 * mb, 200 * mb, 200 * mb});
+        KeepByteBuffers(*list);
+        EXPECT_EQ(KeptByteBufferBytes(), 400 * mb);  // a third would pass 512 MB
+    }
+    // A request the kept buffer fits takes it; one it would waste more
+    // than a quarter of does not.
+    const size_t keptBefore = KeptByteBufferBytes();
+    uint8_t* fitting = TakeByteBuffer(static_cast<int32_t>(190 * mb));
+    EXPECT_EQ(KeptByteBufferBytes(), keptBefore - 200 * mb);
+    uint8_t* wasteful = TakeByteBuffer(static_cast<int32_t>(100 * mb));
+    EXPECT_EQ(KeptByteBufferBytes(), keptBefore - 200 * mb);
+    CCfgFileData::FreeBytes(fitting);
+    CCfgFileData::FreeBytes(wasteful);
+}
+
+TEST_F(CaptureMemoryTest, KeptBuffersGoBackWhenTheyStandInTheWay)
+{
+    // Memory for a fresh buffer only once no buffer is kept.
+    platform_.allocate = [](int32_t size) -> uint8_t* {
+        if (KeptByteBufferBytes() > 0) throw std::bad_alloc();
+        return CCfgFileData::AllocateBytes(size);
+    };
+    Use();
+    const auto list = RecordsWithBuffers({kSmallestKeptBuffer});
+    KeepByteBuffers(*list);
+    ASSERT_EQ(KeptByteBufferBytes(), kSmallestKeptBuffer);
+    uint8_t* bytes = TakeByteBuffer(4 * 1024 * 1024);
+    EXPECT_NE(bytes, nullptr);
+    EXPECT_EQ(KeptByteBufferBytes(), 0u);
+    CCfgFileData::FreeBytes(bytes);
+}
+
+TEST_F(CaptureMemoryTest, MemoryRunningOutCostsTheRecordNotTheCapture)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("big.dat"), std::string(100000, 'b'));
+    test::WriteFileBytes(dir.File("after.ini"), "a=1\r\n");
+    // The buffer's allocation is where the process runs out.
+    platform_.allocate = [](int32_t) -> uint8_t* { throw std::bad_alloc(); };
+    Use();
+    CCfgFileList list;
+    CaptureCandidates({CString(("<BIN>" + dir.File("big.dat")).c_str()), CString(dir.File("after.ini").c_str())}, list);
+    ASSERT_EQ(list.GetCount(), 2);
+    POSITION position = list.GetHeadPosition();
+    const CCfgFileData* big = CCfgFileList::GetNext(position);
+    EXPECT_EQ(big->m_nKind, kCfgFileError);
+    EXPECT_STREQ(big->m_strName, "big.dat");
+    EXPECT_EQ(std::string(big->m_strFolder) + "\\", dir.Path());
+    EXPECT_EQ(Lines(*big), std::vector<std::string>{kFileReadError});
+    EXPECT_EQ(big->m_pBytes, nullptr);
+    const CCfgFileData* after = CCfgFileList::GetNext(position);
+    EXPECT_EQ(after->m_nKind, kCfgFileText);
+    EXPECT_EQ(Lines(*after), std::vector<std::string>{"a=1"});
 }
 
 }  // namespace

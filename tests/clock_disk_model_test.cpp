@@ -339,6 +339,25 @@ TEST_F(KbTools, BuiltInTableWithoutTheList)
     EXPECT_EQ(r.name + r.number + r.note, "");
 }
 
+TEST(MachineModelFilesTest, ToolFilesThatAreDevicesAreNotRead)
+{
+    test::ScratchDir dir;
+    const std::string modelFile = dir.File("model.kbm");
+    test::WriteFileBytes(modelFile, "PC-X1\r\n");
+    const auto model = [](const std::string& modelPath, const char* listPath) {
+        char code[128] = "x", name[128] = "x", number[128] = "x", note[128] = "x";
+        const BOOL found = GetMachineModelFrom(modelPath.c_str(), listPath, code, name, number, note);
+        return std::make_pair(found, std::string(code) + "|" + name + "|" + number + "|" + note);
+    };
+    // The hardware list a device (Wine's Z: drive reaches /dev): read as if
+    // it were missing, so the built-in table decides; never read for ever
+    // (/dev/zero) or as a list of random bytes (/dev/urandom).
+    for (const char* device : {"Z:\\dev\\zero", "Z:\\dev\\urandom", "NUL", "C:\\kbtools\\COM1"})
+        EXPECT_EQ(model(modelFile, device), std::make_pair(FALSE, std::string("PC-X1|||"))) << device;
+    // The model file a device: no model code at all.
+    EXPECT_EQ(model("Z:\\dev\\zero", "Z:\\dev\\zero"), std::make_pair(FALSE, std::string("|||")));
+}
+
 // A table shaped as a site fills it: a code holding "/", a code in two rows.
 const MachineModelRow kFixtureModels[] = {
     {"KB-A10", "\x83\x66\x83\x58\x83\x4E\x83\x67\x83\x62\x83\x76 A10", "KB1010A"},  // デスクトップ A10

@@ -8,12 +8,21 @@
 
 #include "host/capture_view.h"
 #include "host/command.h"
+#include "host/command_arguments.h"
 #include "host/diff_colour.h"
 #include "host/registration_paths.h"
 
 namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// ASCII arguments, as the host reads them from its command line.
+CommandLine Parse(const std::vector<std::string>& argv)
+{
+    std::vector<CommandArgument> arguments;
+    for (const std::string& arg : argv) arguments.push_back(ReadArgument(std::wstring(arg.begin(), arg.end()), CP_ACP));
+    return ParseCommandLine(arguments);
+}
 
 TEST(CommandLineTest, LinesAsTheParserReadsThem)
 {
@@ -51,7 +60,7 @@ TEST(CommandLineTest, LinesAsTheParserReadsThem)
         {{"--json"}, nullptr, "no command given", nullptr, nullptr},
     };
     for (const auto& row : rows) {
-        const CommandLine line = ParseCommandLine(row.argv);
+        const CommandLine line = Parse(row.argv);
         const std::string where = row.argv[0] + (row.argv.size() > 1 ? " " + row.argv[1] : std::string());
         if (row.command) {
             ASSERT_NE(line.command, nullptr) << where;
@@ -68,7 +77,7 @@ TEST(CommandLineTest, LinesAsTheParserReadsThem)
         }
         EXPECT_FALSE(line.help) << where;
     }
-    const CommandLine dashDash = ParseCommandLine({"expand", "--", "--width=3"});
+    const CommandLine dashDash = Parse({"expand", "--", "--width=3"});
     ASSERT_EQ(dashDash.args.Count(), 1u);
     EXPECT_EQ(dashDash.args[0], "--width=3");
 }
@@ -94,7 +103,7 @@ TEST(CommandLineTest, HelpAndVersionRequests)
         {{"--version", "--version"}, false, true, nullptr, "--version given twice"},
     };
     for (const auto& row : rows) {
-        const CommandLine line = ParseCommandLine(row.argv);
+        const CommandLine line = Parse(row.argv);
         const std::string where = row.argv[0] + (row.argv.size() > 1 ? " " + row.argv[1] : std::string());
         EXPECT_EQ(line.help, row.help) << where;
         EXPECT_EQ(line.version, row.version) << where;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cfgfile/cfg_file_compare.h"
+#include "cfgfile/edit_script.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -150,8 +151,8 @@ TEST(LineDiffTest, ScriptIsShortestAndReproducesTheNewText)
 
 // Texts big enough for each stage of the search: the split search once the
 // forward search's memory would outgrow the texts, the search over shared
-// lines once the direct one runs past its budget, and past that budget too
-// one change for the lines in between.
+// lines once the direct one runs past its budget, and beyond that the
+// near-shortest search.
 TEST(LineDiffTest, LargeEditsStayCorrect)
 {
     std::mt19937 random(11);
@@ -176,7 +177,7 @@ TEST(LineDiffTest, LargeEditsStayCorrect)
     } rows[] = {
         {"split search", randomText(400, 3), randomText(400, 3), true},
         {"shared lines only", rewrittenOld, rewrittenNew, true},
-        {"reordered beyond every budget", reversedOld, reversedNew, false},
+        {"reordered wholesale", reversedOld, reversedNew, false},
     };
     for (const auto& row : rows) {
         const std::vector<std::pair<int, int>> matches = MatchLines(Views(row.oldLines), Views(row.newLines));
@@ -185,6 +186,50 @@ TEST(LineDiffTest, LargeEditsStayCorrect)
         }
         const LineDiff diff = DiffLines(Views(row.oldLines), Views(row.newLines), 3);
         EXPECT_EQ(Patch(row.oldLines, diff), row.newLines) << row.comment;
+    }
+}
+
+// Texts whose shortest script costs more than the budgets allow: the
+// search splits at the furthest point its paths reached, as GNU diff does,
+// and stays near the shortest script instead of calling everything
+// between the common lines changed. Each row's budget forces that path.
+TEST(LineDiffTest, PastTheBudgetTheScriptStaysNearTheShortest)
+{
+    std::mt19937 random(23);
+    auto randomText = [&](size_t count, int alphabet) {
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < count; ++i) lines.push_back(std::string(1, static_cast<char>('a' + random() % alphabet)));
+        return lines;
+    };
+    std::vector<std::string> distinct;
+    for (int i = 0; i < 1200; ++i) distinct.push_back("line " + std::to_string(i));
+    std::vector<std::string> shuffled = distinct;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    const struct {
+        const char* comment;
+        std::vector<std::string> a, b;
+        uint64_t budget;
+        double slack;  // changed lines allowed above the shortest script's, as a share of them
+    } rows[] = {
+        {"two values, budget for a few splits", randomText(3000, 2), randomText(3000, 2), 800000, 0.02},
+        {"four values, budget for a few splits", randomText(2000, 4), randomText(2000, 4), 600000, 0.02},
+        {"shuffled distinct lines, budget for a few splits", distinct, shuffled, 600000, 0.02},
+        {"two values, no budget at all: cheap splits only", randomText(1500, 2), randomText(1500, 2), 0, 0.10},
+    };
+    for (const auto& row : rows) {
+        const int n = static_cast<int>(row.a.size()), m = static_cast<int>(row.b.size());
+        auto equal = [&](int i, int j) { return row.a[static_cast<size_t>(i)] == row.b[static_cast<size_t>(j)]; };
+        std::vector<std::pair<int, int>> exact;
+        ASSERT_FALSE(MatchSequences(n, m, equal, exact, row.budget)) << row.comment << ": the exact search fits";
+        std::vector<std::pair<int, int>> matches;
+        ASSERT_TRUE(MatchSequencesNearShortest(n, m, equal, matches, row.budget)) << row.comment;
+        for (size_t i = 0; i < matches.size(); ++i) {
+            ASSERT_TRUE(equal(matches[i].first, matches[i].second)) << row.comment;
+            if (i > 0) ASSERT_TRUE(matches[i].first > matches[i - 1].first && matches[i].second > matches[i - 1].second) << row.comment;
+        }
+        const int shortest = n + m - 2 * LcsLength(row.a, row.b);
+        const int found = n + m - 2 * static_cast<int>(matches.size());
+        EXPECT_LE(found, shortest * (1 + row.slack)) << row.comment << ": " << found << " changed lines, the shortest " << shortest;
     }
 }
 
@@ -328,9 +373,11 @@ TEST(CompareCapturesTest, PairsClassifiesAndOrders)
          "unchanged 0\nchanged C:\\W\\u.txt size +1-1\n"},
         {"UTF-16 little-endian decodes", {{"C:\\W", "u.txt", 3, "\xFF\xFE" "a\0\r\0\n\0"s, T1}},
          {{"C:\\W", "u.txt", 3, "\xFF\xFE" "b\0\r\0\n\0"s, T1}}, "unchanged 0\nchanged C:\\W\\u.txt +1-1\n"},
-        {"a UTF-8 body shows as a notice: its bytes tell the change",
-         {{"C:\\W", "u.txt", 3, "\xEF\xBB\xBF" "abc", T1}}, {{"C:\\W", "u.txt", 3, "\xEF\xBB\xBF" "abd", T1}},
-         "unchanged 0\nchanged C:\\W\\u.txt @5:1/1\n"},
+        {"UTF-8 with its byte-order mark decodes", {{"C:\\W", "u.txt", 3, "\xEF\xBB\xBF" "abc", T1}},
+         {{"C:\\W", "u.txt", 3, "\xEF\xBB\xBF" "abd", T1}}, "unchanged 0\nchanged C:\\W\\u.txt +1-1\n"},
+        {"a change after the text's NUL hides from the lines: its bytes tell it",
+         {{"C:\\W", "u.txt", 3, "\xFF\xFE" "a\0\0\0b\0"s, T1}}, {{"C:\\W", "u.txt", 3, "\xFF\xFE" "a\0\0\0c\0"s, T1}},
+         "unchanged 0\nchanged C:\\W\\u.txt @6:1/1\n"},
         {"text that became binary", {{"C:\\W", "a.ini", 1, "x", T1}}, {{"C:\\W", "a.ini", 2, "x", T1}},
          "unchanged 0\nchanged C:\\W\\a.ini kind text>binary size\n"},
         {"empty captures", {}, {}, "unchanged 0\n"},
@@ -341,6 +388,87 @@ TEST(CompareCapturesTest, PairsClassifiesAndOrders)
         Fill(newList, row.newRows);
         EXPECT_EQ(Summary(CompareCaptures(oldList, newList)), test::Utf8FromAnsi(test::Ansi(row.summary))) << row.comment;
     }
+}
+
+std::string Utf16(const std::wstring& text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const wchar_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+std::string Utf8(std::wstring_view wide)
+{
+    std::string text(wide.size() * 3, '\0');
+    text.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0],
+                                                        static_cast<int>(text.size()), nullptr, nullptr)));
+    return text;
+}
+
+// The hunks of one record's diff, its lines in UTF-8 whatever they were
+// compared as.
+std::string UnifiedUtf8(const RecordDiff& record)
+{
+    std::string text;
+    for (const DiffHunk& hunk : record.lines.hunks) {
+        text += "@@ -" + std::to_string(hunk.oldStart) + "," + std::to_string(hunk.oldCount) + " +" +
+                std::to_string(hunk.newStart) + "," + std::to_string(hunk.newCount) + " @@\n";
+        for (const DiffLine& line : hunk.lines)
+            text += line.op + (record.lineEncoding == LineEncoding::kUtf16 ? Utf8(WideLineText(line))
+                                                                            : test::Utf8FromAnsi(std::string(line.text))) + "\n";
+    }
+    return text;
+}
+
+// A Unicode record's lines are compared as UTF-16: characters that the code
+// page lacks (é and è are both "?" in code page 932) still differ.
+TEST(CompareCapturesTest, UnicodeLinesCompareAsUtf16)
+{
+    const std::wstring cafe1 = L"[menu]\r\ncafé=1\r\ntea=2\r\n", cafe2 = L"[menu]\r\ncafè=1\r\ntea=2\r\n";
+    const char* const changed = "@@ -1,3 +1,3 @@\n [menu]\n-café=1\n+cafè=1\n tea=2\n";
+    const struct {
+        const char* comment;
+        RecordRow oldRow, newRow;
+        const char* unified;
+    } rows[] = {
+        {"little-endian", {"C:\\W", "u.ini", 3, Utf16(cafe1, false), T1}, {"C:\\W", "u.ini", 3, Utf16(cafe2, false), T1}, changed},
+        {"big-endian", {"C:\\W", "u.ini", 3, Utf16(cafe1, true), T1}, {"C:\\W", "u.ini", 3, Utf16(cafe2, true), T1}, changed},
+        {"UTF-8 with its mark", {"C:\\W", "u.ini", 3, "\xEF\xBB\xBF" + Utf8(cafe1), T1},
+         {"C:\\W", "u.ini", 3, "\xEF\xBB\xBF" + Utf8(cafe2), T1}, changed},
+        {"beyond the Basic Multilingual Plane", {"C:\\W", "u.ini", 3, Utf16(L"\U0001F600\r\n", false), T1},
+         {"C:\\W", "u.ini", 3, Utf16(L"\U0001F601\r\n", false), T1}, "@@ -1,1 +1,1 @@\n-\U0001F600\n+\U0001F601\n"},
+        {"a text record that became Unicode: its lines widened from the code page",
+         {"C:\\W", "u.ini", 1, "[menu] ア=1", T1}, {"C:\\W", "u.ini", 3, Utf16(L"[menu]\r\nア=1\r\ncafé=2\r\n", false), T1},
+         "@@ -1,2 +1,3 @@\n [menu]\n ア=1\n+café=2\n"},
+        {"equal Unicode texts", {"C:\\W", "u.ini", 3, Utf16(cafe1, false), T1}, {"C:\\W", "u.ini", 3, Utf16(cafe1, false), T1}, ""},
+    };
+    for (const auto& row : rows) {
+        CCfgFileList oldList, newList;
+        Fill(oldList, {row.oldRow});
+        Fill(newList, {row.newRow});
+        const CaptureDiff diff = CompareCaptures(oldList, newList);
+        const std::string unified = diff.records.empty() ? "" : UnifiedUtf8(diff.records[0]);
+        EXPECT_EQ(unified, row.unified) << row.comment;
+        if (!diff.records.empty()) {
+            EXPECT_EQ(diff.records[0].lineEncoding, LineEncoding::kUtf16) << row.comment;
+        }
+    }
+
+    // Added and removed Unicode records show every character too.
+    CCfgFileList none, one;
+    Fill(one, {{"C:\\W", "u.ini", 3, Utf16(L"café\r\n", false), T1}});
+    const CaptureDiff added = CompareCaptures(none, one), removed = CompareCaptures(one, none);
+    ASSERT_EQ(added.records.size(), 1u);
+    ASSERT_EQ(removed.records.size(), 1u);
+    EXPECT_EQ(UnifiedUtf8(added.records[0]), "@@ -0,0 +1,1 @@\n+café\n");
+    EXPECT_EQ(UnifiedUtf8(removed.records[0]), "@@ -1,1 +0,0 @@\n-café\n");
+    // A copy of the diff views the same lines.
+    const RecordDiff copy = added.records[0];
+    EXPECT_EQ(UnifiedUtf8(copy), "@@ -0,0 +1,1 @@\n+café\n");
 }
 
 TEST(CompareCapturesTest, StatusFieldsCarryOldAndNewValues)

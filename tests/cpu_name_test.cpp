@@ -277,23 +277,95 @@ TEST(CpuNameTest, SnapshotTextForm)
     CpuidSnapshot back;
     ASSERT_TRUE(ParseCpuidSnapshot(FormatCpuidSnapshot(s), back));
     EXPECT_EQ(FormatCpuidSnapshot(back), FormatCpuidSnapshot(s));
-    int badLine = -1;
-    EXPECT_FALSE(ParseCpuidSnapshot("leaf nonsense", back, &badLine));
-    EXPECT_EQ(badLine, 1);
-    EXPECT_FALSE(ParseCpuidSnapshot("# comment\n\nleaf 00000000 1 2 3 4\n", back, &badLine));
-    EXPECT_EQ(badLine, 0);  // no flags line
-    EXPECT_FALSE(ParseCpuidSnapshot("flags ac=1 id=1\nleaf 00000000 1 2 3 4 5\n", back, &badLine));
-    EXPECT_EQ(badLine, 2);  // a register too many
-    EXPECT_FALSE(ParseCpuidSnapshot("flags ac=1 id=1\nleaf 00000001 100000000 0 0 0\n", back, &badLine));
-    EXPECT_EQ(badLine, 2);  // more than 32 bits
-    EXPECT_FALSE(ParseCpuidSnapshot("flags ac=1 id=1\nleaf 00000001 0x10 0 0 0\n", back, &badLine));
-    EXPECT_EQ(badLine, 2);
-    ASSERT_TRUE(ParseCpuidSnapshot("flags  ac=1\tid=0\r\nleaf 1 FfFf 0 0 0\r\n", back));
+    // Without CPUID the text form has the flags alone, and reads back.
+    CpuidSnapshot i386;
+    i386.alignmentCheckToggles = i386.idToggles = false;
+    ASSERT_TRUE(ParseCpuidSnapshot(FormatCpuidSnapshot(i386), back));
+    EXPECT_EQ(FormatCpuidSnapshot(back), "flags ac=0 id=0\n");
+    ASSERT_TRUE(ParseCpuidSnapshot("flags  ac=1\tid=0\r\n", back));
     EXPECT_FALSE(back.idToggles);
+    EXPECT_FALSE(ParseCpuidSnapshot("flags  ac=1\tid=0\r\nleaf 1 FfFf 0 0 0\r\n", back));  // no CPUID, yet a leaf
+    ASSERT_TRUE(ParseCpuidSnapshot("flags  ac=1\tid=1\r\nleaf 0 1 0 0 0\r\nleaf 1 FfFf 0 0 0\r\n", back));
     EXPECT_EQ(back.leaf1.eax, 0xFFFFu);
     EXPECT_EQ(L2CacheText(0x85), std::string(" 2MB L2 Cache"));
     EXPECT_EQ(L2CacheText(0x46), std::string(""));
     EXPECT_EQ(L2CacheText(0x7F), std::string(""));
+}
+
+// Texts that are snapshots and texts that are not, each refusal naming its
+// line (and the line it contradicts).
+TEST(CpuNameTest, SnapshotTextsGoodAndBad)
+{
+    const std::string amd = "flags ac=1 id=1\nleaf 00000000 00000001 68747541 444d4163 69746e65\n"
+                            "leaf 00000001 00000580 0 0 008001bf\n";
+    const std::string wide("f\0l\0a\0g\0s\0", 10);
+    using F = SnapshotFault;
+    const struct {
+        const char* what;
+        std::string text;
+        F fault;
+        int line, firstLine;
+        uint32_t leaf;
+    } rows[] = {
+        {"a recorded processor", amd, F::kNone, 0, 0, 0},
+        {"comments and blank lines", "# dump\n\n" + amd + "\n# end\n", F::kNone, 0, 0, 0},
+        {"an 80386: flags alone", "flags ac=0 id=0\r\n", F::kNone, 0, 0, 0},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + amd, F::kNone, 0, 0, 0},
+        {"prose", "leaf nonsense", F::kBadLine, 1, 0, 0},
+        {"a register too many", "flags ac=1 id=1\nleaf 00000000 1 2 3 4 5\n", F::kBadLine, 2, 0, 0},
+        {"more than 32 bits", "flags ac=1 id=1\nleaf 00000001 100000000 0 0 0\n", F::kBadLine, 2, 0, 0},
+        {"a 0x prefix", "flags ac=1 id=1\nleaf 00000001 0x10 0 0 0\n", F::kBadLine, 2, 0, 0},
+        {"a leaf not recorded", "flags ac=1 id=1\nleaf 00000007 0 0 0 0\n", F::kBadLine, 2, 0, 0},
+        {"flags of 2", "flags ac=2 id=1\n", F::kBadLine, 1, 0, 0},
+        {"a byte-order mark of UTF-8 as text", "\xC3\xAF\xC2\xBB\xC2\xBF" + amd, F::kBadLine, 1, 0, 0},
+        {"UTF-16 without its byte-order mark", wide, F::kBadLine, 1, 0, 0},
+        {"a second flags line (an 80386 appended)", amd + "flags ac=0 id=0\n", F::kRepeatedFlags, 4, 1, 0},
+        {"the same flags twice", "flags ac=1 id=1\n" + amd, F::kRepeatedFlags, 2, 1, 0},
+        {"leaf 1 again", amd + "\nleaf 00000001 00000633 0 0 0\n", F::kRepeatedLeaf, 5, 3, 1},
+        {"a brand leaf again", amd + "leaf 80000002 0 0 0 0\nleaf 80000002 0 0 0 0\n", F::kRepeatedLeaf, 5, 4, 0x80000002},
+        {"no flags", "# comment\n\nleaf 00000000 1 2 3 4\n", F::kNoFlags, 0, 0, 0},
+        {"nothing", "", F::kNoFlags, 0, 0, 0},
+        {"flags alone, with CPUID", "flags ac=1 id=1\n", F::kNoLeaf0, 0, 0, 0},
+        {"leaves without leaf 0", "flags ac=1 id=1\nleaf 00000001 00000633 0 0 0\n", F::kNoLeaf0, 0, 0, 0},
+        {"leaves, yet no CPUID", "leaf 00000001 0 0 0 0\nflags ac=1 id=0\nleaf 00000000 0 0 0 0\n", F::kLeafWithoutCpuid, 1, 2, 1},
+        {"UTF-16 cut inside a character", std::string("\xFF\xFE" "f\0l", 5), F::kCutUtf16, 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        CpuidSnapshot snapshot;
+        SnapshotError error;
+        error.line = -1;
+        EXPECT_EQ(ParseCpuidSnapshot(row.text, snapshot, &error), row.fault == F::kNone) << row.what;
+        EXPECT_EQ(int(error.fault), int(row.fault)) << row.what;
+        EXPECT_EQ(error.line, row.line) << row.what;
+        EXPECT_EQ(error.firstLine, row.firstLine) << row.what;
+        EXPECT_EQ(error.leaf, row.leaf) << row.what;
+        EXPECT_EQ(DescribeSnapshotError(error).empty(), row.fault == F::kNone) << row.what;
+    }
+
+    // Notepad's Unicode (UTF-16 LE) and Unicode big endian, accents in a comment.
+    const std::string text = "# caf\xC3\xA9\r\n" + amd;
+    std::string little = "\xFF\xFE", big = "\xFE\xFF";
+    const std::wstring units = [&] {
+        std::wstring w(MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), &w[0], int(w.size()));
+        return w;
+    }();
+    for (wchar_t unit : units) {
+        little += std::string{char(unit & 0xFF), char(unit >> 8)};
+        big += std::string{char(unit >> 8), char(unit & 0xFF)};
+    }
+    CpuidSnapshot expected, fromLittle, fromBig;
+    ASSERT_TRUE(ParseCpuidSnapshot(amd, expected));
+    ASSERT_TRUE(ParseCpuidSnapshot(little, fromLittle));
+    ASSERT_TRUE(ParseCpuidSnapshot(big, fromBig));
+    EXPECT_EQ(FormatCpuidSnapshot(fromLittle), FormatCpuidSnapshot(expected));
+    EXPECT_EQ(FormatCpuidSnapshot(fromBig), FormatCpuidSnapshot(expected));
+    EXPECT_EQ(fromLittle.leaf0.ebx, 0x68747541u);
+    // A UTF-16 line with a character outside ASCII is no item.
+    CpuidSnapshot snapshot;
+    SnapshotError error;
+    EXPECT_FALSE(ParseCpuidSnapshot(std::string("\xFF\xFE" "f\0l\0\xE9\0", 8), snapshot, &error));
+    EXPECT_EQ(int(error.fault), int(F::kBadLine));
 }
 
 // CPUID recorded on real processors (tests/fixtures/cpuid), read at run time.
@@ -536,6 +608,11 @@ TEST(RecordedProcessorsTest, SysinfoOfARecordedSnapshot)
         {"noflags.txt", "leaf 00000000 0 0 0 0\n", "no \"flags ac=N id=N\" line"},
         {"flags2.txt", "flags ac=2 id=1\n", "line 1 is neither"},
         {"huge.txt", std::string(70000, '#'), "too large"},
+        // An AMD dump with an 80386's flags appended: once decoded as an 80386.
+        {"amd_then_386.txt", test::ReadFileBytes(test::BuildDir() + "tests\\fixtures\\cpuid\\amd-k6--amd-k6-iii+.txt") + "flags ac=0 id=0\n",
+         "is a second flags line (the first is line 1)"},
+        {"flags_alone.txt", "flags ac=1 id=1\r\n", "no \"leaf 00000000\" line"},
+        {"leaf_twice.txt", "flags ac=1 id=1\nleaf 0 1 0 0 0\nleaf 1 633 0 0 0\nleaf 1 f4a 0 0 0\n", "line 4 gives leaf 00000001 again (first given on line 3)"},
     };
     for (const auto& row : bad) {
         if (std::string(row.name) != "missing.txt") test::WriteFileBytes(dir.File(row.name), row.bytes);
@@ -545,6 +622,22 @@ TEST(RecordedProcessorsTest, SysinfoOfARecordedSnapshot)
         EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "") << row.name;
     }
+    // The same snapshot saved by Notepad as UTF-8, Unicode and Unicode big endian.
+    const std::string plain = test::ReadFileBytes(file);
+    std::string little = "\xFF\xFE", big = "\xFE\xFF";
+    for (char c : plain) {
+        little += std::string{c, '\0'};
+        big += std::string{'\0', c};
+    }
+    const std::string decoded = text.out.substr(text.out.find('\n'));
+    for (const auto& saved : {std::make_pair("utf8.txt", "\xEF\xBB\xBF" + plain), std::make_pair("utf16le.txt", little),
+                              std::make_pair("utf16be.txt", big)}) {
+        test::WriteFileBytes(dir.File(saved.first), saved.second);
+        const test::ProcessResult run = test::RunProcess(meridan, {"sysinfo", "--cpuid", dir.File(saved.first)});
+        EXPECT_EQ(run.exitCode, 0u) << saved.first << run.err;
+        EXPECT_EQ(run.out.substr(run.out.find('\n')), decoded) << saved.first;
+    }
+
     const test::ProcessResult folder = test::RunProcess(meridan, {"sysinfo", "--cpuid", dir.Path()});
     EXPECT_EQ(folder.exitCode, 1u);
     EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;

@@ -259,6 +259,103 @@ TEST_F(DiffHost, TroubleExitsTwoWithOneLineAndNothingWritten)
     }
 }
 
+CCfgFileData* Utf16Record(const char* name, const std::wstring& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    CCfgFileData* record = Binary(name, bytes);
+    record->m_nKind = kCfgFileUnicode;
+    return record;
+}
+
+// A change the code page cannot show (é and è are both "?" in code page
+// 932) is a changed line, shown with its real characters in UTF-8.
+TEST(DiffUnicode, ChangedCharactersShowInTheTextAndTheJson)
+{
+    test::ScratchDir dir;
+    CCfgFileList oldList, newList;
+    oldList.AddTail(Utf16Record("menu.ini", L"[menu]\r\ncafé=1\r\nbell=\x07\r\n"));
+    newList.AddTail(Utf16Record("menu.ini", L"[menu]\r\ncafè=1\r\nbell=\x07\r\n"));
+    const std::string before = dir.File("before.arc"), after = dir.File("after.arc");
+    Store(oldList, before);
+    Store(newList, after);
+
+    const test::ProcessResult text = Meridan({"diff", before, after});
+    EXPECT_EQ(text.exitCode, 1u) << text.err;
+    EXPECT_NE(text.out.find("changed C:\\WINDOWS\\menu.ini\n@@ -1,3 +1,3 @@\n [menu]\n-café=1\n+cafè=1\n bell=\\x07\n"),
+              std::string::npos)
+        << text.out;
+
+    const test::ProcessResult json = Meridan({"diff", before, after, "--json", "--context", "0"});
+    EXPECT_EQ(json.exitCode, 1u) << json.err;
+    EXPECT_NE(json.out.find("\"lines\":[{\"op\":\"-\",\"text\":\"café=1\"},{\"op\":\"+\",\"text\":\"cafè=1\"}]"),
+              std::string::npos)
+        << json.out;
+
+    const test::ProcessResult stat = Meridan({"diff", before, after, "--stat"});
+    EXPECT_EQ(stat.out, " C:\\WINDOWS\\menu.ini | 2 +-\n 1 file changed, 1 insertion(+), 1 deletion(-)\n");
+}
+
+CCfgFileData* ErrorRecord(const char* folder, const char* name)
+{
+    auto* record = new CCfgFileData;
+    record->m_strFolder = folder;
+    record->m_strName = name;
+    return record;
+}
+
+// Ordinary captures at their edges, each side stored, in every output: an
+// empty capture, a file of no lines, an error record (a device, no folder)
+// against a text, the same file captured twice, an empty Unicode file.
+TEST(DiffEdges, OrdinaryCapturesAtTheirEdges)
+{
+    test::ScratchDir dir;
+    CCfgFileList empty, some, other;
+    some.AddTail(Text("zero.ini", {}));
+    some.AddTail(Text("twice.ini", {"a", ""}));
+    some.AddTail(Text("twice.ini", {"a", ""}));
+    some.AddTail(ErrorRecord("", "COM1"));
+    some.AddTail(Utf16Record("wide.txt", L""));
+    other.AddTail(Text("zero.ini", {""}));
+    other.AddTail(Text("twice.ini", {"a", ""}));
+    CCfgFileData* port = Text("COM1", {"x"});
+    port->m_strFolder = "";  // a device registered by its name has no folder
+    other.AddTail(port);
+    other.AddTail(Utf16Record("wide.txt", L"\r\n"));
+    const std::string emptyArc = dir.File("empty.arc"), someArc = dir.File("some.arc"), otherArc = dir.File("other.arc");
+    Store(empty, emptyArc);
+    Store(some, someArc);
+    Store(other, otherArc);
+    const struct {
+        std::string oldArc, newArc;
+        DWORD exitCode;
+        std::string summary;  // the last line of the text output
+    } rows[] = {
+        {emptyArc, emptyArc, 0, "0 records unchanged, 0 changed, 0 added, 0 removed"},
+        {emptyArc, someArc, 1, "0 records unchanged, 0 changed, 5 added, 0 removed"},
+        {someArc, emptyArc, 1, "0 records unchanged, 0 changed, 0 added, 5 removed"},
+        {someArc, someArc, 0, "5 records unchanged, 0 changed, 0 added, 0 removed"},
+        {someArc, otherArc, 1, "1 record unchanged, 3 changed, 0 added, 1 removed"},
+        {otherArc, someArc, 1, "1 record unchanged, 3 changed, 1 added, 0 removed"},
+    };
+    for (const auto& row : rows) {
+        const std::string what = row.oldArc + " " + row.newArc;
+        for (const char* option : {"", "--stat", "--json"}) {
+            std::vector<std::string> args = {"diff", row.oldArc, row.newArc};
+            if (*option) args.push_back(option);
+            const test::ProcessResult run = Meridan(args);
+            EXPECT_EQ(run.exitCode, row.exitCode) << what << " " << option << "\n" << run.out << run.err;
+            EXPECT_EQ(run.err, "") << what << " " << option;
+            if (!*option) {
+                EXPECT_NE(run.out.find("\n" + row.summary + "\n"), std::string::npos) << what << "\n" << run.out;
+            }
+        }
+    }
+}
+
 // MERIDAN.EXE with its standard output in a file; its exit code.
 DWORD MeridanToFile(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)
 {
@@ -326,6 +423,58 @@ TEST_F(DiffFresh, StoredCaptureAgainstThisMachine)
     EXPECT_EQ(vanished.exitCode, 1u) << vanished.err;
     EXPECT_NE(vanished.out.find("app.ini | 3 ---\n 1 file changed, 0 insertions(+), 3 deletions(-)\n"), std::string::npos)
         << vanished.out;
+}
+
+// A fresh capture's empty texts (a blank line, the empty folder of a device
+// registered by its name) once pointed into the module, unloaded before the
+// comparison: every pairing of stored and fresh sides, in every output.
+TEST_F(DiffFresh, BlankLinesAndDevicesOnEverySide)
+{
+    test::ScratchDir dir;
+    const std::string blank = dir.File("blank.ini"), empty = dir.File("empty.ini");
+    test::WriteFileBytes(blank, "[a]\r\n\r\nx=1\r\n");
+    test::WriteFileBytes(empty, "");
+    const std::string wide = dir.File("wide.txt");
+    test::WriteFileBytes(wide, std::string("\xFF\xFE" "a\0\r\0\n\0\r\0\n\0" "b\0", 14));
+    Register(blank, "ALL");
+    Register(empty, "ALL");
+    Register(wide, "ALL UNICODE");
+    Register("COM1", "ALL");
+    const std::string before = dir.File("before.arc");
+    ASSERT_EQ(Meridan({"capture", "--archive", before}).exitCode, 0u);
+
+    const std::vector<std::string> sides[] = {{before, "-"}, {"-", before}, {"-", "-"}, {before, before}};
+    const struct {
+        std::vector<std::string> options;
+        std::string ending;  // of the output for equal captures
+    } outputs[] = {
+        {{}, " unchanged, 0 changed, 0 added, 0 removed\n"},
+        {{"--stat"}, " 0 files changed, 0 insertions(+), 0 deletions(-)\n"},
+        {{"--json"}, ",\"records\":[]}\n"},
+    };
+    for (const auto& pair : sides)
+        for (const auto& output : outputs) {
+            std::vector<std::string> args = {"diff", pair[0], pair[1]};
+            args.insert(args.end(), output.options.begin(), output.options.end());
+            const test::ProcessResult run = Meridan(args);
+            const std::string what = pair[0] + " " + pair[1] + (output.options.empty() ? "" : " " + output.options[0]);
+            EXPECT_EQ(run.exitCode, 0u) << what << "\n" << run.out << run.err;
+            EXPECT_EQ(run.err, "") << what;
+            ASSERT_GE(run.out.size(), output.ending.size()) << what;
+            EXPECT_EQ(run.out.substr(run.out.size() - output.ending.size()), output.ending) << what << "\n" << run.out;
+        }
+
+    // The blank line is context of a change on either side.
+    test::WriteFileBytes(blank, "[a]\r\n\r\nx=2\r\n");
+    const test::ProcessResult forward = Meridan({"diff", before, "-"});
+    EXPECT_EQ(forward.exitCode, 1u) << forward.err;
+    EXPECT_NE(forward.out.find("@@ -1,3 +1,3 @@\n [a]\n \n-x=1\n+x=2\n"), std::string::npos) << forward.out;
+    const test::ProcessResult backward = Meridan({"diff", "-", before});
+    EXPECT_EQ(backward.exitCode, 1u) << backward.err;
+    EXPECT_NE(backward.out.find("@@ -1,3 +1,3 @@\n [a]\n \n-x=2\n+x=1\n"), std::string::npos) << backward.out;
+    test::WriteFileBytes(wide, std::string("\xFF\xFE" "a\0\r\0\n\0\r\0\n\0" "c\0", 14));
+    const test::ProcessResult unicode = Meridan({"diff", "-", before});
+    EXPECT_NE(unicode.out.find("@@ -1,3 +1,3 @@\n a\n \n-c\n+b\n"), std::string::npos) << unicode.out;
 }
 
 }  // namespace

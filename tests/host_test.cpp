@@ -7,6 +7,8 @@
 
 #include "cfgfile/cfg_file_archive.h"
 #include "classlib/unique_resource.h"
+#include "host/command_arguments.h"
+#include "host/text_output.h"
 #include "tests/support/addon_registry.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
@@ -49,6 +51,14 @@ void RunCases(const std::vector<Case>& cases)
     }
 }
 
+// "ALL ALL ... ALL": every word a keyword, count times.
+std::string RepeatedFlags(int count)
+{
+    std::string flags = "ALL";
+    for (int i = 1; i < count; ++i) flags += " ALL";
+    return flags;
+}
+
 TEST(HostTest, UsageErrors)
 {
     RunCases({
@@ -68,6 +78,17 @@ TEST(HostTest, UsageErrors)
         // Keywords are case-sensitive: "all" would never match.
         {{"register", "x.ini", "all"}, 2, "ALL, 9X, 95, 98, ME, NT3"},
         {{"register", "x.ini", "BIN"}, 2, "name no Windows"},
+        // A misspelt word would be ignored, and BINN capture as text.
+        {{"register", "x.ini", "ALL BINN"}, 2, "\"BINN\" in the flags is not a keyword"},
+        {{"register", "x.ini", "ALL,bin"}, 2, "\"bin\" in the flags is not a keyword"},
+        // The capture reads 4096 bytes of flags: more would drop the registration.
+        {{"register", "x.ini", RepeatedFlags(1024) + " "}, 2, "the flags are 4096 bytes, at most 4095 can be captured"},
+        {{"register", std::string(4096, 'p'), "ALL"}, 2, "the pattern is 4096 bytes, at most 4095"},
+        // An empty path is no file to write.
+        {{"restore", "x", "--to", ""}, 2, "the --to path is empty"},
+        {{"restore", "x", "--to", "y", "--from", ""}, 2, "the --from path is empty"},
+        {{"capture", "--archive", ""}, 2, "the --archive path is empty"},
+        {{"restore", "x", "--to", "y", "--record", "first"}, 2, "--record takes a number"},
         {{"unregister", ""}, 2, "the pattern is empty"},
     });
 
@@ -86,7 +107,7 @@ TEST(HostTest, HelpAndErrorsShowTheSameUsage)
         std::vector<std::string> args;
         const char* usage;
     } rows[] = {
-        {{"restore", "x"}, "restore NAME --to PATH [--from FILE]"},
+        {{"restore", "x"}, "restore NAME --to PATH [--from FILE] [--record N] [--lines]"},
         {{"hexdump"}, "hexdump FILE [--prefix TEXT] [--lf] [--no-heading]"},
         {{"capture", "x"}, "capture [--width N] [--archive FILE]"},
         {{"register", "x"}, "register PATTERN FLAGS"},
@@ -494,6 +515,20 @@ TEST_F(HostWithRegistrations, RegistrationsListWhatEachSelectsAndMatches)
                                    "\"matches\":0}")) << json.out;
 }
 
+// The longest flags register refuses not are still read by the capture.
+TEST_F(HostWithRegistrations, TheLongestFlagsAreCaptured)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("long.ini"), "[long]\r\n");
+    const std::string flags = RepeatedFlags(1024);
+    ASSERT_EQ(flags.size(), 4095u);
+    const test::ProcessResult registered = Meridan({"register", dir.File("long.ini"), flags});
+    ASSERT_EQ(registered.exitCode, 0u) << registered.err;
+    const test::ProcessResult capture = Meridan({"capture"});
+    ASSERT_EQ(capture.exitCode, 0u) << capture.err;
+    EXPECT_TRUE(Contains(capture.out, "[long]")) << capture.out;
+}
+
 TEST_F(HostWithRegistrations, ControlBytesAreShownEscapedAndKeptInJson)
 {
     test::ScratchDir dir;
@@ -518,38 +553,198 @@ TEST_F(HostWithRegistrations, ControlBytesAreShownEscapedAndKeptInJson)
     EXPECT_EQ(test::ReadFileBytes(restored), "a\x1B[31mred\tb\x07\r\n");
 }
 
+// Where a record stands in the capture: its place in the records of --json.
+int RecordNumberOf(const std::string& json, const std::string& folder, const std::string& name, int kind = 1)
+{
+    const std::string wanted =
+        "{\"name\":\"" + name + "\",\"folder\":\"" + folder + "\",\"kind\":" + std::to_string(kind) + ",";
+    int number = 0;
+    for (size_t at = json.find("{\"name\":"); at != std::string::npos; at = json.find("{\"name\":", at + 1), ++number)
+        if (json.compare(at, wanted.size(), wanted) == 0) return number;
+    return -1;
+}
+
+std::string JsonEscaped(std::string text)
+{
+    for (size_t at = 0; (at = text.find('\\', at)) != std::string::npos; at += 2) text.insert(at, "\\");
+    return text;
+}
+
 TEST_F(HostWithRegistrations, RestoreOfAnAmbiguousNameNamesTheCandidates)
 {
     test::ScratchDir one, two;
     test::WriteFileBytes(one.File("cfg.ini"), "one\r\n");
     test::WriteFileBytes(two.File("cfg.ini"), "two\r\n");
+    test::WriteFileBytes(two.File("twice.ini"), "twice\r\n");
     Register(one.File("cfg.ini"), "ALL");
     Register(two.File("cfg.ini"), "BIN ALL");
     Register(two.File("cfg*.ini"), "ALL");  // the same file a second time
+    Register(two.File("twice.ini"), "ALL");
+    Register(two.File("twic*.ini"), "ALL");  // and this one twice as text
     const std::string archive = one.File("both.vsk");
     ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+    const test::ProcessResult json = Meridan({"show", archive, "--json"});
+    ASSERT_EQ(json.exitCode, 0u) << json.err;
 
     const std::string oneName = one.Path() + "cfg.ini", twoName = two.Path() + "cfg.ini";
+    const std::string twoFolder = JsonEscaped(two.Path().substr(0, two.Path().size() - 1));
     const test::ProcessResult ambiguous = Meridan({"restore", "cfg.ini", "--from", archive, "--to", one.File("x")});
     EXPECT_EQ(ambiguous.exitCode, 1u);
     ExpectOneLineError(ambiguous);
     EXPECT_TRUE(Contains(ambiguous.err, "cfg.ini is ambiguous")) << ambiguous.err;
-    EXPECT_TRUE(Contains(ambiguous.err, oneName + " (text)")) << ambiguous.err;
-    EXPECT_TRUE(Contains(ambiguous.err, twoName + " (binary)")) << ambiguous.err;
-    EXPECT_TRUE(Contains(ambiguous.err, twoName + " (text)")) << ambiguous.err;
+    EXPECT_TRUE(Contains(ambiguous.err, oneName + " (text, record ")) << ambiguous.err;
+    EXPECT_TRUE(Contains(ambiguous.err, twoName + " (binary, record ")) << ambiguous.err;
+    EXPECT_TRUE(Contains(ambiguous.err, twoName + " (text, record ")) << ambiguous.err;
+    EXPECT_TRUE(Contains(ambiguous.err, "--record N")) << ambiguous.err;
 
-    // The same FOLDER\NAME captured twice is ambiguous too.
+    // The same FOLDER\NAME captured twice, as text and as binary, is
+    // ambiguous too; --record picks one, numbered as --json numbers them.
     const test::ProcessResult twice = Meridan({"restore", twoName, "--from", archive, "--to", one.File("x")});
     EXPECT_EQ(twice.exitCode, 1u);
     EXPECT_TRUE(Contains(twice.err, "is ambiguous")) << twice.err;
     EXPECT_EQ(GetFileAttributesA(one.File("x").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written";
+    const int binary = RecordNumberOf(json.out, twoFolder, "cfg.ini", 2);
+    ASSERT_GE(binary, 0) << json.out;
+    EXPECT_TRUE(Contains(twice.err, "(binary, record " + std::to_string(binary) + ")")) << twice.err;
+    const test::ProcessResult picked = Meridan(
+        {"restore", twoName, "--record", std::to_string(binary), "--from", archive, "--to", one.File("picked.ini"), "--json"});
+    ASSERT_EQ(picked.exitCode, 0u) << picked.err;
+    EXPECT_TRUE(Contains(picked.out, "\"kind\":2,\"record\":" + std::to_string(binary) + ",")) << picked.out;
+    EXPECT_EQ(test::ReadFileBytes(one.File("picked.ini")), "two\r\n");
+    // A number of another file, or past the end, picks nothing.
+    const int first = RecordNumberOf(json.out, JsonEscaped(one.Path().substr(0, one.Path().size() - 1)), "cfg.ini");
+    ASSERT_GE(first, 0) << json.out;
+    RunCases({
+        {{"restore", twoName, "--record", std::to_string(first), "--from", archive, "--to", one.File("y")}, 1,
+         "record " + std::to_string(first) + " is " + oneName + ", not " + twoName},
+        {{"restore", twoName, "--record", "9999", "--from", archive, "--to", one.File("y")}, 1, "the capture has no record 9999"},
+    });
+
+    // Captured twice with equal content: one choice, no ambiguity.
+    const test::ProcessResult same = Meridan({"restore", "twice.ini", "--from", archive, "--to", one.File("twice.ini"), "--json"});
+    ASSERT_EQ(same.exitCode, 0u) << same.err;
+    EXPECT_TRUE(Contains(same.out, "\"record\":" + std::to_string(RecordNumberOf(json.out, twoFolder, "twice.ini")) + ","))
+        << same.out << " the first of the two";
+    EXPECT_EQ(test::ReadFileBytes(one.File("twice.ini")), "twice\r\n");
 
     const test::ProcessResult chosen =
         Meridan({"restore", oneName, "--from", archive, "--to", one.File("back.ini"), "--json"});
     ASSERT_EQ(chosen.exitCode, 0u) << chosen.err;
     EXPECT_TRUE(Contains(chosen.out, "\"name\":\"cfg.ini\",\"folder\":")) << chosen.out;
-    EXPECT_TRUE(Contains(chosen.out, "\"kind\":1,\"to\":")) << chosen.out;
+    EXPECT_TRUE(Contains(chosen.out, "\"kind\":1,\"record\":")) << chosen.out;
     EXPECT_EQ(test::ReadFileBytes(one.File("back.ini")), "one\r\n");
+}
+
+// A text record keeps lines, not line ends: restore writes the file only
+// when its lines with CR-LF ends give the captured size, and otherwise
+// writes nothing and says why, and the ways on.
+TEST_F(HostWithRegistrations, RestoreWritesTheFileAsItWasOrSaysWhyNot)
+{
+    test::ScratchDir dir;
+    const std::string longLine(3000, 'h');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;  // empty: written as it was
+    } rows[] = {
+        {"crlf.ini", "[a]\r\n\r\nx=1\r\n", ""},
+        {"empty.ini", "", ""},
+        {"lf.ini", "[a]\nx=1\n", "the lines give 10 bytes, the file had 8"},
+        {"cr.ini", "[a]\rx=1\r", "the lines give 10 bytes, the file had 8"},
+        {"open.ini", "[a]\r\nx=1", "the lines give 10 bytes, the file had 8"},
+        // Split into lines of 1,023 bytes: two CR-LFs more.
+        {"hosts.ini", longLine + "\r\n", "the lines give 3,006 bytes, the file had 3,002"},
+    };
+    for (const auto& row : rows) {
+        test::WriteFileBytes(dir.File(row.name), row.bytes);
+        Register(dir.File(row.name), "ALL");
+    }
+    Register(dir.File("hosts.in?"), "BIN ALL");  // the bytes themselves, a record of its own
+    const std::string archive = dir.File("day.vsk");
+    ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+
+    const test::ProcessResult json = Meridan({"show", archive, "--json"});
+    const std::string folder = JsonEscaped(dir.Path().substr(0, dir.Path().size() - 1));
+    for (const auto& row : rows) {
+        const std::string target = dir.File(std::string("back-") + row.name);
+        test::WriteFileBytes(target, "before");
+        // Each record by its number: hosts.ini is captured twice.
+        const int number = RecordNumberOf(json.out, folder, row.name);
+        ASSERT_GE(number, 0) << row.name;
+        std::vector<std::string> args = {"restore",   row.name, "--record", std::to_string(number), "--from",
+                                         archive,     "--to",   target,     "--json"};
+        const test::ProcessResult run = Meridan(args);
+        if (!*row.why) {
+            EXPECT_EQ(run.exitCode, 0u) << row.name << ": " << run.err;
+            EXPECT_EQ(test::ReadFileBytes(target), row.bytes) << row.name;
+            EXPECT_TRUE(Contains(run.out, "\"written\":\"lines\",\"exact\":true")) << run.out;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1u) << row.name;
+        ExpectOneLineError(run);
+        EXPECT_TRUE(Contains(run.err, "long lines were split or line ends differ: " + std::string(row.why))) << run.err;
+        EXPECT_TRUE(Contains(run.err, "--lines writes the lines with CR-LF ends anyway")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "a BIN registration captures the bytes")) << run.err;
+        EXPECT_EQ(test::ReadFileBytes(target), "before") << row.name << ": nothing written";
+
+        args.push_back("--lines");
+        const test::ProcessResult lines = Meridan(args);
+        EXPECT_EQ(lines.exitCode, 0u) << row.name << ": " << lines.err;
+        EXPECT_TRUE(Contains(lines.out, "\"written\":\"lines\",\"exact\":false")) << lines.out;
+        EXPECT_NE(test::ReadFileBytes(target), "before") << row.name;
+    }
+    EXPECT_EQ(test::ReadFileBytes(dir.File("back-lf.ini")), "[a]\r\nx=1\r\n");
+
+    // The binary record gives the file back byte for byte.
+    const int binary = RecordNumberOf(json.out, folder, "hosts.ini", 2);
+    ASSERT_GE(binary, 0) << json.out;
+    const test::ProcessResult bytes = Meridan({"restore", "hosts.ini", "--record", std::to_string(binary), "--from",
+                                               archive, "--to", dir.File("bytes.ini"), "--json"});
+    ASSERT_EQ(bytes.exitCode, 0u) << bytes.err;
+    EXPECT_TRUE(Contains(bytes.out, "\"written\":\"bytes\",\"exact\":true,\"bytes\":3002}")) << bytes.out;
+    EXPECT_EQ(test::ReadFileBytes(dir.File("bytes.ini")), longLine + "\r\n");
+}
+
+// A record whose status was never read (made by a program, not captured)
+// has no size its lines could be checked against.
+TEST(HostTest, RestoreOfLinesWithoutACapturedSize)
+{
+    test::ScratchDir dir;
+    CCfgFileList stored;
+    stored.AddTail(new CCfgFileData);
+    stored.m_list.GetHead()->m_strName = "made.ini";
+    stored.m_list.GetHead()->m_nKind = kCfgFileText;
+    stored.m_list.GetHead()->m_saLines.Add(CString("[made]"));
+    const std::string archive = dir.File("made.vsk"), target = dir.File("made.ini");
+    ASSERT_EQ(StoreCfgFileList(stored, archive.c_str()), 1);
+    RunCases({{{"restore", "made.ini", "--from", archive, "--to", target}, 1,
+               "its captured size is unknown, so its lines cannot be checked against the file; --lines writes"}});
+    EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES);
+    RunCases({{{"restore", "made.ini", "--from", archive, "--to", target, "--lines", "--json"}, 0,
+               "\"written\":\"lines\",\"exact\":false,\"bytes\":8}"}});
+    EXPECT_EQ(test::ReadFileBytes(target), "[made]\r\n");
+}
+
+// restore --to the stored capture it reads would replace it with one file,
+// however the two paths are spelt.
+TEST_F(HostWithRegistrations, RestoreOntoItsOwnStoredCaptureIsRefused)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("app.ini"), "[app]\r\n");
+    Register(dir.File("app.ini"), "ALL");
+    const std::string archive = dir.File("x.arc");
+    ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+    const std::string stored = test::ReadFileBytes(archive);
+    ASSERT_TRUE(CreateHardLinkA(dir.File("link.arc").c_str(), archive.c_str(), nullptr));
+    CreateDirectoryA(dir.File("sub").c_str(), nullptr);
+    for (const std::string& target : {archive, dir.File("X.ARC"), dir.File("sub\\..\\x.arc"), dir.File("link.arc")}) {
+        const test::ProcessResult run = Meridan({"restore", "app.ini", "--from", archive, "--to", target});
+        EXPECT_EQ(run.exitCode, 1u) << target;
+        ExpectOneLineError(run);
+        EXPECT_TRUE(Contains(run.err, "it is the stored capture " + archive)) << run.err;
+    }
+    EXPECT_EQ(test::ReadFileBytes(archive), stored);
+    EXPECT_EQ(Meridan({"restore", "app.ini", "--from", archive, "--to", dir.File("y.arc")}).exitCode, 0u);
 }
 
 TEST(HostTest, ArchiveShowAndRestore)
@@ -602,6 +797,8 @@ TEST(HostTest, AFullDiskAndAHeldTargetLoseNothing)
     stored.m_list.GetHead()->m_strName = "win.ini";
     stored.m_list.GetHead()->m_nKind = kCfgFileText;
     stored.m_list.GetHead()->m_saLines.Add(CString("[restored]"));
+    stored.m_list.GetHead()->m_Status.m_size = 12;  // as captured: the lines give the file
+    stored.m_list.GetHead()->m_Status.m_mtime = CTime(1700000000);
     ASSERT_EQ(StoreCfgFileList(stored, archive.c_str()), 1);
     const std::string storedBytes = test::ReadFileBytes(archive);
     test::WriteFileBytes(target, "[old]\r\n");
@@ -640,6 +837,46 @@ TEST(HostTest, AFullDiskAndAHeldTargetLoseNothing)
     EXPECT_EQ(disk.Names(), (std::vector<std::string>{"capture.vsk", "win.ini"}));
 }
 
+struct ConcurrentStore {
+    std::string archive;
+    test::ProcessResult run;
+};
+
+DWORD WINAPI StoreConcurrently(void* context)
+{
+    auto& store = *static_cast<ConcurrentStore*>(context);
+    store.run = Meridan({"capture", "--archive", store.archive});
+    return 0;
+}
+
+// Writers of one archive at once: each stores a whole capture or says that
+// another program is using the file; none removes another's temporary file,
+// and none is left.
+TEST(HostTest, ConcurrentStoresOfOneArchive)
+{
+    test::ScratchDir dir;
+    const std::string archive = dir.File("same.arc");
+    std::vector<ConcurrentStore> stores(40, ConcurrentStore{archive, {}});
+    std::vector<HANDLE> threads;
+    for (ConcurrentStore& store : stores) threads.push_back(CreateThread(nullptr, 0, StoreConcurrently, &store, 0, nullptr));
+    for (HANDLE thread : threads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    int stored = 0;
+    for (const ConcurrentStore& store : stores) {
+        if (store.run.exitCode == 0) {
+            ++stored;
+            continue;
+        }
+        EXPECT_EQ(store.run.exitCode, 1u);
+        EXPECT_EQ(store.run.err, "MERIDAN: cannot write the archive " + archive + ": another program is using the file\n");
+    }
+    EXPECT_GE(stored, 1);
+    EXPECT_EQ(Meridan({"show", archive}).exitCode, 0u);
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), std::vector<std::string>{"same.arc"});
+}
+
 TEST(HostTest, CaptureListsVersionAndRecords)
 {
     const test::ProcessResult run = Meridan({"capture"});
@@ -658,3 +895,385 @@ TEST(HostTest, CaptureJsonDocument)
 }
 
 }  // namespace
+
+namespace {
+
+// A stored capture of one text record.
+void StoreTextRecord(const std::string& path, const std::string& name, const std::vector<std::string>& lines)
+{
+    CCfgFileList list;
+    list.AddTail(new CCfgFileData);
+    CCfgFileData& record = *list.m_list.GetHead();
+    record.m_strName = name.c_str();
+    record.m_nKind = kCfgFileText;
+    for (const std::string& line : lines) record.m_saLines.Add(CString(line.c_str()));
+    ASSERT_EQ(StoreCfgFileList(list, path.c_str()), 1);
+}
+
+// Where standard output goes when it cannot take everything.
+enum class Sink { kDevFull, kFullDisk, kClosedPipe };
+
+// A handle for the child's standard output of that kind.
+UniqueFileHandle LostOutput(Sink sink, const test::SmallDisk& disk)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    switch (sink) {
+    case Sink::kDevFull:
+        return UniqueFileHandle(CreateFileA("Z:\\dev\\full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                            OPEN_EXISTING, 0, nullptr));
+    case Sink::kFullDisk:
+        return UniqueFileHandle(CreateFileA(disk.File("out.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                            CREATE_ALWAYS, 0, nullptr));
+    case Sink::kClosedPipe: break;
+    }
+    UniqueHandle read;
+    HANDLE write = nullptr;
+    CreatePipe(read.Put(), &write, &inherit, 0);
+    return UniqueFileHandle(write);  // the reader is gone before the child starts
+}
+
+}  // namespace
+
+// Every command writes through one checked path: output cut short by a
+// full disk, /dev/full or a closed pipe is a failure (exit 1; diff's 2,
+// never its "different"), with the reason in words. Before, only diff
+// checked, and the rest ended 0 with part or none of their output.
+TEST_F(HostWithRegistrations, OutputCutShortFailsEveryCommand)
+{
+    test::SmallDisk disk;
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    test::ScratchDir dir;
+    const std::string before = dir.File("before.vsk"), after = dir.File("after.vsk"), big = dir.File("big.vsk");
+    StoreTextRecord(before, "win.ini", {"[before]"});
+    StoreTextRecord(after, "win.ini", {"[after]"});
+    StoreTextRecord(big, "big.ini", std::vector<std::string>(5000, std::string(60, 'b')));
+    test::WriteFileBytes(dir.File("app.ini"), "[app]\r\n");
+    Register(dir.File("app.ini"), "ALL");
+    const std::string exe = test::BinDir() + "MERIDAN.EXE";
+
+    // More than the empty small disk holds: part of it is written. The
+    // file stays: a file deleted now may give its room back only once Wine
+    // lets go of it, after the disk was filled.
+    {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        const UniqueFileHandle out(CreateFileA(disk.File("part.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                               CREATE_ALWAYS, 0, nullptr));
+        const test::ProcessResult run = test::RunProcessInto(exe, {"show", big}, out.Get());
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_EQ(run.err, "MERIDAN: cannot write the output: the disk is full\n");
+        EXPECT_GT(GetFileSize(out.Get(), nullptr), 0u);
+    }
+    disk.Fill();
+    const struct {
+        std::vector<std::string> args;
+        DWORD exitCode;
+    } rows[] = {
+        {{"capture"}, 1},
+        {{"capture", "--json"}, 1},
+        {{"show", before}, 1},
+        {{"show", before, "--json"}, 1},
+        {{"hexdump", exe}, 1},
+        {{"hexdump", exe, "--json"}, 1},
+        {{"sysinfo"}, 1},
+        {{"sysinfo", "--json"}, 1},
+        {{"fileinfo", exe}, 1},
+        {{"fileinfo", exe, "--json"}, 1},
+        {{"expand", "x"}, 1},
+        {{"phrases", "encode", "x"}, 1},
+        {{"register", dir.File("app.ini"), "ALL", "--json"}, 1},
+        {{"unregister", dir.File("app.ini"), "--json"}, 1},
+        {{"restore", "win.ini", "--from", before, "--to", dir.File("back.ini"), "--lines", "--json"}, 1},
+        {{"--help"}, 1},
+        {{"diff", before, after}, 2},
+        {{"diff", before, after, "--stat"}, 2},
+        {{"diff", before, after, "--json"}, 2},
+        {{"diff", before, before}, 2},  // the same: the one line of the total
+    };
+    const struct {
+        Sink sink;
+        const char* reason;
+    } sinks[] = {
+        {Sink::kDevFull, "the disk is full"},
+        {Sink::kFullDisk, "the disk is full"},
+        {Sink::kClosedPipe, "the program reading it closed the pipe"},
+    };
+    for (const auto& sink : sinks) {
+        for (const auto& row : rows) {
+            const UniqueFileHandle out = LostOutput(sink.sink, disk);
+            ASSERT_TRUE(out) << sink.reason;
+            const test::ProcessResult run = test::RunProcessInto(exe, row.args, out.Get());
+            const std::string what = row.exitCode == 2 ? "comparison" : "output";
+            EXPECT_EQ(run.exitCode, row.exitCode) << sink.reason << " " << static_cast<int>(sink.sink) << ", " << row.args[0] << " " << row.args.size() << ": " << run.err;
+            EXPECT_EQ(run.err, "MERIDAN: cannot write the " + what + ": " + sink.reason + "\n")
+                << row.args[0] << " " << row.args.size();
+        }
+    }
+}
+
+// Console writes go in pieces that every console takes, never cutting a
+// surrogate pair.
+TEST(HostTest, ConsolePiecesKeepSurrogatePairsWhole)
+{
+    const std::wstring pair = L"\xD83D\xDE00";
+    const struct {
+        std::wstring text;
+        size_t limit, piece;
+    } rows[] = {
+        {L"", 4, 0},
+        {L"abc", 4, 3},
+        {L"abcd", 4, 4},
+        {L"abcde", 4, 4},
+        {L"abc" + pair, 4, 3},       // the high half would end the piece
+        {L"ab" + pair + L"c", 4, 4},  // the pair fits whole
+        {pair + pair, 1, 1},         // no smaller piece exists
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ConsolePieceLength(row.text.data(), row.text.size(), row.limit), row.piece) << row.text.size();
+    EXPECT_LE(kConsolePieceChars * sizeof(wchar_t), 8u * 1024);
+}
+
+// One escaping rule for every text the host prints: diff's lines and
+// record names as capture and show print them (before, diff wrote ESC and
+// 0x01 raw), and messages that name a record.
+TEST(HostTest, DiffAndMessagesShowControlBytesAsEveryTextOutputDoes)
+{
+    test::ScratchDir dir;
+    const std::string before = dir.File("before.vsk"), after = dir.File("after.vsk");
+    const std::string name = "x\x1B]0;title\x07.ini";
+    StoreTextRecord(before, name, {"keep", "a\x1B[31mred"});
+    StoreTextRecord(after, name, {"keep", "b\x01"});
+
+    const test::ProcessResult text = Meridan({"diff", before, after});
+    EXPECT_EQ(text.exitCode, 1u) << text.err;
+    EXPECT_TRUE(Contains(text.out, "\n-a\\x1B[31mred\n+b\\x01\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "changed x\\x1B]0;title\\x07.ini\n")) << text.out;
+    const test::ProcessResult stat = Meridan({"diff", before, after, "--stat"});
+    EXPECT_TRUE(Contains(stat.out, " x\\x1B]0;title\\x07.ini | 2 +-\n")) << stat.out;
+    const test::ProcessResult json = Meridan({"diff", before, after, "--json"});
+    EXPECT_TRUE(Contains(json.out, "\"text\":\"a\\u001b[31mred\"")) << json.out;
+    for (const std::string& out : {text.out, stat.out})
+        EXPECT_EQ(out.find_first_of("\x1B\x01\x07"), std::string::npos) << "a raw control byte reached the output";
+
+    const test::ProcessResult missing = Meridan({"restore", "nosuch\x1B[2J", "--from", before, "--to", dir.File("x")});
+    EXPECT_EQ(missing.exitCode, 1u);
+    EXPECT_TRUE(Contains(missing.err, "nosuch\\x1B[2J")) << missing.err;
+    EXPECT_EQ(missing.err.find('\x1B'), std::string::npos) << missing.err;
+}
+
+// The maker's tool files in the prefix's c:\kbtools, removed again.
+class HostWithModelFiles : public ::testing::Test {
+protected:
+    void SetUp() override { CreateDirectoryA("c:\\kbtools", nullptr); }
+    void TearDown() override
+    {
+        DeleteFileA("c:\\kbtools\\model.kbm");
+        DeleteFileA("c:\\kbtools\\hdid.dat");
+        RemoveDirectoryA("c:\\kbtools");
+    }
+};
+
+// The model texts come from files anyone can write: they take the same
+// rule as the processor texts (before, ESC, BEL and BS reached the
+// terminal raw). The disk figures follow one rule in text and JSON.
+TEST_F(HostWithModelFiles, SysinfoShowsModelTextsEscapedAndOneDiskFigure)
+{
+    test::WriteFileBytes("c:\\kbtools\\model.kbm", "PC\x1B[2J\r\n");
+    test::WriteFileBytes("c:\\kbtools\\hdid.dat", "PC\x1B[2J\tDesk\x07\tPN\x08\tnote\x1B]0;x\r\n");
+    const test::ProcessResult text = Meridan({"sysinfo"});
+    ASSERT_EQ(text.exitCode, 0u) << text.err;
+    EXPECT_TRUE(Contains(text.out, "  PC\\x1B[2J: Desk\\x07 (PN\\x08) note\\x1B]0;x\n")) << text.out;
+    EXPECT_EQ(text.out.find_first_of("\x1B\x07\x08"), std::string::npos) << "a raw control byte reached the output";
+    const test::ProcessResult json = Meridan({"sysinfo", "--json"});
+    EXPECT_TRUE(Contains(json.out, "\"code\":\"PC\\u001b[2J\"")) << json.out;
+
+    // Every fixed disk's total as the JSON gives it.
+    size_t at = 0;
+    int disks = 0;
+    for (size_t found; (found = json.out.find("\"total_mb\":", at)) != std::string::npos; at = found + 1, ++disks) {
+        const long long total = test::JsonNumber(json.out.substr(found), "total_mb");
+        EXPECT_TRUE(Contains(text.out, "total " + std::to_string(total) + " MB,")) << total << " in " << text.out;
+    }
+    EXPECT_GT(disks, 0) << json.out;
+}
+
+namespace {
+
+// A short-name table standing in for the disk.
+std::wstring FakeShortName(const std::wstring& path)
+{
+    static const struct {
+        const wchar_t* path;
+        const wchar_t* shortName;
+    } kNames[] = {
+        {L"caf\u00E9.ini", L"CAFE~1.INI"},
+        {L"C:\\d\\caf\u00E9.ini", L"C:\\d\\CAFE~1.INI"},
+        {L"na\u00EFve.ini", L"na\u00EFve.ini"},  // 8.3 names off: the long name again
+    };
+    for (const auto& name : kNames)
+        if (path == name.path) return name.shortName;
+    return std::wstring();
+}
+
+}  // namespace
+
+// The command line as the C run-time splits it, from the documented rules.
+// The one escaping rule, under code page 932: control bytes become \xNN,
+// and so does a lead byte before one, which would otherwise take the
+// escape's backslash as its trail byte.
+TEST(HostOutput, ControlBytesAndLeadBytesWithoutTheirTrail)
+{
+    const std::string kanji = test::Ansi("設定");
+    const struct {
+        const char* comment;
+        std::string text, shown;
+    } rows[] = {
+        {"plain text with a tab", "a\tb", "a\tb"},
+        {"escape and bell", "\x1B[31m\x07", "\\x1B[31m\\x07"},
+        {"NUL inside a line", std::string("a\0b", 3), "a\\x00b"},
+        {"double-byte text stays whole", kanji, kanji},
+        {"a trail byte in the range of a backslash", "\x95\x5C", "\x95\x5C"},
+        {"a lead byte before NUL", std::string("\x82\0", 2), "\\x82\\x00"},
+        {"a lead byte before ESC, after a character", kanji + "\x82\x1B", kanji + "\\x82\\x1B"},
+        {"a lead byte before a tab", "\x82\t", "\\x82\t"},
+        {"a lead byte last: its line end handles it", "a\x82", "a\x82"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ShowControlBytes(row.text), row.shown) << row.comment;
+}
+
+TEST(HostArguments, SplitAsTheRuntimeSplits)
+{
+    const struct {
+        const wchar_t* line;
+        std::vector<std::wstring> arguments;
+    } rows[] = {
+        {L"p a b", {L"a", L"b"}},
+        {L"\"C:\\Program Files\\p.exe\" a", {L"a"}},
+        {L"\"p q\\\" a", {L"a"}},  // the program takes no backslash rule
+        {L"p \"a b c\" d e", {L"a b c", L"d", L"e"}},
+        {L"p \"ab\\\"c\" \"\\\\\" d", {L"ab\"c", L"\\", L"d"}},
+        {L"p a\\\\\\b d\"e f\"g h", {L"a\\\\\\b", L"de fg", L"h"}},
+        {L"p a\\\\\\\"b c d", {L"a\\\"b", L"c", L"d"}},
+        {L"p a\\\\\\\\\"b c\" d e", {L"a\\\\b c", L"d", L"e"}},
+        {L"p a\"b\"\" c d", {L"ab\"", L"c", L"d"}},
+        {L"p \"\" x", {L"", L"x"}},
+        {L"p \t a\t", {L"a"}},
+        {L"p C:\\dir\\ x", {L"C:\\dir\\", L"x"}},
+        {L"p \"open x", {L"open x"}},
+        {L"p caf\u00E9.ini", {L"caf\u00E9.ini"}},
+        {L"p", {}},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(SplitCommandLine(rows[i].line), rows[i].arguments) << "row " << i;
+}
+
+// An argument reaches a command in the code page exactly or through its
+// short name; otherwise it is refused, naming the character. Best fit
+// would have made café cafe and a yen sign a backslash.
+TEST(HostArguments, NoBestFitAShortNameOrARefusal)
+{
+    const UINT codePage = GetACP();
+    ASSERT_EQ(codePage, 932u) << "the tests run under code page 932";
+    const struct {
+        std::wstring typed;
+        bool isPath;
+        std::string ansi;     // UTF-8 of what the command gets
+        std::string refused;  // part of the refusal, or empty
+    } rows[] = {
+        {L"plain.ini", true, "plain.ini", ""},
+        {L"\u975E.ini", true, "\xE9\x9D\x9E.ini", ""},  // 非 has its form
+        {L"caf\u00E9.ini", true, "CAFE~1.INI", ""},
+        {L"C:\\d\\caf\u00E9.ini", true, "C:\\d\\CAFE~1.INI", ""},
+        {L"C:\\\u975E\\caf\u00E9.ini", true, "", "\xC3\xA9 (U+00E9) has no form there, and the path has no short name"},
+        {L"caf\u00E9.ini", false, "", "caf\xC3\xA9.ini cannot be given in code page 932: \xC3\xA9 (U+00E9)"},
+        {L"na\u00EFve.ini", true, "", "\xC3\xAF (U+00EF)"},
+        {L"\xD83D\xDE00.txt", true, "", "\xF0\x9F\x98\x80 (U+1F600)"},
+        {L"a\u00A5..\u00A5x", true, "", "(U+00A5)"},  // best fit: a\..\x
+    };
+    for (const auto& row : rows) {
+        std::string ansi, refusal;
+        const bool taken = TakeArgument(ReadArgument(row.typed, codePage), row.isPath, codePage, FakeShortName, ansi, refusal);
+        EXPECT_EQ(taken, row.refused.empty()) << refusal;
+        if (taken) EXPECT_EQ(test::Utf8FromAnsi(ansi), row.ansi);
+        else EXPECT_TRUE(Contains(refusal, row.refused)) << refusal;
+    }
+}
+
+namespace {
+
+std::wstring Wide(const std::string& ansi)
+{
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0],
+                                                        static_cast<int>(wide.size()))));
+    return wide;
+}
+
+void WriteWideFile(const std::wstring& path, const std::string& bytes)
+{
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+}
+
+std::string ReadWideFile(const std::wstring& path)
+{
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return "(none)";
+    char buffer[256];
+    DWORD got = 0;
+    ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr);
+    return std::string(buffer, got);
+}
+
+}  // namespace
+
+// café.ini beside cafe.ini: every command acts on the file named, through
+// its short name, or refuses; never on cafe.ini.
+TEST_F(HostWithRegistrations, ANameOutsideTheCodePageNeverReachesAnotherFile)
+{
+    test::ScratchDir dir;
+    const std::wstring folder = Wide(dir.Path());
+    const std::wstring accented = folder + L"caf\u00E9.ini", naive = folder + L"na\u00EFve.ini";
+    test::WriteFileBytes(dir.File("cafe.ini"), "plain\r\n");
+    WriteWideFile(accented, "accent\r\n");
+    WriteWideFile(naive, "naive\r\n");
+    const std::string exe = test::BinDir() + "MERIDAN.EXE";
+
+    const test::ProcessResult dumped = test::RunProcessWide(exe, {L"hexdump", L"caf\u00E9.ini", L"--no-heading"}, dir.Path());
+    EXPECT_EQ(dumped.exitCode, 0u) << dumped.err;
+    EXPECT_TRUE(Contains(dumped.out, ": accent")) << dumped.out;
+    const test::ProcessResult naiveDump = test::RunProcessWide(exe, {L"hexdump", naive});
+    EXPECT_EQ(naiveDump.exitCode, 0u) << naiveDump.err;
+    EXPECT_TRUE(Contains(naiveDump.out, ": naive")) << naiveDump.out;
+
+    const std::string archive = dir.File("one.vsk");
+    StoreTextRecord(archive, "win.ini", {"[restored]"});
+    const test::ProcessResult restored =
+        test::RunProcessWide(exe, {L"restore", L"win.ini", L"--from", Wide(archive), L"--to", accented, L"--lines"});
+    EXPECT_EQ(restored.exitCode, 0u) << restored.err;
+    EXPECT_EQ(ReadWideFile(accented), "[restored]\r\n");
+    EXPECT_EQ(test::ReadFileBytes(dir.File("cafe.ini")), "plain\r\n");
+
+    // A file yet to be made has no short name: refused, nothing written.
+    const test::ProcessResult refused =
+        test::RunProcessWide(exe, {L"restore", L"win.ini", L"--from", Wide(archive), L"--to", folder + L"n\u00E9e.ini", L"--lines"});
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_TRUE(Contains(refused.err, "n\xC3\xA9" "e.ini cannot be named in code page 932: \xC3\xA9 (U+00E9)")) << refused.err;
+    EXPECT_EQ(ReadWideFile(folder + L"n\u00E9e.ini"), "(none)");
+    EXPECT_EQ(test::ReadFileBytes(dir.File("nee.ini")), "");
+
+    // A registration of a folder that has no form: refused, nothing stored.
+    const std::wstring missingFolder = folder + L"\u975E\u00E9\\caf\u00E9.ini";
+    const test::ProcessResult notStored = test::RunProcessWide(exe, {L"register", missingFolder, L"ALL"});
+    EXPECT_EQ(notStored.exitCode, 2u) << notStored.err;
+    EXPECT_NE(Value(dir.Path() + test::Ansi("\xE9\x9D\x9E") + "e\\cafe.ini"), "ALL") << "the best-fit name";
+    EXPECT_TRUE(Contains(notStored.err, "(U+00E9)")) << notStored.err;
+
+    // An existing file is registered by its short name, and captured.
+    const test::ProcessResult stored = test::RunProcessWide(exe, {L"register", accented, L"ALL"});
+    ASSERT_EQ(stored.exitCode, 0u) << stored.err;
+    EXPECT_EQ(Value(dir.File("cafe.ini")), "(none)");
+    const test::ProcessResult capture = Meridan({"capture"});
+    EXPECT_TRUE(Contains(capture.out, "0000 : [restored]\n")) << capture.out;
+    EXPECT_FALSE(Contains(capture.out, "plain")) << capture.out;
+}

@@ -1,6 +1,11 @@
 // Writing captured files back to disk.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +14,7 @@
 #include "cfgfile/cfg_file_writeback.h"
 #include "classlib/file.h"
 #include "classlib/replacing_file.h"
+#include "classlib/unique_resource.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
@@ -140,6 +146,321 @@ TEST(WriteBackTest, ReplacingByRenames)
     EXPECT_THROW(MoveReplacingByRenames(dir.File("gone.tmp").c_str(), target.c_str()), CFileException);
     EXPECT_EQ(test::ReadFileBytes(target), "new");
     EXPECT_EQ(test::FileNamesIn(dir.Path()), (std::vector<std::string>{"second.ini", "target.ini"}));
+}
+
+// Stand-ins for what Windows 95 has, and for renames that fail, so that
+// the fallback and its roll-back run under Wine, which has MoveFileExA.
+int g_moveFileCalls = 0;
+int g_failMoveFileFrom = 0;  // the first call that fails, 0 for none
+DWORD g_moveFileExAnswer = ERROR_CALL_NOT_IMPLEMENTED;
+
+BOOL WINAPI MoveFileExStub(const char*, const char*, DWORD)
+{
+    SetLastError(g_moveFileExAnswer);
+    return FALSE;
+}
+
+BOOL WINAPI CountedMoveFile(const char* source, const char* target)
+{
+    ++g_moveFileCalls;
+    if (g_failMoveFileFrom && g_moveFileCalls >= g_failMoveFileFrom) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return MoveFileA(source, target);
+}
+
+TEST(WriteBackTest, TheFallbackOfTheOldestWindowsAndItsRollBack)
+{
+    test::ScratchDir dir;
+    const std::string target = dir.File("target.ini"), source = dir.File("source.new");
+    const struct {
+        const char* why;
+        MoveFunctions functions;
+    } fallbacks[] = {
+        {"no MoveFileExA", {nullptr, CountedMoveFile}},
+        {"a MoveFileExA stub", {MoveFileExStub, CountedMoveFile}},
+    };
+    for (const auto& row : fallbacks) {
+        test::WriteFileBytes(target, "old");
+        test::WriteFileBytes(source, "new");
+        g_moveFileCalls = 0;
+        g_failMoveFileFrom = 0;
+        g_moveFileExAnswer = ERROR_CALL_NOT_IMPLEMENTED;
+        MoveReplacing(source.c_str(), target.c_str(), row.functions);
+        EXPECT_EQ(g_moveFileCalls, 2) << row.why << ": aside, then in place";
+        EXPECT_EQ(test::ReadFileBytes(target), "new") << row.why;
+        EXPECT_EQ(test::FileNamesIn(dir.Path()), std::vector<std::string>{"target.ini"}) << row.why;
+    }
+
+    // The second rename fails: the old file is renamed back.
+    test::WriteFileBytes(source, "new");
+    g_moveFileCalls = 0;
+    {
+        // Only the second call fails.
+        struct OnlySecond {
+            static BOOL WINAPI Move(const char* from, const char* to)
+            {
+                if (++g_moveFileCalls == 2) {
+                    SetLastError(ERROR_ACCESS_DENIED);
+                    return FALSE;
+                }
+                return MoveFileA(from, to);
+            }
+        };
+        try {
+            MoveReplacing(source.c_str(), target.c_str(), {nullptr, OnlySecond::Move});
+            ADD_FAILURE() << "the failed rename is reported";
+        } catch (const CFileException& failure) {
+            EXPECT_EQ(failure.m_lOsError, ERROR_ACCESS_DENIED);
+            EXPECT_STREQ(failure.m_strFileName, target.c_str());
+            EXPECT_TRUE(OldTargetKeptAs(failure, target.c_str()).IsEmpty());
+        }
+        EXPECT_EQ(g_moveFileCalls, 3);
+        EXPECT_EQ(test::ReadFileBytes(target), "new");
+    }
+
+    // Both fail: the old file survives only under the aside name, which the
+    // failure names.
+    test::WriteFileBytes(target, "old");
+    g_moveFileCalls = 0;
+    g_failMoveFileFrom = 2;
+    try {
+        MoveReplacing(source.c_str(), target.c_str(), {MoveFileExStub, CountedMoveFile});
+        ADD_FAILURE() << "the failed renames are reported";
+    } catch (const CFileException& failure) {
+        const CString keptAs = OldTargetKeptAs(failure, target.c_str());
+        ASSERT_FALSE(keptAs.IsEmpty()) << failure.m_strFileName.c_str();
+        EXPECT_EQ(test::ReadFileBytes(keptAs.c_str()), "old");
+        EXPECT_EQ(std::string(keptAs.c_str()).rfind(dir.Path() + "~vsk-", 0), 0u) << keptAs.c_str();
+    }
+    EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES);
+    g_failMoveFileFrom = 0;
+}
+
+// A replace that fails right after the target was found free: the reason
+// in words, not a lock (a bind-mounted target, as Wine reports it) or a
+// denied access (a second writer putting its file in place that moment).
+TEST(WriteBackTest, AMoveThatFailsSaysWhy)
+{
+    test::ScratchDir dir;
+    const std::string target = dir.File("target.ini"), source = dir.File("source.new");
+    test::WriteFileBytes(target, "old");
+    test::WriteFileBytes(source, "new");
+    const struct {
+        DWORD answer;
+        const char* reason;
+    } rows[] = {
+        {ERROR_LOCK_VIOLATION, "it is a mount point, or on another volume than its folder"},
+        {ERROR_ACCESS_DENIED, "another program is using the file"},
+        {ERROR_DISK_FULL, "the disk is full"},
+    };
+    for (const auto& row : rows) {
+        g_moveFileExAnswer = row.answer;
+        try {
+            MoveReplacing(source.c_str(), target.c_str(), {MoveFileExStub, MoveFileA});
+            ADD_FAILURE() << row.reason;
+        } catch (const CFileException& failure) {
+            EXPECT_EQ(std::string(failure.Reason()).rfind(row.reason, 0), 0u) << failure.Reason();
+        }
+    }
+    g_moveFileExAnswer = ERROR_CALL_NOT_IMPLEMENTED;
+    EXPECT_EQ(test::ReadFileBytes(target), "old");
+}
+
+TEST(WriteBackTest, AnEmptyTargetPathIsNoName)
+{
+    CCfgFileData record;
+    record.m_nKind = kCfgFileText;
+    LONG why = 0;
+    EXPECT_EQ(WriteBackWhy(record, "", why), 0);
+    EXPECT_EQ(why, ERROR_INVALID_NAME);
+}
+
+// A process id that no process has now: one that ran and ended.
+DWORD EndedProcessId()
+{
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::string command = "\"" + test::BinDir() + "MERIDAN.EXE\" --help";
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &process))
+        return 0;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return process.dwProcessId;
+}
+
+// A process that runs for the whole test: Wine's own services.
+DWORD RunningOtherProcessId()
+{
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.Get(), &entry); more; more = Process32Next(snapshot.Get(), &entry))
+        if (lstrcmpiA(entry.szExeFile, "services.exe") == 0) return entry.th32ProcessID;
+    return 0;
+}
+
+std::string BesideFileName(const char* targetName, DWORD processId, const char* suffix)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "~vsk-%08X-%08lX-0%s", static_cast<unsigned>(TargetNameHash(targetName)),
+                  static_cast<unsigned long>(processId), suffix);
+    return name;
+}
+
+// A write killed half way leaves its temporary file; the next write to the
+// same target removes it, but never a live writer's, another target's, or
+// an old file moved aside.
+TEST(WriteBackTest, TheNextWriteRemovesWhatAKilledWriteLeft)
+{
+    const DWORD ended = EndedProcessId(), running = RunningOtherProcessId();
+    ASSERT_NE(ended, 0u);
+    ASSERT_NE(running, 0u) << "no services.exe to stand for a live writer";
+    test::ScratchDir dir;
+    const std::string killed = BesideFileName("TARGET.INI", ended, ".tmp");  // names compare in any case
+    const std::string live = BesideFileName("target.ini", running, ".tmp");
+    const std::string other = BesideFileName("other.ini", ended, ".tmp");
+    const std::string aside = BesideFileName("target.ini", ended, ".old");
+    for (const std::string& name : {killed, live, other, aside}) test::WriteFileBytes(dir.File(name), std::string(1000, 'x'));
+
+    CCfgFileData record;
+    record.m_nKind = kCfgFileText;
+    record.m_saLines.Add(CString("x"));
+    ASSERT_EQ(record.WriteBack(dir.File("target.ini").c_str()), 1);
+    std::vector<std::string> left = {live, other, aside, "target.ini"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), left);
+
+    // The temporary file while a write is under way is named so too.
+    CReplacingFile writing(dir.File("target.ini").c_str());
+    const std::string temporary = writing.TemporaryPath().c_str();
+    BesideName parts = {};
+    ASSERT_TRUE(ParseBesideName(temporary.substr(temporary.rfind('\\') + 1).c_str(), parts)) << temporary;
+    EXPECT_EQ(parts.targetHash, TargetNameHash("target.ini"));
+    EXPECT_EQ(parts.processId, GetCurrentProcessId());
+    EXPECT_FALSE(parts.aside);
+}
+
+TEST(WriteBackTest, NamesBesideATarget)
+{
+    const struct {
+        const char* name;
+        bool parsed;
+        uint32_t hash;
+        DWORD processId;
+        bool aside;
+    } rows[] = {
+        {"~vsk-0123ABCD-000004D2-0.tmp", true, 0x0123ABCD, 0x4D2, false},
+        {"~VSK-0123ABCD-000004D2-9999.TMP", true, 0x0123ABCD, 0x4D2, false},
+        {"~vsk-0123ABCD-000004D2-17.old", true, 0x0123ABCD, 0x4D2, true},
+        {"~vsk-0123ABCD-000004D2-.tmp", false, 0, 0, false},
+        {"~vsk-0123ABCD-000004D2-12345.tmp", false, 0, 0, false},
+        {"~vsk-0123abcd-000004D2-0.tmp", false, 0, 0, false},
+        {"~vsk-0123ABC-000004D2-0.tmp", false, 0, 0, false},
+        {"~vsk-0123ABCD-000004D2-0.tmp.txt", false, 0, 0, false},
+        {"vsk1A2B.tmp", false, 0, 0, false},
+        {"target.ini", false, 0, 0, false},
+    };
+    for (const auto& row : rows) {
+        BesideName parts = {};
+        EXPECT_EQ(ParseBesideName(row.name, parts), row.parsed) << row.name;
+        if (!row.parsed) continue;
+        EXPECT_EQ(parts.targetHash, row.hash) << row.name;
+        EXPECT_EQ(parts.processId, row.processId) << row.name;
+        EXPECT_EQ(parts.aside, row.aside) << row.name;
+    }
+    EXPECT_EQ(TargetNameHash("Win.Ini"), TargetNameHash("WIN.INI"));
+
+    // Only an aside name tells where an old target is kept.
+    const char* target = "C:\\app\\app.ini";
+    const struct {
+        const char* fileName;
+        const char* keptAs;
+    } failures[] = {
+        {"C:\\app\\~vsk-0123ABCD-000004D2-0.old", "C:\\app\\~vsk-0123ABCD-000004D2-0.old"},
+        {"C:\\app\\~vsk-0123ABCD-000004D2-0.tmp", ""},
+        {"C:\\app\\app.ini", ""},
+        {"", ""},
+    };
+    for (const auto& row : failures) {
+        const CFileException failure(CFileException::accessDenied, ERROR_ACCESS_DENIED, row.fileName);
+        EXPECT_STREQ(OldTargetKeptAs(failure, target), row.keptAs) << row.fileName;
+    }
+    EXPECT_NE(TargetNameHash("win.ini"), TargetNameHash("win.in"));
+}
+
+// A target of 247 to 259 characters whose folder leaves no room for a
+// temporary name of its long form: the name is made in the short form.
+TEST(WriteBackTest, EveryTargetWhosePathFitsCanBeWritten)
+{
+    test::ScratchDir dir;
+    std::string folder = dir.Path();
+    const size_t folderLength = 246;  // with its backslash: names of 1 to 13 characters fit
+    while (folder.size() < folderLength) {
+        folder += std::string(std::min<size_t>(40, folderLength - folder.size() - 1), 'f') + "\\";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder.size() << ": " << GetLastError();
+    }
+    ASSERT_EQ(folder.size(), folderLength);
+    CCfgFileData record;
+    record.m_nKind = kCfgFileText;
+    record.m_saLines.Add(CString("x"));
+    for (size_t length = 247; length < MAX_PATH; ++length) {
+        const std::string target = folder + std::string(length - folder.size(), 'n');
+        LONG why = 0;
+        ASSERT_EQ(WriteBackWhy(record, target, why), 1) << length << ": " << why;
+        EXPECT_EQ(test::ReadFileBytes(target), "x\r\n") << length;
+        ASSERT_EQ(WriteBackWhy(record, target, why), 1) << length << " again, over the file";
+    }
+    EXPECT_EQ(test::FileNamesIn(folder).size(), static_cast<size_t>(MAX_PATH - 247)) << "no temporary file left";
+    LONG why = 0;
+    EXPECT_EQ(WriteBackWhy(record, folder + std::string(MAX_PATH - folder.size(), 'n'), why), 0);
+    EXPECT_EQ(why, ERROR_FILENAME_EXCED_RANGE);
+    // In a long folder that does not exist it is the folder that is missing.
+    EXPECT_EQ(WriteBackWhy(record, folder.substr(0, folder.size() - 2) + "g\\n", why), 0);
+    EXPECT_EQ(why, ERROR_PATH_NOT_FOUND);
+}
+
+// What the host asks before a record is written back: whether its lines,
+// or its bytes, give the file it was captured from.
+TEST(WriteBackTest, RecordsAgainstTheCapturedFile)
+{
+    test::ScratchDir dir;
+    const struct {
+        const char* why;
+        std::string bytes;
+        RecordAgainstFile expected;
+    } rows[] = {
+        {"CR-LF ends", "a\r\nb\r\n", RecordAgainstFile::gives},
+        {"empty", "", RecordAgainstFile::gives},
+        {"LF ends", "a\nb\n", RecordAgainstFile::differs},
+        {"CR ends", "a\rb\r", RecordAgainstFile::differs},
+        {"no end after the last line", "a\r\nb", RecordAgainstFile::differs},
+        {"a line split at 1,023 bytes", std::string(3000, 'L') + "\r\n", RecordAgainstFile::differs},
+    };
+    for (const auto& row : rows) {
+        test::WriteFileBytes(dir.File("in.ini"), row.bytes);
+        std::unique_ptr<CCfgFileData> record(CaptureCandidate(dir.File("in.ini").c_str()));
+        EXPECT_TRUE(HasCapturedSize(*record)) << row.why;
+        EXPECT_EQ(CompareWithCapturedFile(*record), row.expected) << row.why;
+    }
+    // Bytes give the file, unless it changed while it was read.
+    test::WriteFileBytes(dir.File("in.bin"), "a\nb");
+    std::unique_ptr<CCfgFileData> bytes(CaptureCandidate(("<BIN>" + dir.File("in.bin")).c_str()));
+    EXPECT_EQ(CompareWithCapturedFile(*bytes), RecordAgainstFile::gives);
+    bytes->m_Status.m_size = 5;  // it grew after its length was taken
+    EXPECT_EQ(CompareWithCapturedFile(*bytes), RecordAgainstFile::differs);
+
+    // A record made without reading a file has no size to hold to.
+    CCfgFileData made;
+    made.m_nKind = kCfgFileText;
+    made.m_saLines.Add(CString("x"));
+    EXPECT_FALSE(HasCapturedSize(made));
+    EXPECT_EQ(CompareWithCapturedFile(made), RecordAgainstFile::unknown);
+    EXPECT_EQ(WriteBackSize(made), 3);
 }
 
 }  // namespace

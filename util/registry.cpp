@@ -29,8 +29,8 @@ bool RegistryKey::ReadText(const char* name, DWORD maxBytes, std::string& text, 
     return true;
 }
 
-void RegistryKey::ForEachValue(DWORD maxName, DWORD maxData,
-                               const std::function<bool(const RegistryValue&)>& visit) const
+void RegistryKey::ForEachValue(DWORD maxName, DWORD maxData, const std::function<bool(const RegistryValue&)>& visit,
+                               const std::function<void(const RegistryValue&)>& skipped) const
 {
     if (!IsOpen()) return;
     std::vector<char> name(maxName > 0 ? maxName : 1), data(maxData > 0 ? maxData : 1);
@@ -38,7 +38,23 @@ void RegistryKey::ForEachValue(DWORD maxName, DWORD maxData,
         DWORD nameSize = maxName, dataSize = maxData, type = REG_NONE;
         const LONG status = RegEnumValueA(key_.Get(), index, name.data(), &nameSize, nullptr, &type,
                                           reinterpret_cast<BYTE*>(data.data()), &dataSize);
-        if (status == ERROR_MORE_DATA) continue;
+        if (status == ERROR_MORE_DATA) {
+            if (skipped) {
+                // Asked again without the data: the name, when it fits, and
+                // the data's size.
+                RegistryValue value;
+                nameSize = maxName;
+                dataSize = 0;
+                if (RegEnumValueA(key_.Get(), index, name.data(), &nameSize, nullptr, &type, nullptr, &dataSize) ==
+                    ERROR_SUCCESS) {
+                    value.name = TextUpToNul(name.data(), nameSize);
+                    value.type = type;
+                    value.size = dataSize;
+                }
+                skipped(value);
+            }
+            continue;
+        }
         if (status != ERROR_SUCCESS) return;
         RegistryValue value;
         value.name = TextUpToNul(name.data(), nameSize);

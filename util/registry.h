@@ -33,8 +33,10 @@ public:
 
     // Each value in the registry's order until visit answers false. A value
     // whose name (with its NUL) exceeds maxName or whose data exceeds
-    // maxData is skipped, not the rest.
-    void ForEachValue(DWORD maxName, DWORD maxData, const std::function<bool(const RegistryValue&)>& visit) const;
+    // maxData is skipped, not the rest; skipped, when given, is told of it:
+    // its name and data size, or an empty name when the name is too long.
+    void ForEachValue(DWORD maxName, DWORD maxData, const std::function<bool(const RegistryValue&)>& visit,
+                      const std::function<void(const RegistryValue&)>& skipped = nullptr) const;
 
 private:
     UniqueRegKey key_;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <psapi.h>
+
 #include "classlib/unique_resource.h"
 
 namespace test {
@@ -58,12 +60,16 @@ void RemoveTree(const std::string& folder)
     RemoveDirectoryA(folder.c_str());
 }
 
-std::string Quote(const std::string& arg)
+// Quoted so that the C run-time's split gives arg back.
+template <typename Text>
+Text Quote(const Text& arg)
 {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-    std::string quoted = "\"";
+    using Char = typename Text::value_type;
+    const Char blanks[] = {' ', '\t', '"', 0};
+    if (!arg.empty() && arg.find_first_of(blanks) == Text::npos) return arg;
+    Text quoted(1, '"');
     size_t backslashes = 0;
-    for (char c : arg) {
+    for (Char c : arg) {
         if (c == '\\') {
             ++backslashes;
             continue;
@@ -74,7 +80,7 @@ std::string Quote(const std::string& arg)
         quoted += c;
     }
     quoted.append(backslashes * 2, '\\');
-    return quoted + "\"";
+    return quoted + Char('"');
 }
 
 std::string EnvironmentBlock(const std::vector<std::string>& extra)
@@ -163,44 +169,70 @@ ScratchDir::~ScratchDir() { RemoveTree(path_); }
 
 namespace {
 
-ProcessResult RunWithInput(const std::string& program, const std::vector<std::string>& args,
-                           const std::vector<std::string>& extraEnvironment, const std::string& workingDir,
-                           HANDLE in)
+// Runs program with its command line; standard output into output, or
+// into a file read back when output is null; standard input from input, or
+// from NUL when input is null.
+ProcessResult RunCommandLine(const std::string& program, std::wstring commandLine,
+                             const std::vector<std::string>& extraEnvironment, const std::string& workingDir,
+                             HANDLE output, HANDLE input = nullptr)
 {
     ScratchDir scratch;
     const std::string outPath = scratch.File("stdout.txt");
     const std::string errPath = scratch.File("stderr.txt");
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    UniqueFileHandle out(CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+    UniqueFileHandle out(output ? INVALID_HANDLE_VALUE
+                                : CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
     UniqueFileHandle err(CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
-
-    std::string commandLine = Quote(program);
-    for (const std::string& arg : args) commandLine += " " + Quote(arg);
+    UniqueFileHandle in(input ? INVALID_HANDLE_VALUE
+                              : CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                            OPEN_EXISTING, 0, nullptr));
     std::string environment = EnvironmentBlock(extraEnvironment);
+    const std::wstring wideProgram = Widen(program, CP_ACP), wideFolder = Widen(workingDir, CP_ACP);
 
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out.Get();
+    startup.hStdInput = input ? input : in.Get();
+    startup.hStdOutput = output ? output : out.Get();
     startup.hStdError = err.Get();
     PROCESS_INFORMATION info = {};
     ProcessResult result;
-    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, &environment[0],
-                        workingDir.empty() ? nullptr : workingDir.c_str(),
-                        &startup, &info)) {
+    if (!CreateProcessW(wideProgram.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, &environment[0],
+                        workingDir.empty() ? nullptr : wideFolder.c_str(), &startup, &info)) {
         result.err = "CreateProcess failed with error " + std::to_string(GetLastError());
         return result;
     }
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
-    WaitForSingleObject(info.hProcess, INFINITE);
+    // The counters of a process that has ended read zero here: its peak is
+    // followed while it runs.
+    do {
+        PROCESS_MEMORY_COUNTERS_EX counters = {};
+        counters.cb = sizeof counters;
+        if (GetProcessMemoryInfo(info.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
+            result.peakPrivateBytes =
+                std::max({result.peakPrivateBytes, counters.PeakPagefileUsage, counters.PrivateUsage});
+    } while (WaitForSingleObject(info.hProcess, 5) == WAIT_TIMEOUT);
     GetExitCodeProcess(info.hProcess, &result.exitCode);
     out.Close();
     err.Close();
-    result.out = ReadFileBytes(outPath);
+    if (!output) result.out = ReadFileBytes(outPath);
     result.err = ReadFileBytes(errPath);
     return result;
+}
+
+std::wstring CommandLineOf(const std::string& program, const std::vector<std::wstring>& args)
+{
+    std::wstring commandLine = Quote(Widen(program, CP_ACP));
+    for (const std::wstring& arg : args) commandLine += L" " + Quote(arg);
+    return commandLine;
+}
+
+std::vector<std::wstring> Widened(const std::vector<std::string>& args)
+{
+    std::vector<std::wstring> wide;
+    for (const std::string& arg : args) wide.push_back(Widen(arg, CP_ACP));
+    return wide;
 }
 
 }  // namespace
@@ -208,9 +240,12 @@ ProcessResult RunWithInput(const std::string& program, const std::vector<std::st
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& extraEnvironment, const std::string& workingDir)
 {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    UniqueFileHandle in(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-    return RunWithInput(program, args, extraEnvironment, workingDir, in.Get());
+    return RunCommandLine(program, CommandLineOf(program, Widened(args)), extraEnvironment, workingDir, nullptr);
+}
+
+ProcessResult RunProcessInto(const std::string& program, const std::vector<std::string>& args, HANDLE output)
+{
+    return RunCommandLine(program, CommandLineOf(program, Widened(args)), {}, std::string(), output);
 }
 
 ProcessResult RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
@@ -236,10 +271,17 @@ ProcessResult RunProcessWithInput(const std::string& program, const std::vector<
         }
         writer.Close();
     });
-    ProcessResult result = RunWithInput(program, args, {}, std::string(), reader.Get());
+    ProcessResult result =
+        RunCommandLine(program, CommandLineOf(program, Widened(args)), {}, std::string(), nullptr, reader.Get());
     reader.Close();  // a child that stopped reading must not keep the feed waiting
     feed.join();
     return result;
+}
+
+ProcessResult RunProcessWide(const std::string& program, const std::vector<std::wstring>& args,
+                             const std::string& workingDir)
+{
+    return RunCommandLine(program, CommandLineOf(program, args), {}, workingDir, nullptr);
 }
 
 HeldFile::HeldFile(const std::string& path, const char* access, const char* share)

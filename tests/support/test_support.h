@@ -46,6 +46,7 @@ struct ProcessResult {
     DWORD exitCode = 0xFFFFFFFF;
     std::string out;  // bytes the child wrote to stdout
     std::string err;
+    SIZE_T peakPrivateBytes = 0;  // the most memory the child held as its own
 };
 
 // Runs a program with arguments, capturing its output; extraEnvironment
@@ -54,9 +55,15 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& extraEnvironment = {},
                          const std::string& workingDir = std::string());
 
+// The same with standard output into output (a file on a full disk, a pipe
+// whose reader is gone): out stays empty.
+ProcessResult RunProcessInto(const std::string& program, const std::vector<std::string>& args, HANDLE output);
 // The same with input piped to its standard input.
 ProcessResult RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
                                   const std::string& input);
+// The same with arguments that may have no form in the code page.
+ProcessResult RunProcessWide(const std::string& program, const std::vector<std::wstring>& args,
+                             const std::string& workingDir = std::string());
 
 // A second process that holds a file open with the given access ("r", "w",
 // "rw") and share mode ("0", "r", "w", "rw") for as long as this object

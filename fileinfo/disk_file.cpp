@@ -1,4 +1,4 @@
-#include "cfgfile/disk_file.h"
+#include "fileinfo/disk_file.h"
 
 #include <cstring>
 

@@ -1,0 +1,178 @@
+// A support engineer's day, across commands, on the files a real machine
+// has: capture and store, change the files, compare every side with every
+// other, restore every record, and compare again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/addon_registry.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+test::ProcessResult Meridan(const std::vector<std::string>& args)
+{
+    return test::RunProcess(test::BinDir() + "MERIDAN.EXE", args);
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Whether one line of text holds first and, after it, then.
+bool LineHolds(const std::string& text, const std::string& first, const std::string& then)
+{
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t at = line.find(first);
+        if (at != std::string::npos && line.find(then, at + first.size()) != std::string::npos) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// UTF-16 little-endian with its mark, as Notepad saves "Unicode".
+std::string Utf16File(const wchar_t* text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t* c = text; *c; ++c) {
+        bytes += static_cast<char>(*c & 0xFF);
+        bytes += static_cast<char>(*c >> 8);
+    }
+    return bytes;
+}
+
+struct MachineFile {
+    const char* name;
+    const char* flags;
+    std::string before, after;  // after empty with gone: the file is deleted
+    bool gone = false;
+    bool exactRestore = true;   // its record gives the file back byte for byte
+};
+
+class SupportEngineersDay : public AddOnRegistry {
+protected:
+    void SetUp() override
+    {
+        AddOnRegistry::SetUp();
+        const std::string longLine(3000, 'h');
+        files_ = {
+            {"win.ini", "ALL", "[windows]\r\nload=\r\n\r\n; comment\r\n[Desktop]\r\nWallpaper=(None)\r\n\r\n",
+             "[windows]\r\nload=\r\n\r\n; comment\r\n[Desktop]\r\nWallpaper=sunset.bmp\r\n\r\n"},
+            {"hosts", "ALL", "# hosts\r\n127.0.0.1\tlocalhost\r\n" + longLine + "\r\n",
+             "# hosts\r\n127.0.0.1\tlocalhost\r\n10.0.0.9\tproxy\r\n" + longLine + "\r\n", false, false},
+            {"lmhosts", "ALL", "# lmhosts\n10.0.0.1 server\n", "", true, false},
+            {"accents.txt", "UNICODE ALL", Utf16File(L"caf\u00E9=1\r\nna\u00EFve=2\r\n"),
+             Utf16File(L"caf\u00E8=1\r\nna\u00EFve=2\r\n")},
+            {"sjis.ini", "ALL", test::Ansi("[設定]\r\n名前=日本語\r\n"), test::Ansi("[設定]\r\n名前=表示\r\n")},
+            {"app.dat", "BIN ALL", std::string("\x00\x01\x02\x1B\xFF", 5) + std::string(300, 'b'),
+             std::string("\x00\x01\x02\x1B\xFE", 5) + std::string(300, 'b')},
+        };
+        for (const MachineFile& file : files_) {
+            test::WriteFileBytes(dir_.File(file.name), file.before);
+            Register(dir_.File(file.name), file.flags);
+        }
+        // A device registered as a file: an error record on every side.
+        Register("Z:\\dev\\zero", "ALL");
+    }
+
+    void ChangeTheMachine()
+    {
+        for (const MachineFile& file : files_) {
+            if (file.gone) DeleteFileA(dir_.File(file.name).c_str());
+            else test::WriteFileBytes(dir_.File(file.name), file.after);
+        }
+    }
+
+    test::ScratchDir dir_;
+    std::vector<MachineFile> files_;
+};
+
+TEST_F(SupportEngineersDay, CaptureChangeCompareRestoreCompare)
+{
+    const std::string before = dir_.File("before.arc");
+    const test::ProcessResult stored = Meridan({"capture", "--archive", before});
+    ASSERT_EQ(stored.exitCode, 0u) << stored.err;
+    ASSERT_TRUE(Contains(stored.out, "Wallpaper=(None)")) << stored.out;
+    ASSERT_TRUE(Contains(stored.out, "127.0.0.1\tlocalhost")) << stored.out;
+
+    // Nothing changed yet: this machine against the stored capture, and
+    // against itself.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"diff", before, "-"}, {"diff", "-", before}, {"diff", "-", "-"}, {"diff", before, before}}) {
+        const test::ProcessResult same = Meridan(args);
+        EXPECT_EQ(same.exitCode, 0u) << args[1] << " " << args[2] << ": " << same.out << same.err;
+    }
+
+    ChangeTheMachine();
+    const std::string after = dir_.File("after.arc");
+    ASSERT_EQ(Meridan({"capture", "--archive", after}).exitCode, 0u);
+
+    // Every side against every other, in every output.
+    const std::vector<std::pair<std::string, std::string>> sides = {{before, "-"}, {before, after}, {"-", before}, {after, before}};
+    for (const auto& side : sides) {
+        const bool forward = side.first == before;
+        const test::ProcessResult text = Meridan({"diff", side.first, side.second});
+        ASSERT_EQ(text.exitCode, 1u) << side.first << " " << side.second << ": " << text.out << text.err;
+        const std::string removed = forward ? "-" : "+", added = forward ? "+" : "-";
+        EXPECT_TRUE(Contains(text.out, removed + "Wallpaper=(None)\n")) << text.out;
+        EXPECT_TRUE(Contains(text.out, added + "Wallpaper=sunset.bmp\n")) << text.out;
+        EXPECT_TRUE(Contains(text.out, added + "10.0.0.9\tproxy\n")) << text.out;
+        // A change inside a Unicode line, in the real characters.
+        EXPECT_TRUE(Contains(text.out, removed + "caf\xC3\xA9=1\n")) << text.out;
+        EXPECT_TRUE(Contains(text.out, added + "caf\xC3\xA8=1\n")) << text.out;
+        EXPECT_TRUE(Contains(text.out, removed + "名前=日本語\n")) << text.out;
+        EXPECT_TRUE(Contains(text.out, "lmhosts")) << text.out;
+        EXPECT_TRUE(Contains(text.out, "app.dat")) << text.out;
+        EXPECT_FALSE(Contains(text.out, "\x1B")) << "a control byte reached the terminal";
+        EXPECT_FALSE(Contains(text.out, "dev\\zero")) << "the device's error record is the same on both sides";
+
+        const test::ProcessResult stat = Meridan({"diff", side.first, side.second, "--stat"});
+        ASSERT_EQ(stat.exitCode, 1u) << stat.err;
+        EXPECT_TRUE(LineHolds(stat.out, "\\app.dat ", "| Bin")) << stat.out;
+        EXPECT_TRUE(LineHolds(stat.out, "\\win.ini ", "| 2 +-")) << stat.out;
+
+        const test::ProcessResult json = Meridan({"diff", side.first, side.second, "--json"});
+        ASSERT_EQ(json.exitCode, 1u) << json.err;
+        EXPECT_TRUE(Contains(json.out, "\"caf\xC3\xA8=1\"")) << json.out;
+        EXPECT_TRUE(Contains(json.out, "\"10.0.0.9\\tproxy\"")) << json.out;
+    }
+
+    // Every record back where it was: exactly, or refused with the reason
+    // when its lines would not give the file back.
+    for (const MachineFile& file : files_) {
+        // FOLDER\NAME: hosts and lmhosts are also the names of standard files.
+        const test::ProcessResult restored =
+            Meridan({"restore", dir_.File(file.name), "--from", before, "--to", dir_.File(file.name)});
+        if (file.exactRestore) {
+            ASSERT_EQ(restored.exitCode, 0u) << file.name << ": " << restored.err;
+            EXPECT_EQ(test::ReadFileBytes(dir_.File(file.name)), file.before) << file.name;
+        } else {
+            EXPECT_EQ(restored.exitCode, 1u) << file.name << ": " << restored.err;
+            EXPECT_TRUE(Contains(restored.err, "line ends differ")) << file.name << ": " << restored.err;
+            EXPECT_TRUE(Contains(restored.err, "--lines")) << restored.err;
+        }
+    }
+
+    // Only the refused ones still differ in content; a restored file may
+    // show the change time that Wine gives a rewritten file, nothing else.
+    const test::ProcessResult again = Meridan({"diff", before, "-"});
+    ASSERT_EQ(again.exitCode, 1u) << again.err;
+    for (const char* gone : {"Wallpaper=sunset.bmp", "caf\xC3\xA8", "表示", "at 0x"})
+        EXPECT_FALSE(Contains(again.out, gone)) << gone << " in " << again.out;
+    EXPECT_TRUE(Contains(again.out, "+10.0.0.9\tproxy\n")) << again.out;
+    EXPECT_TRUE(Contains(again.out, "lmhosts")) << again.out;
+
+    // The refused ones go back as lines when asked: the same lines, now
+    // with CR-LF ends, which the next capture reads as the same lines.
+    for (const char* name : {"hosts", "lmhosts"}) {
+        const test::ProcessResult lines =
+            Meridan({"restore", dir_.File(name), "--from", before, "--to", dir_.File(name), "--lines"});
+        EXPECT_EQ(lines.exitCode, 0u) << name << ": " << lines.err;
+    }
+    const test::ProcessResult last = Meridan({"diff", before, "-", "--json"});
+    EXPECT_FALSE(Contains(last.out, "\"hunks\":[{")) << "a restored text still differs in its lines: " << last.out;
+}
+
+}  // namespace
