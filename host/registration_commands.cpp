@@ -44,10 +44,16 @@ bool CheckPatternForm(const std::string& pattern, std::string& refusal)
     return false;
 }
 
-// Registered all the same: the files may come later.
+// Registered all the same: the files, or the macro's folder, may come
+// later.
 void WarnWhenNothingMatches(const std::string& pattern)
 {
     const std::string expanded = ExpandedPattern(pattern);
+    if (ClassifyPattern(expanded) != PatternForm::kFull) {
+        StandardError().LineAnsi(ShowControlBytes("MERIDAN: warning: " + pattern + " stands for \"" + expanded +
+                                                  "\" now, which is no full path: a capture skips it while it does"));
+        return;
+    }
     if (CountMatches(expanded) > 0) return;
     std::string warning = "MERIDAN: warning: " + pattern + " matches no file now";
     if (expanded != pattern) warning += " (it stands for " + expanded + ")";

@@ -2,16 +2,12 @@
 
 #include <windows.h>
 
+#include "cfgfile/cfg_file_candidates.h"
 #include "classlib/module_function.h"
 #include "classlib/unique_resource.h"
 #include "pathmacro/path_macro.h"
-#include "util/dbcs_string.h"
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Wine's own name for a Linux path; Windows has no such function.
 using WineDosFileName = WCHAR*(CDECL*)(const char*);
@@ -43,10 +39,9 @@ std::string FullPathOf(const std::string& path)
 
 PatternForm ClassifyPattern(const std::string& path)
 {
-    if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' && IsSeparator(path[2])) return PatternForm::kFull;
-    if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]))
-        return PatternForm::kFull;  // \\server\share
-    if (!path.empty() && path[0] == '/') return PatternForm::kUnix;
+    // As the capture judges a registration's path.
+    if (IsAbsoluteRegistrationPath(path.c_str())) return PatternForm::kFull;
+    if (!path.empty() && path[0] == '/' && !(path.size() > 1 && path[1] == '/')) return PatternForm::kUnix;
     return PatternForm::kRelative;
 }
 
@@ -67,13 +62,7 @@ std::string WindowsFormOf(const std::string& path, PatternForm form)
 
 std::string ExpandedPattern(const std::string& pattern)
 {
-    std::string path = ExpandPathMacro(CString(pattern.c_str())).c_str();
-    for (char& c : path)
-        if (c == '/') c = '\\';  // no trail byte of the code page is a slash
-    if (path.empty()) return path;
-    char cleaned[1024];
-    ReplaceText(path.c_str(), "\\\\", "\\", cleaned, sizeof cleaned);
-    return cleaned;
+    return CleanRegistrationPath(ExpandPathMacro(CString(pattern.c_str()))).c_str();
 }
 
 size_t CountMatches(const std::string& expanded)

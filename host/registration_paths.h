@@ -6,12 +6,12 @@
 #include <string>
 
 enum class PatternForm {
-    kFull,      // C:\app\*.ini, \\server\share\*.ini (slashes too)
+    kFull,      // C:\app\*.ini, \\server\share\*.ini (slashes too): what the capture reads
     kUnix,      // /tmp/x: a Linux path, which Windows reads as a folder of the current drive
-    kRelative,  // x.ini, app\x.ini, \x.ini, C:x.ini: the capture's folder decides
+    kRelative,  // x.ini, app\x.ini, \x.ini, C:x.ini: the capture skips it
 };
 
-// The form of a path, as written.
+// The form of a path, as written; full as the capture judges it.
 PatternForm ClassifyPattern(const std::string& path);
 
 // A pattern that begins with a path macro is judged after expansion.
@@ -22,8 +22,8 @@ bool StartsWithMacro(const std::string& pattern);
 // folder. Empty when there is none.
 std::string WindowsFormOf(const std::string& path, PatternForm form);
 
-// The path a capture matches: macros expanded, doubled backslashes made
-// single, slashes as backslashes.
+// The path a capture matches: macros expanded, slashes as backslashes, the
+// doubled backslashes that macros leave made single.
 std::string ExpandedPattern(const std::string& pattern);
 
 // Files (not folders) the expanded pattern matches now.

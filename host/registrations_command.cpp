@@ -13,10 +13,9 @@
 
 namespace {
 
-// The capture reads names and flags of at most this many bytes (with the
-// NUL) and skips a longer value; the listing reads the longest the registry
-// holds and says so.
-constexpr DWORD kCaptureReadsBytes = 4096;
+// The capture skips a name or flags longer than its buffers; the listing
+// reads the longest the registry holds and says so.
+constexpr DWORD kCaptureReadsBytes = kRegistrationTextBuffer;
 constexpr DWORD kLongestName = 16384;
 constexpr DWORD kLongestData = 1024 * 1024;
 
@@ -25,6 +24,7 @@ struct Registration {
     AddOnSelection selection;
     size_t matches = 0;
     bool readByCapture = true;
+    bool fullPath = true;  // the capture skips a path without a root
 };
 
 // None when the key is missing.
@@ -41,6 +41,7 @@ std::vector<Registration> ReadRegistrations()
         r.readByCapture = value.name.size() < kCaptureReadsBytes && value.size <= kCaptureReadsBytes;
         r.selection = SelectAddOn(r.flags.c_str(), answers);
         r.expanded = ExpandedPattern(r.pattern);
+        r.fullPath = ClassifyPattern(r.expanded) == PatternForm::kFull;
         r.matches = CountMatches(r.expanded);
         registrations.push_back(r);
         return true;
@@ -51,7 +52,9 @@ std::vector<Registration> ReadRegistrations()
 // "taken through ALL, as binary, each match only while it can be opened".
 std::string SelectionText(const Registration& r)
 {
-    if (!r.readByCapture) return "skipped: the capture reads registrations of at most 4095 bytes";
+    if (!r.readByCapture)
+        return "skipped: the capture reads registrations of at most " + std::to_string(kCaptureReadsBytes - 1) + " bytes";
+    if (!r.fullPath) return "skipped: it stands for no full path (a drive or \\\\server\\share root) now";
     if (!r.selection.taken) return "not taken: no keyword of the flags holds on this Windows";
     const char* kind = r.selection.kind == CaptureKind::Unicode ? "Unicode" : CaptureKindName(r.selection.kind);
     std::string text = std::string("taken through ") + r.selection.keyword + ", as " + kind;
@@ -92,7 +95,8 @@ void PrintJsonDocument(const std::vector<Registration>& registrations)
         json.BeginObject();
         json.Key("pattern").Ansi(r.pattern).Key("flags").Ansi(r.flags).Key("expanded").Ansi(r.expanded);
         json.Key("read_by_capture").Bool(r.readByCapture);
-        json.Key("taken").Bool(r.readByCapture && r.selection.taken).Key("keyword");
+        json.Key("full_path").Bool(r.fullPath);
+        json.Key("taken").Bool(r.readByCapture && r.fullPath && r.selection.taken).Key("keyword");
         if (r.selection.keyword) json.Utf8(r.selection.keyword);
         else json.Null();
         json.Key("kind").Utf8(CaptureKindName(r.selection.kind));

@@ -267,6 +267,9 @@ TEST(CommandLineTest, FormOfARegisteredPath)
         {"", PatternForm::kRelative},
         {"1:\\x", PatternForm::kRelative},
         {"\\\\\\x", PatternForm::kRelative},
+        {"\\\\server", PatternForm::kRelative},        // no share
+        {"\\\\.\\COM1", PatternForm::kRelative},     // the device namespace
+        {"\\\\?\\C:\\x.ini", PatternForm::kFull},
     };
     for (const auto& row : rows) EXPECT_EQ(ClassifyPattern(row.path), row.form) << row.path;
     EXPECT_TRUE(StartsWithMacro("$(WINDIR)\\*.ini"));

@@ -463,6 +463,11 @@ TEST_F(HostWithRegistrations, RegisterRefusesPathsTheCaptureCannotReadAndWarnsOf
     const test::ProcessResult macro = Meridan({"register", "$(WINDIR)\\nosuch*.zzz", "NT"});
     EXPECT_EQ(macro.exitCode, 0u);
     EXPECT_TRUE(Contains(macro.err, "matches no file now (it stands for ")) << macro.err;
+    // A macro that leaves no full path now: the capture skips it for as long.
+    const test::ProcessResult relative = Meridan({"register", "$(UNKNOWN)app.ini", "ALL"});
+    EXPECT_EQ(relative.exitCode, 0u);
+    EXPECT_EQ(relative.err, "MERIDAN: warning: $(UNKNOWN)app.ini stands for \"app.ini\" now, which is no full path: a "
+                            "capture skips it while it does\n");
     test::WriteFileBytes(dir.File("now.ini"), "x");
     const test::ProcessResult quiet = Meridan({"register", dir.File("now.ini"), "ALL"});
     EXPECT_EQ(quiet.exitCode, 0u);
@@ -482,13 +487,19 @@ TEST_F(HostWithRegistrations, RegistrationsListWhatEachSelectsAndMatches)
     Register(dir.File("*.dat"), "BIN NT4 EXIST");
     Register(dir.File("*.cfg"), "9X");
     Register("$(WINDIR)\\win.ini", "UNICODE ALL");
+    Register("$(UNKNOWN)app.ini", "ALL");  // the macro leaves a relative path
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, sizeof windows);
 
     const test::ProcessResult text = Meridan({"registrations"});
     ASSERT_EQ(text.exitCode, 0u) << text.err;
     const std::string expected =
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Marbrook\\Quellon\\AddOnCfgFiles: 3 registrations\n"
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Marbrook\\Quellon\\AddOnCfgFiles: 4 registrations\n"
+        "\n"
+        "$(UNKNOWN)app.ini\n"
+        "  flags    ALL\n"
+        "  here     skipped: it stands for no full path (a drive or \\\\server\\share root) now\n"
+        "  matches  0 files now (app.ini)\n"
         "\n"
         "$(WINDIR)\\win.ini\n"
         "  flags    UNICODE ALL\n"
@@ -504,12 +515,13 @@ TEST_F(HostWithRegistrations, RegistrationsListWhatEachSelectsAndMatches)
     const test::ProcessResult json = Meridan({"registrations", "--json"});
     ASSERT_EQ(json.exitCode, 0u) << json.err;
     EXPECT_EQ(json.out.rfind("{\"key\":\"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Marbrook\\\\Quellon\\\\AddOnCfgFiles\","
-                             "\"registrations\":[{\"pattern\":\"$(WINDIR)\\\\win.ini\",\"flags\":\"UNICODE ALL\",\"expanded\":",
+                             "\"registrations\":[{\"pattern\":\"$(UNKNOWN)app.ini\",\"flags\":\"ALL\",\"expanded\":\"app.ini\","
+                             "\"read_by_capture\":true,\"full_path\":false,\"taken\":false,\"keyword\":\"ALL\",",
                              0),
               0u)
         << json.out;
     EXPECT_TRUE(Contains(json.out, "\"flags\":\"BIN NT4 EXIST\",\"expanded\":")) << json.out;
-    EXPECT_TRUE(Contains(json.out, "\"read_by_capture\":true,\"taken\":true,\"keyword\":\"NT\",\"kind\":\"binary\","
+    EXPECT_TRUE(Contains(json.out, "\"read_by_capture\":true,\"full_path\":true,\"taken\":true,\"keyword\":\"NT\",\"kind\":\"binary\","
                                    "\"only_if_readable\":true,\"matches\":2}")) << json.out;
     EXPECT_TRUE(Contains(json.out, "\"taken\":false,\"keyword\":null,\"kind\":\"text\",\"only_if_readable\":false,"
                                    "\"matches\":0}")) << json.out;
