@@ -49,7 +49,7 @@ std::vector<Registration> ReadRegistrations()
     return registrations;
 }
 
-// "taken through ALL, as binary, each match only while it can be opened".
+// "taken through ALL, as binary, each match only when it can be opened (EXIST)".
 std::string SelectionText(const Registration& r)
 {
     if (!r.readByCapture)
@@ -58,7 +58,7 @@ std::string SelectionText(const Registration& r)
     if (!r.selection.taken) return "not taken: no keyword of the flags holds on this Windows";
     const char* kind = r.selection.kind == CaptureKind::Unicode ? "Unicode" : CaptureKindName(r.selection.kind);
     std::string text = std::string("taken through ") + r.selection.keyword + ", as " + kind;
-    if (r.selection.onlyIfReadable) text += ", only while every match can be opened (EXIST)";
+    if (r.selection.onlyIfReadable) text += ", each match only when it can be opened (EXIST)";
     return text;
 }
 

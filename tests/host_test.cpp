@@ -507,7 +507,7 @@ TEST_F(HostWithRegistrations, RegistrationsListWhatEachSelectsAndMatches)
         "  matches  1 file now (" + std::string(windows) + "\\win.ini)\n";
     EXPECT_EQ(text.out.substr(0, expected.size()), expected) << text.out;
     EXPECT_TRUE(Contains(text.out, "\n" + dir.File("*.dat") + "\n  flags    BIN NT4 EXIST\n"
-                                   "  here     taken through NT, as binary, only while every match can be opened (EXIST)\n"
+                                   "  here     taken through NT, as binary, each match only when it can be opened (EXIST)\n"
                                    "  matches  2 files now (" + dir.File("*.dat") + ")\n")) << text.out;
     EXPECT_TRUE(Contains(text.out, "\n  here     not taken: no keyword of the flags holds on this Windows\n"
                                    "  matches  0 files now (")) << text.out;
