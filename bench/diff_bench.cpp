@@ -9,6 +9,9 @@
 //     lines_N_old.arc, lines_N_new.arc
 //                         N = 250000, 500000, 1000000 lines, 10 changed,
 //                         and N = base: one line, the same
+//   diff_bench capture FILE
+//                         one stored capture of 2,000 text files of 83 lines
+//                         (166,000 lines), for the report and page figures
 //   diff_bench profile OLD NEW
 //                         loading and comparing two stored captures, timed
 //   diff_bench core [--quick]
@@ -194,6 +197,19 @@ bool MakePair(const std::string& dir, const std::string& stem, int count, int ch
     return Store(oldList, dir + stem + "_old.arc") && Store(newList, dir + stem + "_new.arc");
 }
 
+int MakeCapture(const std::string& path)
+{
+    constexpr int kCaptureFiles = 2000, kCaptureLines = 83;
+    Random random{2000};
+    CCfgFileList list;
+    for (int f = 0; f < kCaptureFiles; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%04d.ini", f);
+        list.AddTail(TextRecord("C:\\DATA\\text", name, MakeLines(random, kCaptureLines)));
+    }
+    return Store(list, path) ? 0 : 1;
+}
+
 int Make(std::string dir)
 {
     if (dir.empty() || dir.back() != '\\') dir += '\\';
@@ -307,9 +323,10 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "make" && argc == 3) return Make(argv[2]);
+    if (mode == "capture" && argc == 3) return MakeCapture(argv[2]);
     if (mode == "profile" && argc == 4) return Profile(argv[2], argv[3]);
     if (mode == "core") return Core(argc > 2 && std::string(argv[2]) == "--quick");
     if (mode == "quality" && argc == 4) return Quality(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: diff_bench make DIR | profile OLD NEW | core [--quick] | quality OLD NEW\n");
+    std::fprintf(stderr, "usage: diff_bench make DIR | capture FILE | profile OLD NEW | core [--quick] | quality OLD NEW\n");
     return 2;
 }

@@ -5,30 +5,10 @@
 #   bench/diff_bench.sh [--quick]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-source "$root/scripts/wine-env.sh"
+source "$root/bench/host_timing.sh"
 command -v diff >/dev/null 2>&1 || "$root/scripts/setup.sh" diffutils
 [ -x /usr/bin/time ] || "$root/scripts/setup.sh" time
-runs=7
-[ "${1:-}" = "--quick" ] && runs=3
-run() { env LC_ALL="${VESKARO_LC_ALL:-ja_JP.UTF-8}" wine "$@"; }
-meridan="$root/build/bin/MERIDAN.EXE"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-win="Z:${work//\//\\}"
 run "$root/build/bench/diff_bench.exe" make "$win"
-status=0
-
-# Seconds of one run, output to a file (a terminal would cost a server
-# round trip per write under Wine).
-seconds() {
-    local s e
-    s=$(date +%s.%N)
-    "$@" >"$work/out" 2>"$work/err" || [ $? -eq 1 ]  # 1 is "different"
-    e=$(date +%s.%N)
-    echo "$e - $s" | bc -l
-}
-# "min median" of a list of figures.
-min_median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.3f %.3f\n", v[1], v[int((NR + 1) / 2)] }'; }
 # The figures of `runs` runs of a command.
 timed() { for _ in $(seq "$runs"); do seconds "$@"; done | min_median; }
 

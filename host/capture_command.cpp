@@ -7,6 +7,7 @@
 #include "classlib/replacing_file.h"
 #include "host/capture_view.h"
 #include "host/command.h"
+#include "host/html_capture.h"
 #include "host/text_output.h"
 #include "host/veskaro_client.h"
 
@@ -37,10 +38,13 @@ int RunCapture(const Arguments& args, const GlobalOptions& options)
     const CCfgFileList* list = CaptureThroughModule(client, error);
     if (!list) return Fail(kExitFailed, error);
     if (archivePath && !StoreArchive(*list, *archivePath, error)) return Fail(kExitFailed, error);
+    const std::string* pagePath = args.Value("--html");
+    if (pagePath && !WriteCapturePage(*pagePath, *list, FreshCaptureFacts(client.Version()), error))
+        return Fail(kExitFailed, error);
 
     if (options.json) {
         PrintCaptureJson(client.Version(), *list);
-    } else {
+    } else if (!pagePath) {
         TextOutput& out = StandardOutput();
         out.LineAnsi("VESKARO.DLL version " + ShowControlBytes(client.Version()));
         out.LineAnsi("records: " + std::to_string(list->GetCount()));

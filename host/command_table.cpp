@@ -10,6 +10,9 @@ constexpr char kWidthHelp[] =
     "character takes two); from 14, the room for a line's number and one "
     "character, to 100000; 84 unless given";
 
+constexpr char kHtmlHelp[] =
+    "write the records as one self-contained HTML page to FILE instead of the report (with --json: both)";
+
 }  // namespace
 
 const std::vector<Command>& Commands()
@@ -17,10 +20,12 @@ const std::vector<Command>& Commands()
     static const std::vector<Command> commands = {
         {"capture", {}, {},
          {{"--width", "N", kWidthHelp},
-          {"--archive", "FILE", "also store the capture in FILE, for show, diff and restore --from"}},
+          {"--archive", "FILE", "also store the capture in FILE, for show, diff and restore --from"},
+          {"--html", "FILE", kHtmlHelp}},
          "capture the configuration files and show the report", "capture --archive before.arc", RunCapture},
         {"show", {{"FILE", "a capture stored by capture --archive; - reads it from standard input"}}, {},
-         {{"--width", "N", kWidthHelp}}, "show a stored capture as the report", "show before.arc --width 120",
+         {{"--width", "N", kWidthHelp}, {"--html", "FILE", kHtmlHelp}}, "show a stored capture as the report",
+         "show before.arc --width 120",
          RunShow},
         {"restore", {{"NAME", "the record to write: a file name (win.ini) or FOLDER\\NAME"}},
          {{"--lines",
@@ -40,7 +45,10 @@ const std::vector<Command>& Commands()
           {"--color", "WHEN",
            "colour removed, added and hunk lines: auto (on a console only, and not when NO_COLOR is set), "
            "always, or never; auto unless given, always for --color alone",
-           false, "always"}},
+           false, "always"},
+          {"--html", "FILE",
+           "write the comparison as one self-contained HTML page to FILE instead of the text (with --stat or "
+           "--json: both)"}},
          "what changed between two captures; exit 0 same, 1 different, 2 trouble", "diff before.arc -", RunDiff},
         {"sysinfo", {}, {},
          {{"--cpuid", "FILE",

@@ -10,6 +10,7 @@
 #include "host/command.h"
 #include "host/diff_colour.h"
 #include "host/diff_view.h"
+#include "host/html_diff.h"
 #include "host/stored_capture.h"
 #include "host/text_output.h"
 #include "host/veskaro_client.h"
@@ -57,12 +58,15 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     if (!LoadSide(sides.oldName, oldList, error) || !LoadSide(sides.newName, newList, error, &oldList)) return Fail(kExitTrouble, error);
 
     const CaptureDiff diff = CompareCaptures(oldList, newList, context);
+    const std::string* pagePath = args.Value("--html");
+    if (pagePath && !WriteDiffPage(*pagePath, diff, sides, error)) return Fail(kExitTrouble, error);
     // Formatted whole before anything is written.
     TextOutput& out = StandardOutput();
     if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
     else if (stat) out.WriteAnsi(FormatDiffStat(diff));
-    else out.WriteUtf8(FormatDiffText(diff, sides, ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(),
-                                                                          std::getenv("NO_COLOR")))));
+    else if (!pagePath)
+        out.WriteUtf8(FormatDiffText(diff, sides, ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(),
+                                                                       std::getenv("NO_COLOR")))));
     return diff.records.empty() ? kExitOk : kExitDifferent;
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 // The first ranges of a binary change get hex dumps; the rest are listed.
-constexpr size_t kDumpedRanges = 3;
+constexpr size_t kDumpedRanges = kDumpedByteRanges;
 // A dump shows at most this many bytes of one side of a range.
 constexpr uint32_t kMaxDumpBytes = 1024;
 constexpr uint32_t kDumpLine = 16;
@@ -123,29 +123,36 @@ std::string StatusValueText(StatusField field, int64_t value)
     return std::to_string(value);
 }
 
-// The bytes of one side around a range: a dump line of context each side.
-// File offsets, in one width for both sides of a record.
-void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length,
-                    int digits)
+}  // namespace
+
+// The bytes of one side around a range: a dump line of context each side,
+// file offsets in at least digits digits.
+std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t length, const char* prefix, int digits)
 {
     const uint32_t count = record && record->m_pBytes && record->m_nByteCount > 0 ? static_cast<uint32_t>(record->m_nByteCount) : 0;
     uint32_t first = offset / kDumpLine * kDumpLine;
     first = first >= kDumpLine ? first - kDumpLine : 0;
     uint64_t last = (static_cast<uint64_t>(offset) + length + kDumpLine - 1) / kDumpLine * kDumpLine + kDumpLine;
     if (last > count) last = count;
-    out += std::string("  ") + label + ":";
-    if (first >= last) {
-        out += " no bytes here\n";
-        return;
-    }
-    out += "\n";
+    if (first >= last) return std::string();
     uint32_t shown = static_cast<uint32_t>(last - first);
     const uint32_t cut = shown > kMaxDumpBytes ? shown - kMaxDumpBytes : 0;
     shown -= cut;
-    std::vector<char> text(std::max(2 * HexDumpLineLength(kDumpPrefix, 0) + 13, HexDumpPieceCapacity(shown, kDumpPrefix, 0)));
-    out.append(text.data(), HexDumpHeading(text.data(), text.size(), kDumpPrefix, 0, digits));
-    out.append(text.data(), HexDumpPiece(text.data(), record->m_pBytes + first, shown, first, 0, kDumpPrefix, digits));
-    if (cut > 0) out += std::string(kDumpPrefix) + "... " + std::to_string(cut) + " more bytes\n";
+    std::vector<char> text(std::max(2 * HexDumpLineLength(prefix, 0) + 13, HexDumpPieceCapacity(shown, prefix, 0)));
+    std::string out(text.data(), HexDumpHeading(text.data(), text.size(), prefix, 0, digits));
+    out.append(text.data(), HexDumpPiece(text.data(), record->m_pBytes + first, shown, first, 0, prefix, digits));
+    if (cut > 0) out += std::string(prefix) + "... " + std::to_string(cut) + " more bytes\n";
+    return out;
+}
+
+namespace {
+
+// Both sides of a record in one offset width.
+void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length,
+                    int digits)
+{
+    const std::string dump = RangeDumpText(record, offset, length, kDumpPrefix, digits);
+    out += std::string("  ") + label + ":" + (dump.empty() ? " no bytes here\n" : "\n" + dump);
 }
 
 int32_t ByteCount(const CCfgFileData* record) { return record && record->m_pBytes ? record->m_nByteCount : 0; }
@@ -355,3 +362,8 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
     json.EndObject();
     return json.Text() + "\n";
 }
+
+const char* ChangeNameOf(RecordChange change) { return ChangeName(change); }
+std::string RecordPath(const CCfgFileData& record) { return PathOf(record); }
+std::string StatusText(StatusField field, int64_t value) { return StatusValueText(field, value); }
+std::string SideLabelOf(const std::string& name) { return SideLabel(name); }

@@ -20,3 +20,17 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, cons
 std::string FormatDiffStat(const CaptureDiff& diff);
 // UTF-8.
 std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides);
+
+// Pieces that every view of a comparison shows alike.
+const char* ChangeNameOf(RecordChange change);  // "changed", "added", "removed"
+std::string RecordPath(const CCfgFileData& record);  // FOLDER\NAME, ANSI
+std::string StatusText(StatusField field, int64_t value);  // local dates, attribute letters
+std::string SideLabelOf(const std::string& name);  // "-" said as this machine
+// The first ranges of a binary change get dumps of both sides.
+constexpr size_t kDumpedByteRanges = 3;
+// One side's hex dump around a range, a line of context each side, file
+// offsets, every line after prefix; empty when that side has no bytes there.
+// Offsets have at least digits digits: HexDumpOffsetDigits of the larger
+// side keeps both sides in one width.
+std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t length, const char* prefix,
+                          int digits = 4);

@@ -10,6 +10,7 @@
 #include "host/capture_view.h"
 #include "host/command.h"
 #include "host/file_access.h"
+#include "host/html_capture.h"
 #include "host/json_writer.h"
 #include "host/standard_input.h"
 #include "host/stored_capture.h"
@@ -197,8 +198,12 @@ int RunShow(const Arguments& args, const GlobalOptions& options)
 
     CCfgFileList list;
     if (!LoadStoredOrPiped(args[0], list, error)) return Fail(kExitFailed, error);
+    const std::string* pagePath = args.Value("--html");
+    const std::string shownName = args[0] == kStandardInputName ? std::string("standard input") : args[0];
+    if (pagePath && !WriteCapturePage(*pagePath, list, StoredCaptureFacts(shownName), error))
+        return Fail(kExitFailed, error);
     if (options.json) PrintCaptureJson(nullptr, list);
-    else PrintCaptureReport(list, width);
+    else if (!pagePath) PrintCaptureReport(list, width);
     return kExitOk;
 }
 

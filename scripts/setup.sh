@@ -21,6 +21,11 @@ command -v llvm-dlltool-14 >/dev/null 2>&1 || command -v llvm-dlltool >/dev/null
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v wine >/dev/null 2>&1 || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
+# The host's HTML pages are checked in headless Chromium, driven by a
+# Python script; a Japanese font makes the screenshots readable.
+command -v chromium >/dev/null 2>&1 || need+=(chromium)
+command -v python3 >/dev/null 2>&1 || need+=(python3)
+[ -d /usr/share/fonts/opentype/ipafont-gothic ] || need+=(fonts-ipafont-gothic)
 # Wine maps Japanese file names through the host's ja_JP.UTF-8 locale.
 have_locale() { locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; }
 have_locale || command -v locale-gen >/dev/null 2>&1 || need+=(locales)

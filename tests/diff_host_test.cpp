@@ -395,6 +395,102 @@ TEST_F(DiffHost, FullDiskIsTroubleNotDifferent)
     EXPECT_EQ(message.rfind("MERIDAN: cannot write the comparison", 0), 0u) << message;
 }
 
+// --html alone writes only the page; with --json or --stat that output
+// comes too. A target that cannot be a page fails naming it, and nothing
+// is printed.
+TEST_F(DiffHost, PagesBesideOrInsteadOfTheOutput)
+{
+    const std::string page = dir_.File("page.html");
+    const test::ProcessResult alone = Meridan({"diff", before_, after_, "--html", page});
+    EXPECT_EQ(alone.exitCode, 1u) << alone.err;
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(test::ReadFileBytes(page).rfind("<!DOCTYPE html>\n", 0), 0u);
+    const test::ProcessResult stat = Meridan({"diff", before_, after_, "--html", page, "--stat"});
+    EXPECT_EQ(stat.out, Meridan({"diff", before_, after_, "--stat"}).out);
+    const test::ProcessResult json = Meridan({"show", after_, "--json", "--html", page});
+    EXPECT_EQ(json.exitCode, 0u) << json.err;
+    EXPECT_EQ(json.out, Meridan({"show", after_, "--json"}).out);
+    EXPECT_NE(test::ReadFileBytes(page).find("Stored capture"), std::string::npos);
+
+    CreateDirectoryA(dir_.File("folder").c_str(), nullptr);
+    for (const std::string& target : {dir_.File("folder"), dir_.File("missing\\page.html"), std::string("NUL")}) {
+        for (const auto& [args, exitCode] : {std::pair<std::vector<std::string>, DWORD>{{"diff", before_, after_}, 2u},
+                                             std::pair<std::vector<std::string>, DWORD>{{"show", after_}, 1u}}) {
+            std::vector<std::string> line = args;
+            line.insert(line.end(), {"--html", target});
+            const test::ProcessResult run = Meridan(line);
+            EXPECT_EQ(run.exitCode, exitCode) << target;
+            EXPECT_EQ(run.out, "") << target;
+            EXPECT_EQ(run.err.rfind("MERIDAN: cannot write the page " + target + ": ", 0), 0u) << run.err;
+        }
+    }
+    EXPECT_EQ(test::FileNamesIn(dir_.Path()), (std::vector<std::string>{"after.arc", "before.arc", "page.html"}));  // no temporary file left
+}
+
+// A changed line holding ESC shows it as the text output shows control
+// bytes; the JSON keeps it as it is.
+TEST_F(DiffHost, ControlBytesOfLinesAreShown)
+{
+    CCfgFileList oldList, newList;
+    oldList.AddTail(Text("esc.ini", {"a=1"}));
+    newList.AddTail(Text("esc.ini", {"a=\x1b[31m2"}));
+    const std::string oldEsc = dir_.File("old_esc.arc"), newEsc = dir_.File("new_esc.arc");
+    Store(oldList, oldEsc);
+    Store(newList, newEsc);
+    const test::ProcessResult text = Meridan({"diff", oldEsc, newEsc});
+    EXPECT_NE(text.out.find("\n-a=1\n+a=\\x1B[31m2\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(Meridan({"diff", oldEsc, newEsc, "--json"}).out.find("\"a=\\u001b[31m2\""), std::string::npos);
+}
+
+// The summary colours the bars of --stat and nothing else: a kind change
+// says its arrow as text.
+TEST_F(DiffHost, PageSummaryColoursOnlyBars)
+{
+    CCfgFileList oldList, newList;
+    oldList.AddTail(Text("kind.ini", {"k"}));
+    newList.AddTail(Binary("kind.ini", "k"));
+    const std::string oldKind = dir_.File("old_kind.arc"), newKind = dir_.File("new_kind.arc"), page = dir_.File("page.html");
+    Store(oldList, oldKind);
+    Store(newList, newKind);
+    ASSERT_EQ(Meridan({"diff", oldKind, newKind, "--html", page}).exitCode, 1u);
+    const std::string kindPage = test::ReadFileBytes(page);
+    EXPECT_NE(kindPage.find("<td>text -&gt; binary</td>"), std::string::npos) << kindPage;
+    EXPECT_EQ(kindPage.find("class=\"minus\""), std::string::npos);
+
+    ASSERT_EQ(Meridan({"diff", before_, after_, "--html", page}).exitCode, 1u);
+    const std::string barsPage = test::ReadFileBytes(page);
+    EXPECT_NE(barsPage.find("<td>2 <span class=\"plus\">+</span><span class=\"minus\">-</span></td>"), std::string::npos);
+    EXPECT_NE(barsPage.find("<td>Bin 1 bytes</td>"), std::string::npos);
+}
+
+// A page that does not fit leaves the page before it as it was, and no
+// temporary file beside it.
+TEST_F(DiffHost, FullDiskKeepsTheOldPage)
+{
+    const test::SmallDisk disk;
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    const std::string page = disk.File("page.html");
+    const struct {
+        std::vector<std::string> args;
+        DWORD exitCode;
+    } rows[] = {
+        {{"diff", before_, after_, "--html", page}, 2u},
+        {{"show", after_, "--html", page}, 1u},
+    };
+    for (const auto& row : rows) {
+        test::WriteFileBytes(page, "the page before");
+        disk.Fill();
+        const test::ProcessResult run = Meridan(row.args);
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.args[0] << ": " << run.err;
+        EXPECT_EQ(run.out, "") << row.args[0];
+        EXPECT_EQ(run.err, "MERIDAN: cannot write the page " + page + ": the disk is full\n") << row.args[0];
+        EXPECT_EQ(test::ReadFileBytes(page), "the page before") << row.args[0];
+        EXPECT_EQ(disk.Names(), (std::vector<std::string>{"filler", "page.html"})) << row.args[0];
+        DeleteFileA(disk.File("filler").c_str());
+    }
+}
+
 // Against a fresh capture of this machine, with an add-on file changed in
 // between.
 class DiffFresh : public AddOnRegistry {};

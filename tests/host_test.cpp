@@ -109,7 +109,7 @@ TEST(HostTest, HelpAndErrorsShowTheSameUsage)
     } rows[] = {
         {{"restore", "x"}, "restore NAME --to PATH [--from FILE] [--record N] [--lines]"},
         {{"hexdump"}, "hexdump FILE [--prefix TEXT] [--lf] [--no-heading]"},
-        {{"capture", "x"}, "capture [--width N] [--archive FILE]"},
+        {{"capture", "x"}, "capture [--width N] [--archive FILE] [--html FILE]"},
         {{"register", "x"}, "register PATTERN FLAGS"},
         {{"phrases", "encode"}, "phrases encode|decode TEXT"},
     };

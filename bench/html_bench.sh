@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The HTML pages against the text reports they stand beside: a stored
+# capture of 2,000 files (166,000 lines) shown as the report and as the
+# page (size and time), the page's load in headless Chromium, and the
+# 1,000-file diff of the diff benchmark as text and as a page. Called by
+# bench/run-benchmarks (server running); prints MISSED and exits 1 when a
+# goal is missed.
+#   bench/html_bench.sh [--quick]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/bench/host_timing.sh"
+# The page's extra cost is a small part of a run: more turns, so that the
+# minima are not the machine's noise.
+runs=$((runs * 3 / 2))
+run "$root/build/bench/diff_bench.exe" capture "$win\\capture.arc"
+run "$root/build/bench/diff_bench.exe" make "$win"
+verdict() { if [ "$(echo "$1 > $2" | bc -l)" = 1 ]; then echo MISSED; status=1; else echo ok; fi; }
+
+# The text and the page in turns, so that a change in the machine's load
+# falls on both; the page's own run writes nothing on stdout.
+compare() {
+    local label="$1" goal="$2"
+    shift 2
+    local text=() page=()
+    for _ in $(seq "$runs"); do
+        text+=("$(seconds run "$meridan" "$@")")
+        page+=("$(seconds run "$meridan" "$@" --html "$win\\page.html")")
+    done
+    read -r text_min text_median <<<"$(printf '%s\n' "${text[@]}" | min_median)"
+    read -r page_min page_median <<<"$(printf '%s\n' "${page[@]}" | min_median)"
+    local ratio
+    ratio=$(echo "$page_min / $text_min" | bc -l)
+    printf '%s: page min %.3f s, median %.3f s; text min %.3f s, median %.3f s; ratio of minima %.2f (goal <= %s) %s\n' \
+        "$label" "$page_min" "$page_median" "$text_min" "$text_median" "$ratio" "$goal" "$(verdict "$ratio" "$goal")"
+}
+
+cd "$work"
+compare "show of 2,000 files (166,000 lines)" 1.5 show "$win\\capture.arc"
+run "$meridan" show "$win\\capture.arc" >"$work/report.txt"
+text_bytes=$(stat -c %s "$work/report.txt")
+page_bytes=$(stat -c %s "$work/page.html")
+ratio=$(echo "$page_bytes / $text_bytes" | bc -l)
+printf '  page %d bytes, text report %d bytes: ratio %.2f (goal <= 1.5) %s\n' "$page_bytes" "$text_bytes" "$ratio" \
+    "$(verdict "$ratio" 1.5)"
+load=$(python3 - "$work/page.html" "$root" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2] + "/tests/browser")
+from chromium import Chromium
+with Chromium() as browser:
+    print(min(browser.open("file://" + sys.argv[1]) for _ in range(3)))
+PY
+)
+printf '  load event in headless Chromium: %.3f s, best of 3 (goal <= 2) %s\n' "$load" "$(verdict "$load" 2)"
+
+compare "diff of 1,000 text files and 20 binary files (the diff benchmark's)" 1.2 diff "$win\\old.arc" "$win\\new.arc"
+run "$root/build/bench/html_bench.exe" "$win\\old.arc" "$win\\new.arc" "$win"
+exit $status

@@ -1,0 +1,292 @@
+#include "host/html_capture.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "cfgfile/cfg_file_compare.h"
+#include "cfgfile/cfg_file_report.h"
+#include "host/diff_view.h"
+#include "host/html_page.h"
+#include "platform/version.h"
+#include "util/hex_dump.h"
+#include "util/resource_ids.h"
+#include "util/resource_text.h"
+
+namespace {
+
+// A binary record shows the dump of this many bytes at most.
+constexpr uint32_t kDumpedBytes = 64 * 1024;
+
+std::string Text(const CString& text) { return std::string(text.c_str(), static_cast<size_t>(text.GetLength())); }
+
+// The report takes the year of the default time as "no date".
+bool IsDated(const CCfgFileData& record)
+{
+    return record.m_nKind != kCfgFileError && record.m_Status.m_mtime.GetYear() > 1970;
+}
+
+bool IsLittleEndianUtf16(const CCfgFileData& record)
+{
+    return record.m_nKind == kCfgFileUnicode && record.m_pBytes && record.m_nByteCount >= 2 && record.m_pBytes[0] == 0xFF &&
+           record.m_pBytes[1] == 0xFE;
+}
+
+// The lines a record's section numbers: its own lines (without the error
+// line of an error record), a UTF-16 body's decoded straight to UTF-8 so
+// that no character is lost to the code page, or the report's decoding
+// of any other Unicode body.
+class ShownLines {
+public:
+    explicit ShownLines(const CCfgFileData& record) : record_(record)
+    {
+        if (IsLittleEndianUtf16(record)) {
+            wide_ = Utf16Body(record.m_pBytes + 2, record.m_nByteCount - 2);
+            wideLines_ = SplitWideLines(wide_);
+            count_ = wideLines_.size();
+        } else if (record.m_nKind == kCfgFileUnicode) {
+            ansiLines_ = SplitBodyLines(DecodeUnicodeBody(record.m_pBytes, record.m_nByteCount));
+            count_ = ansiLines_.size();
+        } else {
+            const int lines = record.m_saLines.GetSize();
+            count_ = static_cast<size_t>(record.m_nKind == kCfgFileError && lines > 0 ? lines - 1 : lines);
+        }
+    }
+    size_t Count() const { return count_; }
+    void Append(HtmlWriter& page, size_t i) const
+    {
+        if (!wideLines_.empty()) {
+            const std::string utf8 = WideToUtf8(wideLines_[i].data(), wideLines_[i].size());
+            page.Utf8(utf8);
+        } else if (!ansiLines_.empty()) {
+            page.Ansi(Text(ansiLines_[i]));
+        } else {
+            const CString& line = record_.m_saLines[static_cast<int>(i)];
+            page.Ansi(line.c_str(), static_cast<size_t>(line.GetLength()));
+        }
+    }
+
+private:
+    const CCfgFileData& record_;
+    std::wstring wide_;
+    std::vector<std::wstring_view> wideLines_;
+    std::vector<CString> ansiLines_;
+    size_t count_ = 0;
+};
+
+// Lines numbered from 1 in a column of their own, so that copying the
+// text takes no numbers. The parser drops a line end right after <pre>:
+// each column starts with one, so an empty first line stays a line.
+void WriteNumberedLines(HtmlWriter& page, const ShownLines& lines)
+{
+    page.Markup("<div class=\"lines\"><pre class=\"n\">\n");
+    for (size_t i = 0; i < lines.Count(); ++i) {
+        page.Number(static_cast<long long>(i + 1)).Markup("\n");
+        page.MaybeFlush();
+    }
+    page.Markup("</pre><pre class=\"t\">\n");
+    for (size_t i = 0; i < lines.Count(); ++i) {
+        lines.Append(page, i);
+        page.Markup("\n");
+        page.MaybeFlush();
+    }
+    page.Markup("</pre></div>\n");
+}
+
+void WriteHexDump(HtmlWriter& page, const CCfgFileData& record)
+{
+    const uint32_t count = record.m_pBytes && record.m_nByteCount > 0 ? static_cast<uint32_t>(record.m_nByteCount) : 0;
+    const uint32_t dumped = count < kDumpedBytes ? count : kDumpedBytes;
+    if (dumped == 0) {
+        page.Markup("<p class=\"note\">no bytes</p>\n");
+        return;
+    }
+    const unsigned size = HexDumpBufferSize(dumped, 0, "", 1);
+    std::vector<char> dump(size, '\0');
+    HexDumpEx(dump.data(), size, record.m_pBytes, 0, dumped, 0, "", 1);
+    page.Markup("<pre class=\"dump\">\n").Utf8Lines(dump.data(), std::strlen(dump.data())).Markup("</pre>\n");
+    if (count > dumped) page.Markup("<p class=\"note\">").Number(count - dumped).Markup(" more bytes</p>\n");
+}
+
+std::string ShapeOfRecord(const CCfgFileData& record) { return ShapeName(ShapeOf(record)); }
+
+std::string SizeText(const CCfgFileData& record)
+{
+    return record.m_nKind == kCfgFileError ? "\xE2\x80\x94" : std::to_string(static_cast<unsigned long>(record.m_Status.m_size));
+}
+
+std::string DateText(const CCfgFileData& record, const CTime& time)
+{
+    return IsDated(record) ? StatusText(StatusField::kModified, time.GetTime()) : "\xE2\x80\x94";
+}
+
+void WriteHeader(HtmlWriter& page, const CaptureFacts& facts)
+{
+    if (facts.fresh) {
+        page.Markup("<header><h1>Configuration files of ").Ansi(facts.computer).Markup("</h1>\n<table class=\"facts\">");
+        page.Markup("<tr><th>Module</th><td>VESKARO.DLL version ").Ansi(facts.version).Markup("</td></tr>");
+        page.Markup("<tr><th>Windows</th><td>").Ansi(facts.windows).Markup("</td></tr>");
+        page.Markup("<tr><th>Computer</th><td>").Ansi(facts.computer).Markup("</td></tr>");
+        page.Markup("<tr><th>Captured</th><td>").Utf8(facts.timeUtf8).Markup("</td></tr></table></header>\n");
+        return;
+    }
+    page.Markup("<header><h1>Stored capture</h1>\n<table class=\"facts\"><tr><th>File</th><td>")
+        .Ansi(facts.storedPath)
+        .Markup("</td></tr></table>\n<p class=\"note\">A stored capture keeps no module version, Windows version, "
+                "computer name or capture time.</p></header>\n");
+}
+
+void WriteContents(HtmlWriter& page, const std::vector<const CCfgFileData*>& records,
+                   const std::vector<size_t>& lineCounts)
+{
+    page.Markup("<nav><h2>Files (").Number(static_cast<long long>(records.size())).Markup(")</h2>\n");
+    page.Markup("<input id=\"filter\" type=\"search\" placeholder=\"filter by name\" aria-label=\"filter by name\" hidden> "
+                "<span id=\"shown\" class=\"note\"></span>\n");
+    page.Markup("<table id=\"toc\" class=\"list\"><thead><tr><th>File</th><th>Kind</th><th class=\"r\">Size</th>"
+                "<th>Modified</th><th class=\"r\">Lines</th></tr></thead><tbody>\n");
+    for (size_t i = 0; i < records.size(); ++i) {
+        const CCfgFileData& record = *records[i];
+        page.Markup("<tr><td><a href=\"#r").Number(static_cast<long long>(i)).Markup("\">").Ansi(RecordPath(record));
+        page.Markup("</a></td><td>").Markup(ShapeOfRecord(record)).Markup("</td><td class=\"r\">").Markup(SizeText(record));
+        page.Markup("</td><td>").Markup(DateText(record, record.m_Status.m_mtime)).Markup("</td><td class=\"r\">");
+        if (record.m_nKind == kCfgFileBinary || record.m_nKind == kCfgFileError) page.Markup("\xE2\x80\x94");
+        else page.Number(static_cast<long long>(lineCounts[i]));
+        page.Markup("</td></tr>\n");
+        page.MaybeFlush();
+    }
+    page.Markup("</tbody></table></nav>\n");
+}
+
+void WriteStatus(HtmlWriter& page, const CCfgFileData& record)
+{
+    const CFileStatus& status = record.m_Status;
+    page.Markup("<table class=\"status facts\"><tr><th>Path</th><td>")
+        .Ansi(status.m_szFullName, strnlen(status.m_szFullName, sizeof status.m_szFullName));
+    page.Markup("</td></tr><tr><th>Size</th><td>").Markup(SizeText(record)).Markup(" bytes</td></tr>");
+    page.Markup("<tr><th>Attributes</th><td>").Markup(StatusText(StatusField::kAttribute, status.m_attribute)).Markup("</td></tr>");
+    page.Markup("<tr><th>Modified</th><td>").Markup(DateText(record, status.m_mtime)).Markup("</td></tr>");
+    page.Markup("<tr><th>Created</th><td>").Markup(DateText(record, status.m_ctime)).Markup("</td></tr>");
+    page.Markup("<tr><th>Accessed</th><td>").Markup(DateText(record, status.m_atime)).Markup("</td></tr></table>\n");
+}
+
+void WriteRecord(HtmlWriter& page, const CCfgFileData& record, size_t index)
+{
+    page.Markup("<details class=\"record\" id=\"r").Number(static_cast<long long>(index)).Markup("\"><summary><span class=\"name\">");
+    page.Ansi(RecordPath(record)).Markup("</span><span class=\"kind\">").Markup(ShapeOfRecord(record)).Markup("</span></summary>\n");
+    if (record.m_nKind != kCfgFileError) WriteStatus(page, record);
+    const ShownLines lines(record);
+    switch (record.m_nKind) {
+    case kCfgFileBinary: WriteHexDump(page, record); break;
+    case kCfgFileError: {
+        // What was read before the failure, then why it failed; the stored
+        // form keeps no lines of an error record.
+        if (lines.Count() > 0) WriteNumberedLines(page, lines);
+        const int count = record.m_saLines.GetSize();
+        const CString reason = count > 0 ? record.m_saLines[count - 1] : LoadResText(IDS_NOT_CAPTURED);
+        page.Markup("<p class=\"reason\">").Ansi(Text(reason)).Markup("</p>\n");
+        break;
+    }
+    default:
+        if (lines.Count() > 0) WriteNumberedLines(page, lines);
+        else page.Markup("<p class=\"note\">no lines</p>\n");
+        break;
+    }
+    page.Markup("</details>\n");
+    page.MaybeFlush();
+}
+
+std::string Title(const CaptureFacts& facts)
+{
+    if (facts.fresh) return "Capture of " + HtmlAnsi(facts.computer) + ", " + facts.timeUtf8;
+    return "Stored capture " + HtmlAnsi(facts.storedPath);
+}
+
+}  // namespace
+
+std::string ZoneOffsetText(long biasMinutes)
+{
+    const long offset = -biasMinutes;
+    const long magnitude = offset < 0 ? -offset : offset;
+    char text[16];
+    std::snprintf(text, sizeof text, "UTC%c%02ld:%02ld", offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+    return text;
+}
+
+CaptureFacts FreshCaptureFacts(const char* version)
+{
+    CaptureFacts facts;
+    facts.fresh = true;
+    facts.version = version ? version : "";
+
+    DWORD platformId = 0, major = 0, minor = 0, build = 0;
+    char servicePack[128] = {};
+    GetOSVersion(&platformId, &major, &minor, &build, servicePack);
+    facts.windows = "Windows " + std::to_string(major) + "." + std::to_string(minor) + " build " + std::to_string(build) +
+                    (platformId == VER_PLATFORM_WIN32_NT ? " (NT family)" : " (9x family)");
+    if (servicePack[0]) facts.windows += std::string(" ") + servicePack;
+
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD length = sizeof computer;
+    if (GetComputerNameA(computer, &length)) facts.computer.assign(computer, length);
+
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    TIME_ZONE_INFORMATION zone;
+    const DWORD zoneId = GetTimeZoneInformation(&zone);
+    long bias = zone.Bias;
+    const WCHAR* zoneName = zone.StandardName;
+    if (zoneId == TIME_ZONE_ID_DAYLIGHT) {
+        bias += zone.DaylightBias;
+        zoneName = zone.DaylightName;
+    } else if (zoneId == TIME_ZONE_ID_STANDARD) {
+        bias += zone.StandardBias;
+    }
+    char date[32];
+    std::snprintf(date, sizeof date, "%04u/%02u/%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
+    facts.timeUtf8 = date + ZoneOffsetText(zoneId == TIME_ZONE_ID_INVALID ? 0 : bias);
+    const size_t nameLength = wcsnlen(zoneName, sizeof zone.StandardName / sizeof(WCHAR));
+    if (zoneId != TIME_ZONE_ID_INVALID && nameLength > 0) {
+        const std::string name = WideToUtf8(zoneName, nameLength);
+        facts.timeUtf8 += " (";
+        AppendHtmlUtf8(facts.timeUtf8, name.data(), name.size());
+        facts.timeUtf8 += ")";
+    }
+    return facts;
+}
+
+CaptureFacts StoredCaptureFacts(const std::string& path)
+{
+    CaptureFacts facts;
+    facts.storedPath = path;
+    return facts;
+}
+
+bool WriteCapturePage(const std::string& path, const CCfgFileList& list, const CaptureFacts& facts, std::string& error)
+{
+    std::vector<const CCfgFileData*> records;
+    for (POSITION position = list.GetHeadPosition(); position;) records.push_back(CCfgFileList::GetNext(position));
+    std::vector<size_t> lineCounts;
+    lineCounts.reserve(records.size());
+    for (const CCfgFileData* record : records) lineCounts.push_back(ShownLines(*record).Count());
+
+    return WriteHtmlPage(
+        path,
+        [&](HtmlWriter& page) {
+            page.BeginDocument(Title(facts), true);
+            WriteHeader(page, facts);
+            if (records.empty()) {
+                page.Markup("<p class=\"note\">").Ansi(Text(LoadResText(IDS_NO_INFORMATION))).Markup("</p>\n");
+            } else {
+                WriteContents(page, records, lineCounts);
+                page.Markup("<main><h2>Contents</h2>\n");
+                for (size_t i = 0; i < records.size(); ++i) WriteRecord(page, *records[i], i);
+                page.Markup("</main>\n");
+            }
+            page.EndDocument();
+        },
+        error);
+}

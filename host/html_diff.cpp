@@ -1,0 +1,229 @@
+#include "host/html_diff.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "host/html_page.h"
+
+namespace {
+
+const char* kArrow = " \xE2\x86\x92 ";
+
+std::string Plural(size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string Hex(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// A hunk line's text as the comparison gives it (ANSI).
+// A line of the compared text: the code page's, or UTF-16 where either
+// record of the pair is Unicode.
+void AppendLineText(HtmlWriter& page, const DiffLine& line, LineEncoding encoding)
+{
+    if (encoding == LineEncoding::kAnsi) {
+        page.Ansi(line.text.data(), line.text.size());
+        return;
+    }
+    const std::wstring_view wide = WideLineText(line);
+    page.Utf8(WideToUtf8(wide.data(), wide.size()));
+}
+
+// One figure of --stat with its bars coloured: "3 ++-"; any other figure
+// ("Bin 2 bytes", "text -> binary", "0") as it is.
+void WriteStatFigure(HtmlWriter& page, const std::string& figure)
+{
+    const size_t space = figure.find(' ');
+    const bool bars = space != std::string::npos && space > 0 && space + 1 < figure.size() &&
+                      figure.find_first_not_of("0123456789") == space && figure.find_first_not_of("+-", space + 1) == std::string::npos;
+    if (!bars) {
+        page.Ansi(figure);
+        return;
+    }
+    const size_t minus = figure.find('-', space + 1);
+    const size_t plusEnd = minus == std::string::npos ? figure.size() : minus;
+    page.Markup(figure.substr(0, space + 1));
+    if (plusEnd > space + 1) page.Markup("<span class=\"plus\">").Markup(figure.substr(space + 1, plusEnd - space - 1)).Markup("</span>");
+    if (minus != std::string::npos) page.Markup("<span class=\"minus\">").Markup(figure.substr(minus)).Markup("</span>");
+}
+
+// The summary is --stat's own text, line by line: a record's line is
+// " PATH | FIGURE", the last one the total.
+void WriteSummary(HtmlWriter& page, const CaptureDiff& diff)
+{
+    const std::string stat = FormatDiffStat(diff);
+    page.Markup("<nav><h2>Summary</h2>\n");
+    page.Markup("<input id=\"filter\" type=\"search\" placeholder=\"filter by name\" aria-label=\"filter by name\" hidden> "
+                "<span id=\"shown\" class=\"note\"></span>\n");
+    page.Markup("<table id=\"toc\" class=\"stat list\"><tbody>\n");
+    size_t start = 0;
+    for (size_t i = 0; i < diff.records.size(); ++i) {
+        const size_t end = stat.find('\n', start);
+        const std::string line = stat.substr(start, end - start);
+        start = end + 1;
+        const std::string path = RecordPath(diff.records[i].Record());
+        const size_t bar = line.find(" | ", 1 + path.size());
+        page.Markup("<tr><td><a href=\"#d").Number(static_cast<long long>(i)).Markup("\">").Ansi(path);
+        page.Markup("</a></td><td>|</td><td>");
+        WriteStatFigure(page, bar == std::string::npos ? std::string() : line.substr(bar + 3));
+        page.Markup("</td></tr>\n");
+        page.MaybeFlush();
+    }
+    std::string total = stat.substr(start);
+    const size_t first = total.find_first_not_of(' '), last = total.find_last_not_of('\n');
+    total = first == std::string::npos || last == std::string::npos ? std::string() : total.substr(first, last - first + 1);
+    page.Markup("</tbody></table>\n<p>").Ansi(total).Markup("</p>\n");
+
+    size_t counts[3] = {0, 0, 0};
+    for (const RecordDiff& record : diff.records) ++counts[static_cast<int>(record.change)];
+    page.Markup("<p class=\"note\" id=\"counts\">")
+        .Markup(Plural(static_cast<size_t>(diff.unchanged), "record unchanged", "records unchanged"))
+        .Markup(", " + std::to_string(counts[static_cast<int>(RecordChange::kChanged)]) + " changed, " +
+                std::to_string(counts[static_cast<int>(RecordChange::kAdded)]) + " added, " +
+                std::to_string(counts[static_cast<int>(RecordChange::kRemoved)]) + " removed (unchanged records are not shown)")
+        .Markup("</p></nav>\n");
+}
+
+void WriteStatusChanges(HtmlWriter& page, const RecordDiff& record)
+{
+    if (record.oldShape == record.newShape && record.status.empty()) return;
+    page.Markup("<table class=\"status list\"><thead><tr><th></th><th>old</th><th>new</th></tr></thead><tbody>\n");
+    if (record.oldShape != record.newShape)
+        page.Markup("<tr><td>kind</td><td>").Markup(ShapeName(record.oldShape)).Markup("</td><td>")
+            .Markup(ShapeName(record.newShape)).Markup("</td></tr>\n");
+    for (const StatusChange& status : record.status) {
+        page.Markup("<tr><td>").Markup(StatusFieldName(status.field)).Markup("</td><td>");
+        page.Ansi(StatusText(status.field, status.oldValue)).Markup("</td><td>");
+        page.Ansi(StatusText(status.field, status.newValue)).Markup("</td></tr>\n");
+    }
+    page.Markup("</tbody></table>\n");
+}
+
+// Hunk lines are most of a large page: a record's hunks are three columns
+// of one line height (old number, new number, and the unified diff's own
+// lines, so that a copy of them reads as one), the numbers as plain lines
+// and each diff line, hunk headers too, a block of its own that the style
+// sheet colours by its class. The parser drops a line end right after
+// <pre>: each column starts with one.
+template <typename WriteLine>
+void WriteColumn(HtmlWriter& page, const char* start, const LineDiff& lines, WriteLine writeLine)
+{
+    page.Markup(start);
+    for (const DiffHunk& hunk : lines.hunks) {
+        page.Markup("\n");  // the header's line
+        // An empty side starts at the line before it.
+        int oldLine = hunk.oldCount == 0 ? hunk.oldStart + 1 : hunk.oldStart;
+        int newLine = hunk.newCount == 0 ? hunk.newStart + 1 : hunk.newStart;
+        for (const DiffLine& line : hunk.lines) {
+            writeLine(line, oldLine, newLine);
+            if (line.op != '+') ++oldLine;
+            if (line.op != '-') ++newLine;
+            page.MaybeFlush();
+        }
+    }
+    page.Markup("</pre>");
+}
+
+void WriteHunks(HtmlWriter& page, const LineDiff& lines, LineEncoding encoding)
+{
+    if (lines.hunks.empty()) return;
+    page.Markup("<div class=hunks><pre class=o>\n");
+    WriteColumn(page, "", lines, [&](const DiffLine& line, int oldLine, int) {
+        if (line.op != '+') page.Number(oldLine);
+        page.Markup("\n");
+    });
+    WriteColumn(page, "<pre class=w>\n", lines, [&](const DiffLine& line, int, int newLine) {
+        if (line.op != '-') page.Number(newLine);
+        page.Markup("\n");
+    });
+    page.Markup("<pre class=t>");
+    for (const DiffHunk& hunk : lines.hunks) {
+        char header[80];
+        std::snprintf(header, sizeof header, "<b class=h>@@ -%d,%d +%d,%d @@</b>", hunk.oldStart, hunk.oldCount, hunk.newStart,
+                      hunk.newCount);
+        page.Markup(header);
+        for (const DiffLine& line : hunk.lines) {
+            page.Markup(line.op == '-' ? "<b class=d>-" : line.op == '+' ? "<b class=a>+" : "<b> ");
+            AppendLineText(page, line, encoding);
+            page.Markup("</b>");
+            page.MaybeFlush();
+        }
+    }
+    page.Markup("</pre></div>\n");
+}
+
+void WriteSideDump(HtmlWriter& page, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length)
+{
+    const std::string dump = RangeDumpText(record, offset, length, "");
+    page.Markup("<div><p class=\"note\">").Markup(label).Markup("</p>");
+    if (dump.empty()) page.Markup("<p class=\"note\">no bytes here</p>");
+    else page.Markup("<pre class=\"dump\">\n").Utf8Lines(dump.data(), dump.size()).Markup("</pre>");
+    page.Markup("</div>");
+}
+
+void WriteRanges(HtmlWriter& page, const RecordDiff& record)
+{
+    if (record.ranges.empty()) return;
+    page.Markup("<p>bytes: ").Markup(Plural(record.ranges.size(), "range", "ranges")).Markup(", ")
+        .Number(static_cast<long long>(record.changedBytes)).Markup(" bytes changed</p>\n");
+    for (size_t i = 0; i < record.ranges.size(); ++i) {
+        const ByteRange& range = record.ranges[i];
+        page.Markup("<div class=\"range\"><p>at ").Markup(Hex(range.offset)).Markup(": ").Number(range.oldLength)
+            .Markup(kArrow).Number(range.newLength).Markup(" bytes</p>");
+        if (i < kDumpedByteRanges) {
+            page.Markup("<div class=\"sides\">");
+            WriteSideDump(page, "old", record.oldRecord, range.offset, range.oldLength);
+            WriteSideDump(page, "new", record.newRecord, range.offset, range.newLength);
+            page.Markup("</div>");
+        }
+        page.Markup("</div>\n");
+        page.MaybeFlush();
+    }
+}
+
+void WriteRecord(HtmlWriter& page, const RecordDiff& record, size_t index)
+{
+    page.Markup("<details class=\"record\" open id=\"d").Number(static_cast<long long>(index)).Markup("\"><summary>");
+    page.Markup("<span class=\"change\">").Markup(ChangeNameOf(record.change)).Markup("</span> <span class=\"name\">");
+    page.Ansi(RecordPath(record.Record())).Markup("</span>");
+    if (record.change != RecordChange::kChanged)
+        page.Markup("<span class=\"kind\">").Markup(ShapeName(record.newShape)).Markup("</span>");
+    page.Markup("</summary>\n");
+    WriteStatusChanges(page, record);
+    WriteHunks(page, record.lines, record.lineEncoding);
+    WriteRanges(page, record);
+    page.Markup("</details>\n");
+    page.MaybeFlush();
+}
+
+}  // namespace
+
+bool WriteDiffPage(const std::string& path, const CaptureDiff& diff, const DiffSides& sides, std::string& error)
+{
+    return WriteHtmlPage(
+        path,
+        [&](HtmlWriter& page) {
+            page.BeginDocument("Comparison of " + HtmlAnsi(sides.oldName) + " and " + HtmlAnsi(sides.newName), true);
+            page.Markup("<header><h1>Comparison of two captures</h1>\n<table class=\"facts\"><tr><th>Old</th><td>")
+                .Ansi(SideLabelOf(sides.oldName))
+                .Markup("</td></tr><tr><th>New</th><td>")
+                .Ansi(SideLabelOf(sides.newName))
+                .Markup("</td></tr></table></header>\n");
+            if (diff.records.empty()) {
+                page.Markup("<p id=\"counts\">").Markup(Plural(static_cast<size_t>(diff.unchanged), "record", "records"))
+                    .Markup(", all unchanged</p>\n");
+            } else {
+                WriteSummary(page, diff);
+                page.Markup("<main><h2>Changes</h2>\n");
+                for (size_t i = 0; i < diff.records.size(); ++i) WriteRecord(page, diff.records[i], i);
+                page.Markup("</main>\n");
+            }
+            page.EndDocument();
+        },
+        error);
+}

@@ -1,0 +1,76 @@
+// One self-contained HTML5 page (UTF-8): its head with the style sheet, a
+// Content-Security-Policy that allows no network and only the page's own
+// style and script (by hash), and a writer of markup and of foreign text
+// (captured lines, names, version texts) escaped on the way in.
+#pragma once
+
+#include "cfgfile/cfg_file_compare.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/file.h"
+
+// Foreign text made safe for a page: C0 control bytes other than TAB as
+// \xNN, as the text output shows them, and & < > " as character
+// references. The ANSI form converts to UTF-8 after escaping (no byte of
+// a double-byte character is below 0x40, so the byte walk cuts none).
+void AppendHtmlAnsi(std::string& out, const char* ansi, size_t length);
+void AppendHtmlUtf8(std::string& out, const char* utf8, size_t length);
+std::string HtmlAnsi(const std::string& ansi);
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string WideToUtf8(const wchar_t* text, size_t length);
+
+// A UTF-16 little-endian body (after its mark) up to its first NUL.
+std::wstring Utf16Body(const uint8_t* bytes, int32_t count);
+// Its lines: SplitWideLines of the comparison, which cuts as the report does.
+
+// The policy's source for an inline element by its SHA-256 digest (hex):
+// 'sha256-BASE64'.
+std::string CspHashSource(const char* sha256Hex);
+
+class HtmlWriter {
+public:
+    explicit HtmlWriter(CFile& file) : file_(file) {}
+
+    // The document up to <body>, with the style sheet; scripted adds the
+    // filter script (at the end) and its hash to the policy.
+    void BeginDocument(const std::string& titleUtf8, bool scripted);
+    void EndDocument();
+
+    // Markup (ASCII or UTF-8) as it is.
+    HtmlWriter& Markup(std::string_view markup)
+    {
+        pending_.append(markup.data(), markup.size());
+        return *this;
+    }
+    // Foreign text, escaped.
+    HtmlWriter& Ansi(const char* text, size_t length);
+    HtmlWriter& Ansi(const std::string& text) { return Ansi(text.data(), text.size()); }
+    HtmlWriter& Utf8(const char* text, size_t length);
+    HtmlWriter& Utf8(const std::string& text) { return Utf8(text.data(), text.size()); }
+    // Lines of ASCII or UTF-8 text (a hex dump), escaped line by line and
+    // kept as lines.
+    HtmlWriter& Utf8Lines(const char* text, size_t length);
+    HtmlWriter& Number(long long value);
+
+    // Writes what is pending once it is large, so a long page goes out
+    // piece by piece.
+    void MaybeFlush();
+    void Flush();
+
+private:
+    CFile& file_;
+    std::string pending_;
+    bool scripted_ = false;
+};
+
+// Writes the page to a file beside path and puts it in path's place only
+// once it is whole: a failure leaves path as it was and no temporary file.
+// False with a message naming path.
+bool WriteHtmlPage(const std::string& path, const std::function<void(HtmlWriter&)>& write, std::string& error);

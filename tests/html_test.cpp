@@ -1,0 +1,114 @@
+// The rules of the host's HTML pages that need no browser: how foreign
+// text is escaped and converted, the policy's hash sources, a UTF-16
+// body's lines, and the zone of the capture time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/html_capture.h"
+#include "host/html_page.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string Escaped(const std::string& ansi) { return HtmlAnsi(ansi); }
+
+TEST(HtmlText, ForeignTextIsEscapedAndConverted)
+{
+    const struct {
+        std::string ansi;
+        std::string utf8;  // the page's text
+    } rows[] = {
+        {"plain=1", "plain=1"},
+        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"<img src=x onerror=\"alert(1)\">", "&lt;img src=x onerror=&quot;alert(1)&quot;&gt;"},
+        {"a&amp;b", "a&amp;amp;b"},
+        // Control bytes as the text output shows them; TAB stays.
+        {"esc=\x1b[31m", "esc=\\x1B[31m"},
+        {"cr\rlf\nnul", "cr\\x0Dlf\\x0Anul"},
+        {"tab=\tx", "tab=\tx"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        // Shift-JIS to UTF-8, the CP932 forms of the NEC and IBM rows and
+        // of the wave dash.
+        {test::Ansi("日本語"), "日本語"},
+        {test::Ansi("①Ⅲ㈱髙"), "①Ⅲ㈱髙"},
+        {"\x81\x60", "\xEF\xBD\x9E"},  // U+FF5E, not U+301C
+        {test::Ansi("<設定>"), "&lt;設定&gt;"},
+        {test::Ansi("表\\n"), "表\\n"},  // 0x5C as a trail byte stays inside its character
+    };
+    for (const auto& row : rows) EXPECT_EQ(Escaped(row.ansi), row.utf8) << row.ansi;
+}
+
+// A lead byte without its trail byte may take the next character with it;
+// whatever it takes, no markup character is left raw.
+TEST(HtmlText, ALoneLeadByteLeavesNoMarkup)
+{
+    for (const std::string& ansi : {std::string("x\x82"), std::string("\x82<b>"), std::string("\x82\"q"), std::string("\x82&x")}) {
+        const std::string page = Escaped(ansi);
+        EXPECT_EQ(page.find_first_of("<>\""), std::string::npos) << page;
+    }
+}
+
+TEST(HtmlText, Utf8TextIsEscapedOnly)
+{
+    std::string out;
+    const std::string text = "café <b> \x1b";
+    AppendHtmlUtf8(out, text.data(), text.size());
+    EXPECT_EQ(out, "café &lt;b&gt; \\x1B");
+}
+
+TEST(HtmlText, PolicySourceOfADigest)
+{
+    // SHA-256 of nothing, as CSP writes it.
+    EXPECT_EQ(CspHashSource("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),
+              "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
+}
+
+std::vector<std::wstring> WideLines(const std::wstring& body)
+{
+    std::vector<std::wstring> lines;
+    for (const std::wstring_view line : SplitWideLines(body)) lines.emplace_back(line);
+    return lines;
+}
+
+TEST(HtmlText, Utf16BodyLines)
+{
+    const struct {
+        std::wstring body;
+        std::vector<std::wstring> lines;
+    } rows[] = {
+        {L"", {}},
+        {L"caf\u00e9", {L"caf\u00e9"}},
+        {L"a\r\nb\nc\rd", {L"a", L"b", L"c", L"d"}},
+        {L"a\r\n", {L"a"}},
+        {L"\n\n", {L"", L""}},
+        {L"a\r\r\nb", {L"a", L"", L"b"}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(WideLines(row.body), row.lines);
+
+    // The body ends at its first NUL; an odd last byte is no character.
+    const uint8_t bytes[] = {'a', 0, '\n', 0, 'b', 0, 0, 0, 'c', 0, 'd'};
+    EXPECT_EQ(Utf16Body(bytes, sizeof bytes), L"a\nb");
+    const uint8_t odd[] = {'a', 0, 'b'};
+    EXPECT_EQ(Utf16Body(odd, sizeof odd), L"a");
+    EXPECT_EQ(WideToUtf8(L"\u00dcber \xd800", 6), "Über \xEF\xBF\xBD");  // a lone surrogate as U+FFFD
+}
+
+TEST(HtmlText, ZoneOffsets)
+{
+    const struct {
+        long bias;  // minutes, UTC = local + bias
+        const char* text;
+    } rows[] = {
+        {-540, "UTC+09:00"},  // Tokyo
+        {0, "UTC+00:00"},
+        {300, "UTC-05:00"},   // New York, standard time
+        {-330, "UTC+05:30"},  // India
+        {210, "UTC-03:30"},   // Newfoundland
+        {-765, "UTC+12:45"},  // Chatham, daylight time
+    };
+    for (const auto& row : rows) EXPECT_EQ(ZoneOffsetText(row.bias), row.text) << row.bias;
+}
+
+}  // namespace
