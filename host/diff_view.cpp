@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/capture_view.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
 #include "util/hex_dump.h"
@@ -20,16 +21,6 @@ constexpr char kDumpPrefix[] = "    ";
 // Widest bar of --stat, as diff --stat draws it on a terminal.
 constexpr int kStatBarWidth = 40;
 
-std::string Utf8Of(std::wstring_view wide)
-{
-    if (wide.empty()) return std::string();
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return std::string();
-    std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
-    return text;
-}
-
 // The text report in UTF-8. The code page's text gathers and is converted
 // in one piece (a captured line may end in half a double-byte character,
 // which the conversion must see beside its line end); a UTF-16 line goes
@@ -44,7 +35,7 @@ public:
     void AppendLine(std::wstring_view line)
     {
         Flush();
-        const std::string text = Utf8Of(line);
+        const std::string text = WideToUtf8(line);
         AppendShown(out_, text.data(), text.size());
     }
     std::string Take()
@@ -304,6 +295,23 @@ std::string FormatDiffStat(const CaptureDiff& diff)
     return out;
 }
 
+namespace {
+
+// {"old": ..., "new": ...}, null for the side that lacks the record.
+template <typename WriteSide>
+void WriteSides(JsonWriter& json, const RecordDiff& record, WriteSide write)
+{
+    json.BeginObject().Key("old");
+    if (record.oldRecord) write(*record.oldRecord);
+    else json.Null();
+    json.Key("new");
+    if (record.newRecord) write(*record.newRecord);
+    else json.Null();
+    json.EndObject();
+}
+
+}  // namespace
+
 std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
 {
     JsonWriter json;
@@ -318,14 +326,18 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
         json.Key("folder").Ansi(std::string(shown.m_strFolder.c_str(), static_cast<size_t>(shown.m_strFolder.GetLength())));
         json.Key("name").Ansi(std::string(shown.m_strName.c_str(), static_cast<size_t>(shown.m_strName.GetLength())));
         json.Key("change").Utf8(ChangeName(record.change));
-        json.Key("kind").BeginObject();
-        json.Key("old");
-        if (record.oldRecord) json.Utf8(ShapeName(record.oldShape));
-        else json.Null();
-        json.Key("new");
-        if (record.newRecord) json.Utf8(ShapeName(record.newShape));
-        else json.Null();
-        json.EndObject();
+        // Each side as the capture's JSON gives a record: the kind's word,
+        // its stored number, an error record's reason.
+        json.Key("kind");
+        WriteSides(json, record, [&](const CCfgFileData& side) { json.Utf8(KindWord(side.m_nKind)); });
+        json.Key("kind_code");
+        WriteSides(json, record, [&](const CCfgFileData& side) { json.Number(side.m_nKind); });
+        json.Key("error");
+        WriteSides(json, record, [&](const CCfgFileData& side) {
+            const std::string reason = ErrorReasonOf(side);
+            if (reason.empty()) json.Null();
+            else json.Ansi(reason);
+        });
         json.Key("status").BeginObject();
         for (const StatusChange& status : record.status) {
             json.Key(StatusFieldName(status.field)).BeginObject();
@@ -341,7 +353,7 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
             json.Key("lines").BeginArray();
             for (const DiffLine& line : hunk.lines) {
                 json.BeginObject().Key("op").Utf8(std::string(1, line.op)).Key("text");
-                if (record.lineEncoding == LineEncoding::kUtf16) json.Utf8(Utf8Of(WideLineText(line)));
+                if (record.lineEncoding == LineEncoding::kUtf16) json.Utf8(WideToUtf8(WideLineText(line)));
                 else json.Ansi(std::string(line.text));
                 json.EndObject();
             }

@@ -255,7 +255,7 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
         JsonWriter json;
         json.BeginObject();
         json.Key("name").Ansi(record->m_strName.c_str()).Key("folder").Ansi(record->m_strFolder.c_str());
-        json.Key("kind").Number(record->m_nKind).Key("record").Number(number).Key("to").Ansi(target);
+        json.Key("kind").Utf8(KindWord(record->m_nKind)).Key("kind_code").Number(record->m_nKind).Key("record").Number(number).Key("to").Ansi(target);
         // How it was written: the captured bytes, or the lines with CR-LF
         // ends; exact when that is the file as it was captured.
         json.Key("written").Ansi(record->m_nKind == kCfgFileText ? "lines" : "bytes");

@@ -204,15 +204,16 @@ TEST_F(DiffHost, StatAndJson)
     const std::string expected =
         "{\"old\":" + quoted(before_) + ",\"new\":" + quoted(after_) + ",\"unchanged\":1,\"records\":["
         "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"APP.INI\",\"change\":\"changed\",\"kind\":{\"old\":\"text\",\"new\":\"text\"},"
+        "\"kind_code\":{\"old\":1,\"new\":1},\"error\":{\"old\":null,\"new\":null},"
         "\"status\":{\"mtime\":{\"old\":1000000000,\"new\":1000003600},\"ctime\":{\"old\":1000000000,\"new\":1000003600}},"
         "\"hunks\":[{\"old_start\":5,\"old_count\":1,\"new_start\":5,\"new_count\":1,\"lines\":[{\"op\":\"-\",\"text\":\"line 5\"},"
         "{\"op\":\"+\",\"text\":\"line five\"}]}],\"ranges\":[]},"
         "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"app.dat\",\"change\":\"changed\",\"kind\":{\"old\":\"binary\",\"new\":\"binary\"},"
-        "\"status\":{},\"hunks\":[],\"ranges\":[{\"offset\":40,\"old_length\":1,\"new_length\":1}]},"
+        "\"kind_code\":{\"old\":2,\"new\":2},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[],\"ranges\":[{\"offset\":40,\"old_length\":1,\"new_length\":1}]},"
         "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"new.ini\",\"change\":\"added\",\"kind\":{\"old\":null,\"new\":\"text\"},"
-        "\"status\":{},\"hunks\":[{\"old_start\":0,\"old_count\":0,\"new_start\":1,\"new_count\":1,\"lines\":[{\"op\":\"+\",\"text\":\"n\"}]}],\"ranges\":[]},"
+        "\"kind_code\":{\"old\":null,\"new\":1},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[{\"old_start\":0,\"old_count\":0,\"new_start\":1,\"new_count\":1,\"lines\":[{\"op\":\"+\",\"text\":\"n\"}]}],\"ranges\":[]},"
         "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"gone.ini\",\"change\":\"removed\",\"kind\":{\"old\":\"text\",\"new\":null},"
-        "\"status\":{},\"hunks\":[{\"old_start\":1,\"old_count\":2,\"new_start\":0,\"new_count\":0,\"lines\":[{\"op\":\"-\",\"text\":\"g1\"},"
+        "\"kind_code\":{\"old\":1,\"new\":null},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[{\"old_start\":1,\"old_count\":2,\"new_start\":0,\"new_count\":0,\"lines\":[{\"op\":\"-\",\"text\":\"g1\"},"
         "{\"op\":\"-\",\"text\":\"g2\"}]}],\"ranges\":[]}]}\n";
     EXPECT_EQ(json.out, expected);
 

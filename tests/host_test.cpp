@@ -568,8 +568,9 @@ TEST_F(HostWithRegistrations, ControlBytesAreShownEscapedAndKeptInJson)
 // Where a record stands in the capture: its place in the records of --json.
 int RecordNumberOf(const std::string& json, const std::string& folder, const std::string& name, int kind = 1)
 {
-    const std::string wanted =
-        "{\"name\":\"" + name + "\",\"folder\":\"" + folder + "\",\"kind\":" + std::to_string(kind) + ",";
+    static const char* const kWords[] = {"error", "text", "binary", "unicode"};  // by stored number
+    const std::string wanted = "{\"name\":\"" + name + "\",\"folder\":\"" + folder + "\",\"kind\":\"" + kWords[kind] +
+                               "\",\"kind_code\":" + std::to_string(kind) + ",";
     int number = 0;
     for (size_t at = json.find("{\"name\":"); at != std::string::npos; at = json.find("{\"name\":", at + 1), ++number)
         if (json.compare(at, wanted.size(), wanted) == 0) return number;
@@ -621,7 +622,8 @@ TEST_F(HostWithRegistrations, RestoreOfAnAmbiguousNameNamesTheCandidates)
     const test::ProcessResult picked = Meridan(
         {"restore", twoName, "--record", std::to_string(binary), "--from", archive, "--to", one.File("picked.ini"), "--json"});
     ASSERT_EQ(picked.exitCode, 0u) << picked.err;
-    EXPECT_TRUE(Contains(picked.out, "\"kind\":2,\"record\":" + std::to_string(binary) + ",")) << picked.out;
+    EXPECT_TRUE(Contains(picked.out, "\"kind\":\"binary\",\"kind_code\":2,\"record\":" + std::to_string(binary) + ","))
+        << picked.out;
     EXPECT_EQ(test::ReadFileBytes(one.File("picked.ini")), "two\r\n");
     // A number of another file, or past the end, picks nothing.
     const int first = RecordNumberOf(json.out, JsonEscaped(one.Path().substr(0, one.Path().size() - 1)), "cfg.ini");
@@ -643,7 +645,7 @@ TEST_F(HostWithRegistrations, RestoreOfAnAmbiguousNameNamesTheCandidates)
         Meridan({"restore", oneName, "--from", archive, "--to", one.File("back.ini"), "--json"});
     ASSERT_EQ(chosen.exitCode, 0u) << chosen.err;
     EXPECT_TRUE(Contains(chosen.out, "\"name\":\"cfg.ini\",\"folder\":")) << chosen.out;
-    EXPECT_TRUE(Contains(chosen.out, "\"kind\":1,\"record\":")) << chosen.out;
+    EXPECT_TRUE(Contains(chosen.out, "\"kind\":\"text\",\"kind_code\":1,\"record\":")) << chosen.out;
     EXPECT_EQ(test::ReadFileBytes(one.File("back.ini")), "one\r\n");
 }
 
@@ -1288,4 +1290,57 @@ TEST_F(HostWithRegistrations, ANameOutsideTheCodePageNeverReachesAnotherFile)
     const test::ProcessResult capture = Meridan({"capture"});
     EXPECT_TRUE(Contains(capture.out, "0000 : [restored]\n")) << capture.out;
     EXPECT_FALSE(Contains(capture.out, "plain")) << capture.out;
+}
+
+// One record shape in capture, show, restore and diff: the kind as a word
+// with the stored number beside it, null for what was never read, an error
+// record's reason as its own field, a Unicode record's decoded lines.
+TEST_F(HostWithRegistrations, OneRecordShapeInEveryJson)
+{
+    test::ScratchDir dir;
+    // "[user]", "name=山田" in UTF-16 with its byte-order mark.
+    const std::string unicode("\xFF\xFE[\0u\0s\0e\0r\0]\0\r\0\n\0n\0a\0m\0e\0=\0\x71\x5C\x30\x75\r\0\n\0", 34);
+    test::WriteFileBytes(dir.File("user.ini"), unicode);
+    test::WriteFileBytes(dir.File("COM1"), "");  // listed, but opened as the port: an error record
+    Register(dir.File("user.ini"), "UNICODE ALL");
+    Register(dir.File("COM1"), "ALL");
+    const std::string archive = dir.File("shape.vsk");
+
+    const test::ProcessResult fresh = Meridan({"capture", "--json", "--archive", archive});
+    ASSERT_EQ(fresh.exitCode, 0u) << fresh.err;
+    const std::string folder = JsonEscaped(dir.Path().substr(0, dir.Path().size() - 1));
+    EXPECT_TRUE(Contains(fresh.out, "{\"name\":\"user.ini\",\"folder\":\"" + folder +
+                                        "\",\"kind\":\"unicode\",\"kind_code\":3,\"error\":null,"
+                                        "\"lines\":[\"[user]\",\"name=\xE5\xB1\xB1\xE7\x94\xB0\"],\"byte_count\":34,"))
+        << fresh.out;
+    const std::string never = "\"status\":{\"ctime\":null,\"mtime\":null,\"atime\":null,\"size\":null,\"attribute\":null,"
+                              "\"full_path\":null}}";
+    EXPECT_TRUE(Contains(fresh.out, "{\"name\":\"COM1\",\"folder\":\"" + folder +
+                                        "\",\"kind\":\"error\",\"kind_code\":0,\"error\":\"CFGFILE : File Read Error\","
+                                        "\"lines\":[],\"byte_count\":0,\"bytes_base64\":null," + never))
+        << fresh.out;
+    EXPECT_FALSE(Contains(fresh.out, "31493520")) << "the constructor's default time";
+    EXPECT_FALSE(Contains(fresh.out, "\"kind\":1")) << fresh.out;
+
+    // The stored form keeps no error line and no full path.
+    const test::ProcessResult stored = Meridan({"show", archive, "--json"});
+    ASSERT_EQ(stored.exitCode, 0u) << stored.err;
+    EXPECT_TRUE(Contains(stored.out, "{\"name\":\"COM1\",\"folder\":\"" + folder +
+                                         "\",\"kind\":\"error\",\"kind_code\":0,\"error\":null,\"lines\":[],"
+                                         "\"byte_count\":0,\"bytes_base64\":null," + never))
+        << stored.out;
+    EXPECT_TRUE(Contains(stored.out, "\"kind\":\"unicode\",\"kind_code\":3,\"error\":null,\"lines\":[\"[user]\","))
+        << stored.out;
+
+    // diff gives each side in the same words, and an error side's reason.
+    const std::string later = dir.File("later.vsk");
+    ASSERT_EQ(Meridan({"unregister", dir.File("COM1")}).exitCode, 0u);
+    ASSERT_EQ(Meridan({"capture", "--archive", later}).exitCode, 0u);
+    Register(dir.File("COM1"), "ALL");
+    const test::ProcessResult diff = Meridan({"diff", later, "-", "--json"});
+    EXPECT_EQ(diff.exitCode, 1u) << diff.err;
+    EXPECT_TRUE(Contains(diff.out, "\"name\":\"COM1\",\"change\":\"added\",\"kind\":{\"old\":null,\"new\":\"error\"},"
+                                   "\"kind_code\":{\"old\":null,\"new\":0},"
+                                   "\"error\":{\"old\":null,\"new\":\"CFGFILE : File Read Error\"},"))
+        << diff.out;
 }

@@ -160,8 +160,8 @@ class Pages(unittest.TestCase):
         })()""")
         self.assertEqual(binary, [65536 // 16 + 3, "%d more bytes" % (BINARY_SIZE - 65536)])
         # A fresh capture's error line; a stored one keeps none, and says so.
-        lines = [r["lines"] for r in document["records"] if r["name"] == "COM1"][0]
-        reason = lines[-1] if lines else "このファイルは取得できませんでした。"  # the string table's text for it
+        reason = [r["error"] for r in document["records"] if r["name"] == "COM1"][0]
+        reason = reason or "このファイルは取得できませんでした。"  # the string table's text for it
         self.assertEqual(browser.evaluate("""[...document.querySelectorAll('details.record')]
             .find(d => d.textContent.includes("COM1")).querySelector('.reason').textContent"""), reason)
         # The filter (the page's script, allowed by its hash) hides other names.
