@@ -8,6 +8,7 @@
 #include "host/capture_view.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
+#include "host/time_text.h"
 #include "util/hex_dump.h"
 
 namespace {
@@ -104,11 +105,7 @@ std::string StatusValueText(StatusField field, int64_t value)
     switch (field) {
     case StatusField::kAttribute: return AttributeText(value);
     case StatusField::kModified:
-    case StatusField::kCreated: {
-        // The report's date format, in local time.
-        const CString text = CTime(static_cast<int32_t>(value)).Format("%Y/%m/%d %H:%M:%S");
-        return std::string(text.c_str(), static_cast<size_t>(text.GetLength()));
-    }
+    case StatusField::kCreated: return LocalIsoTime(value);
     case StatusField::kSize: break;
     }
     return std::to_string(value);

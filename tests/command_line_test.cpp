@@ -11,6 +11,7 @@
 #include "host/command_arguments.h"
 #include "host/diff_colour.h"
 #include "host/registration_paths.h"
+#include "host/time_text.h"
 
 namespace {
 
@@ -274,6 +275,45 @@ TEST(CommandLineTest, FormOfARegisteredPath)
     for (const auto& row : rows) EXPECT_EQ(ClassifyPattern(row.path), row.form) << row.path;
     EXPECT_TRUE(StartsWithMacro("$(WINDIR)\\*.ini"));
     EXPECT_FALSE(StartsWithMacro("C:\\$(WINDIR)"));
+}
+
+// Every time the host prints itself: ISO 8601 with the zone offset.
+TEST(CommandLineTest, TimesInIso8601WithTheirZoneOffset)
+{
+    const struct {
+        long offset;  // minutes, local minus UTC
+        const char* text;
+    } offsets[] = {
+        {540, "+09:00"},   // Tokyo
+        {0, "+00:00"},
+        {-300, "-05:00"},  // New York, standard time
+        {330, "+05:30"},   // India
+        {-210, "-03:30"},  // Newfoundland
+        {765, "+12:45"},   // Chatham, daylight time
+    };
+    for (const auto& row : offsets) EXPECT_EQ(IsoOffsetText(row.offset), row.text) << row.offset;
+
+    SYSTEMTIME local = {};
+    local.wYear = 2026;
+    local.wMonth = 12;
+    local.wDay = 2;
+    local.wHour = 9;
+    local.wMinute = 5;
+    local.wSecond = 7;
+    EXPECT_EQ(IsoTimeText(local, 540), "2026-12-02T09:05:07+09:00");
+    EXPECT_EQ(IsoTimeText(local, -90), "2026-12-02T09:05:07-01:30");
+
+    // Under this machine's zone: the local fields and the offset agree
+    // with the UTC seconds.
+    const std::string text = LocalIsoTime(1000000000);  // 2001-09-09T01:46:40Z
+    ASSERT_EQ(text.size(), 25u) << text;
+    const int hours = std::stoi(text.substr(20, 2)), minutes = std::stoi(text.substr(23, 2));
+    const long offset = (text[19] == '-' ? -1 : 1) * (hours * 60 + minutes);
+    const long localMinutes = ((std::stoi(text.substr(8, 2)) - 9) * 24 + std::stoi(text.substr(11, 2))) * 60 +
+                              std::stoi(text.substr(14, 2)) - (1 * 60 + 46);
+    EXPECT_EQ(localMinutes, offset) << text;
+    EXPECT_EQ(text.substr(17, 2), "40");
+    EXPECT_EQ(LocalFieldsIsoTime(local).substr(0, 19), "2026-12-02T09:05:07");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // fresh capture through the module, the three outputs and the exit codes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,6 +63,33 @@ std::vector<std::string> Numbered(int count)
     return lines;
 }
 
+// Days from 1970-01-01 to a date of the civil calendar.
+int64_t DaysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// A time as the host prints it: the local fields and their offset from
+// UTC, "2001-09-09T10:46:40+09:00".
+std::string IsoLocal(int32_t seconds)
+{
+    const CTime time(seconds);
+    const int64_t localSeconds = DaysFromCivil(time.GetYear(), time.GetMonth(), time.GetDay()) * 86400 +
+                                 time.GetHour() * 3600 + time.GetMinute() * 60 + time.GetSecond();
+    const long offset = static_cast<long>((localSeconds - seconds) / 60);
+    const long magnitude = offset < 0 ? -offset : offset;
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", time.GetYear(), time.GetMonth(),
+                  time.GetDay(), time.GetHour(), time.GetMinute(), time.GetSecond(), offset < 0 ? '-' : '+',
+                  magnitude / 60, magnitude % 60);
+    return text;
+}
+
 // Two stored captures: a changed text, a changed binary, one record only
 // in each, one unchanged.
 class DiffHost : public ::testing::Test {
@@ -95,8 +123,8 @@ TEST_F(DiffHost, TextShowsHunksDumpsAndTheSummary)
     const test::ProcessResult run = Meridan({"diff", before_, after_});
     EXPECT_EQ(run.exitCode, 1u) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::string date1 = CTime(1000000000).Format("%Y/%m/%d %H:%M:%S").c_str();
-    const std::string date2 = CTime(1000003600).Format("%Y/%m/%d %H:%M:%S").c_str();
+    const std::string date1 = IsoLocal(1000000000);
+    const std::string date2 = IsoLocal(1000003600);
     const std::string expected =
         "--- " + before_ + "\n+++ " + after_ + "\n"
         "changed C:\\WINDOWS\\APP.INI\n"

@@ -1344,3 +1344,27 @@ TEST_F(HostWithRegistrations, OneRecordShapeInEveryJson)
                                    "\"error\":{\"old\":null,\"new\":\"CFGFILE : File Read Error\"},"))
         << diff.out;
 }
+
+// Every time the host prints itself: ISO 8601 with the zone offset.
+TEST(HostTest, TimesTheHostPrintsAreIso8601WithTheirOffset)
+{
+    const auto isIso = [](const std::string& text) {
+        // 2026-12-24T09:05:00+09:00
+        const std::string shape = "dddd-dd-ddTdd:dd:dd?dd:dd";
+        if (text.size() != shape.size()) return false;
+        for (size_t i = 0; i < shape.size(); ++i) {
+            const char c = text[i];
+            if (shape[i] == 'd' ? !(c >= '0' && c <= '9') : shape[i] == '?' ? c != '+' && c != '-' : c != shape[i])
+                return false;
+        }
+        return true;
+    };
+    const test::ProcessResult info = Meridan({"fileinfo", test::BinDir() + "MERIDAN.EXE"});
+    ASSERT_EQ(info.exitCode, 0u) << info.err;
+    const size_t stamp = info.out.find("  time stamp        0x");
+    ASSERT_NE(stamp, std::string::npos) << info.out;
+    EXPECT_TRUE(isIso(info.out.substr(stamp + 32, 25))) << info.out.substr(stamp, 60);
+    const size_t written = info.out.find("  written           ");
+    ASSERT_NE(written, std::string::npos) << info.out;
+    EXPECT_TRUE(isIso(info.out.substr(written + 20, 25))) << info.out.substr(written, 60);
+}

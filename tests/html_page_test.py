@@ -185,7 +185,7 @@ class Pages(unittest.TestCase):
         facts = browser.evaluate("[...document.querySelectorAll('header .facts th')].map(th => th.textContent)")
         self.assertEqual(facts, ["Module", "Windows", "Computer", "Captured"])
         self.assertRegex(browser.evaluate("document.querySelector('header .facts').textContent"),
-                         r"VESKARO\.DLL version \d+\.\d+.*\d{4}/\d\d/\d\d \d\d:\d\d:\d\d UTC[+-]\d\d:\d\d")
+                         r"VESKARO\.DLL version \d+\.\d+.*\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d")
         browser.screenshot(os.path.join(SCREENS, "capture.png"))
 
     def test_stored_page(self):
