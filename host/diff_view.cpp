@@ -179,10 +179,7 @@ void AppendHunks(Utf8Report& report, const RecordDiff& record, const DiffColours
 {
     std::string& out = report.Ansi();
     for (const DiffHunk& hunk : record.lines.hunks) {
-        char header[64];
-        const int length = std::snprintf(header, sizeof header, "@@ -%d,%d +%d,%d @@", hunk.oldStart, hunk.oldCount,
-                                         hunk.newStart, hunk.newCount);
-        AppendColoured(out, colours.hunk, colours.reset, std::string(header, static_cast<size_t>(length)));
+        AppendColoured(out, colours.hunk, colours.reset, HunkHeader(hunk));
         for (const DiffLine& line : hunk.lines) {
             const char* colour = LineColour(line.op, colours);
             if (*colour) out += colour;
@@ -374,5 +371,20 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
 
 const char* ChangeNameOf(RecordChange change) { return ChangeName(change); }
 std::string RecordPath(const CCfgFileData& record) { return PathOf(record); }
+namespace {
+
+// "2" for one line at line 2, "2,3" for three, "1,0" for none after line 1.
+std::string HunkRange(int start, int count)
+{
+    return count == 1 ? std::to_string(start) : std::to_string(start) + "," + std::to_string(count);
+}
+
+}  // namespace
+
+std::string HunkHeader(const DiffHunk& hunk)
+{
+    return "@@ -" + HunkRange(hunk.oldStart, hunk.oldCount) + " +" + HunkRange(hunk.newStart, hunk.newCount) + " @@";
+}
+
 std::string StatusText(StatusField field, int64_t value) { return StatusValueText(field, value); }
 std::string SideLabelOf(const std::string& name) { return SideLabel(name); }

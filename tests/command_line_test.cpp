@@ -10,6 +10,7 @@
 #include "host/command.h"
 #include "host/command_arguments.h"
 #include "host/diff_colour.h"
+#include "host/diff_view.h"
 #include "host/registration_paths.h"
 #include "host/time_text.h"
 
@@ -314,6 +315,30 @@ TEST(CommandLineTest, TimesInIso8601WithTheirZoneOffset)
     EXPECT_EQ(localMinutes, offset) << text;
     EXPECT_EQ(text.substr(17, 2), "40");
     EXPECT_EQ(LocalFieldsIsoTime(local).substr(0, 19), "2026-12-02T09:05:07");
+}
+
+// Hunk headers as diff -u writes them: a count of 1 is left out.
+TEST(CommandLineTest, HunkHeadersAsDiffWritesThem)
+{
+    const struct {
+        int oldStart, oldCount, newStart, newCount;
+        const char* header;
+    } rows[] = {
+        {2, 7, 2, 7, "@@ -2,7 +2,7 @@"},
+        {5, 1, 5, 1, "@@ -5 +5 @@"},
+        {0, 0, 1, 1, "@@ -0,0 +1 @@"},  // a file that appears with one line
+        {1, 2, 0, 0, "@@ -1,2 +0,0 @@"},
+        {3, 1, 2, 0, "@@ -3 +2,0 @@"},
+        {4, 0, 5, 1, "@@ -4,0 +5 @@"},
+    };
+    for (const auto& row : rows) {
+        DiffHunk hunk;
+        hunk.oldStart = row.oldStart;
+        hunk.oldCount = row.oldCount;
+        hunk.newStart = row.newStart;
+        hunk.newCount = row.newCount;
+        EXPECT_EQ(HunkHeader(hunk), row.header);
+    }
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(DiffHost, TextShowsHunksDumpsAndTheSummary)
         "    0020 : 78 78 78 78 78 78 78 78 : 59 78 78 78 78 78 78 78 : xxxxxxxxYxxxxxxx\n"
         "    0030 : 78 78 78 78 78 78 78 78 : 78 78 78 78 78 78 78 78 : xxxxxxxxxxxxxxxx\n"
         "added C:\\WINDOWS\\new.ini (text)\n"
-        "@@ -0,0 +1,1 @@\n+n\n"
+        "@@ -0,0 +1 @@\n+n\n"
         "removed C:\\WINDOWS\\gone.ini (text)\n"
         "@@ -1,2 +0,0 @@\n-g1\n-g2\n"
         "1 record unchanged, 2 changed, 1 added, 1 removed\n";

@@ -234,8 +234,10 @@ class Pages(unittest.TestCase):
             for hunk in record["hunks"]:
                 olds.append("")
                 news.append("")
-                texts.append(["h", "rgb(221, 244, 255)", "@@ -%d,%d +%d,%d @@" % (
-                    hunk["old_start"], hunk["old_count"], hunk["new_start"], hunk["new_count"])])
+                # As diff -u writes a range: a count of 1 is left out.
+                span = lambda start, count: "%d" % start if count == 1 else "%d,%d" % (start, count)
+                texts.append(["h", "rgb(221, 244, 255)", "@@ -%s +%s @@" % (
+                    span(hunk["old_start"], hunk["old_count"]), span(hunk["new_start"], hunk["new_count"]))])
                 old = hunk["old_start"] if hunk["old_count"] else hunk["old_start"] + 1
                 new = hunk["new_start"] if hunk["new_count"] else hunk["new_start"] + 1
                 for line in hunk["lines"]:
