@@ -192,6 +192,16 @@ void AppendHunks(Utf8Report& report, const RecordDiff& record, const DiffColours
     }
 }
 
+// "text", or an error with its reason beside it when the record keeps one:
+// "error: CFGFILE : File Read Error".
+std::string ShapeText(RecordShape shape, const CCfgFileData& record)
+{
+    std::string text = ShapeName(shape);
+    const std::string reason = ErrorReasonOf(record);
+    if (!reason.empty()) text += ": " + ShowControlBytes(reason);
+    return text;
+}
+
 std::string SideLabel(const std::string& name)
 {
     return name == "-" ? "- (this machine, captured now)" : ShowControlBytes(name);
@@ -228,10 +238,11 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, cons
     for (const RecordDiff& record : diff.records) {
         ++counts[static_cast<int>(record.change)];
         out += std::string(ChangeName(record.change)) + " " + ShownPathOf(record.Record());
-        if (record.change != RecordChange::kChanged) out += std::string(" (") + ShapeName(record.newShape) + ")";
+        if (record.change != RecordChange::kChanged) out += " (" + ShapeText(record.newShape, record.Record()) + ")";
         out += "\n";
         if (record.oldShape != record.newShape)
-            out += std::string("  kind: ") + ShapeName(record.oldShape) + " -> " + ShapeName(record.newShape) + "\n";
+            out += "  kind: " + ShapeText(record.oldShape, *record.oldRecord) + " -> " +
+                   ShapeText(record.newShape, *record.newRecord) + "\n";
         for (const StatusChange& status : record.status)
             out += std::string("  ") + StatusFieldName(status.field) + ": " + StatusValueText(status.field, status.oldValue) +
                    " -> " + StatusValueText(status.field, status.newValue) + "\n";

@@ -456,6 +456,36 @@ TEST_F(DiffHost, PagesBesideOrInsteadOfTheOutput)
     EXPECT_EQ(test::FileNamesIn(dir_.Path()), (std::vector<std::string>{"after.arc", "before.arc", "page.html"}));  // no temporary file left
 }
 
+// A file that appears where the old capture could not read it: its lines
+// are one added hunk, and the old side's reason stands beside the kind.
+TEST_F(DiffHost, AFileThatAppearsShowsItsLinesAndTheOldReason)
+{
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string etc = std::string(windows) + "\\system32\\drivers\\etc";
+    ASSERT_EQ(GetFileAttributesA((etc + "\\lmhosts").c_str()), INVALID_FILE_ATTRIBUTES) << "the prefix has no lmhosts";
+    CCfgFileList later;
+    CCfgFileData* lmhosts = Text("lmhosts", {"10.0.0.1 server", "10.0.0.2 backup"});
+    lmhosts->m_strFolder = etc.c_str();
+    later.AddTail(lmhosts);
+    const std::string laterPath = dir_.File("later.arc");
+    Store(later, laterPath);
+
+    const test::ProcessResult run = Meridan({"diff", "-", laterPath});
+    EXPECT_EQ(run.exitCode, 1u) << run.err;
+    EXPECT_NE(run.out.find("changed " + etc + "\\lmhosts\n"
+                           "  kind: not found: \xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C"
+                           "\xE5\xAD\x98\xE5\x9C\xA8\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93 -> text\n"
+                           "@@ -0,0 +1,2 @@\n+10.0.0.1 server\n+10.0.0.2 backup\n"),
+              std::string::npos)
+        << run.out;
+    // And the other way round: the lines go as one removed hunk.
+    const test::ProcessResult back = Meridan({"diff", laterPath, "-"});
+    EXPECT_NE(back.out.find("\n@@ -1,2 +0,0 @@\n-10.0.0.1 server\n-10.0.0.2 backup\n"), std::string::npos) << back.out;
+    const test::ProcessResult stat = Meridan({"diff", "-", laterPath, "--stat"});
+    EXPECT_NE(stat.out.find("\\lmhosts | 2 ++\n"), std::string::npos) << stat.out;
+}
+
 // A changed line holding ESC shows it as the text output shows control
 // bytes; the JSON keeps it as it is.
 TEST_F(DiffHost, ControlBytesOfLinesAreShown)
