@@ -179,9 +179,13 @@ bool CArchive::ReadString(CString& line, UINT maxLength)
     size_t limit = maxLength < 2 ? 2 : maxLength;
     // The piece, its line end and one byte more lie in the buffer at once.
     if (CheckedAdd(limit, 2) > m_nBufferSize) {
-        if (m_ownBuffer.empty()) {
+        if (m_ownBuffer.empty() && m_nBufferSize >= 4) {
             limit = m_nBufferSize - 2;
         } else {
+            // A caller's block too small for two bytes and a line end
+            // would give empty pieces for ever: a buffer of the archive's
+            // own takes its place, with the bytes waiting in it.
+            if (m_ownBuffer.empty()) m_ownBuffer.assign(m_buffer, m_buffer + m_nMax);
             const size_t offset = m_nCur;
             m_ownBuffer.resize(limit + 2);
             m_buffer = m_ownBuffer.data();

@@ -19,6 +19,10 @@ command -v lld-link-14 >/dev/null 2>&1 || command -v lld-link >/dev/null 2>&1 ||
 # delay-loads USER32 (llvm-dlltool; llvm-readobj checks it).
 command -v llvm-dlltool-14 >/dev/null 2>&1 || command -v llvm-dlltool >/dev/null 2>&1 || need+=(llvm)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+# The fuzz targets, built natively as 32-bit code: clang's i386 libFuzzer
+# and sanitizer runtimes, and the 32-bit C and C++ libraries.
+dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+dpkg -s g++-multilib >/dev/null 2>&1 || need+=(g++-multilib)
 command -v wine >/dev/null 2>&1 || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 # The host's HTML pages are checked in headless Chromium, driven by a

@@ -935,6 +935,30 @@ TEST(CArchiveTest, ReadStringLineRules)
     }
 }
 
+// A caller's block too small for a piece of two bytes and its line end
+// once gave empty pieces for ever (a double-byte character never fitted);
+// the archive then reads through a buffer of its own.
+TEST(CArchiveTest, ReadStringWithATinyCallersBlock)
+{
+    const std::string bytes = "ab\n" + test::Ansi("あ") + "c\r\nxyz";
+    test::ScratchDir dir;
+    const std::string path = dir.File("tiny.txt");
+    test::WriteFileBytes(path, bytes);
+    const auto read = [&](int blockSize) {
+        CFile file(path.c_str(), CFile::modeRead);
+        std::vector<char> block(static_cast<size_t>(blockSize ? blockSize : 1));
+        CArchive archive(&file, CArchive::load, blockSize ? blockSize : 4096, blockSize ? block.data() : nullptr);
+        CString line;
+        std::vector<std::string> pieces;
+        while (pieces.size() < 100 && archive.ReadString(line, 7))
+            pieces.emplace_back(line.c_str(), static_cast<size_t>(line.GetLength()));
+        return pieces;
+    };
+    const std::vector<std::string> expected = read(0);
+    EXPECT_EQ(expected.size(), 3u);
+    for (int blockSize : {1, 2, 3}) EXPECT_EQ(read(blockSize), expected) << "block " << blockSize;
+}
+
 // ---- time ----
 
 TEST(CTimeTest, LocalFieldsRoundTripAndFormat)

@@ -105,6 +105,22 @@ TEST(HexDumpTest, SmallBuffers)
     EXPECT_EQ(result, figure + 2 * L - 32);
 }
 
+// The heading, the rule and whole lines need their NUL too: a buffer of
+// exactly their length once cut the last line's end off.
+TEST(HexDumpTest, HeadingAndLinesLeaveRoomForTheNul)
+{
+    const std::string bytes = Bytes(19, 0);
+    for (int crlf : {0, 1}) {
+        const std::string nl = crlf ? "\r\n" : "\n";
+        const unsigned L = 76 + (crlf ? 2 : 1);  // prefix "x"
+        unsigned result = 0;
+        EXPECT_EQ(Dump(bytes, 3 * L, result, "x", crlf), "<untouched>");
+        EXPECT_EQ(result, (19 / 16 + 1) * L + 4);
+        EXPECT_EQ(Dump(bytes, 3 * L + 1, result, "x", crlf), Expected(bytes.substr(0, 16), "x", nl));
+        EXPECT_EQ(result, (19 / 16 + 1) * L + 4 + 2 * L - 16);
+    }
+}
+
 TEST(HexDumpTest, WithoutHeadingWholeLinesThatFit)
 {
     const std::string bytes = Bytes(40, 0);

@@ -141,10 +141,11 @@ unsigned HexDumpEx(char* buffer, unsigned size, const void* data, unsigned start
     unsigned limit = 0;
     if (heading) {
         if (size <= 2 * L) return needed;
-        // Whole lines after the heading and the rule, each L long up to
-        // 64 KiB and a character longer for every further offset digit.
-        unsigned lines = size / L - 2;
-        while (lines > 0 && (2 + lines) * static_cast<uint64_t>(L) + ExtraDigits(lines * 16) > size) --lines;
+        // Whole lines after the heading and the rule that fit with the
+        // terminating NUL, each L long up to 64 KiB and a character longer
+        // for every further offset digit.
+        unsigned lines = (size - 1) / L - 2;
+        while (lines > 0 && (2 + lines) * static_cast<uint64_t>(L) + ExtraDigits(lines * 16) > size - 1) --lines;
         if (lines == 0) return needed;
         limit = lines * 16;
         needed += 2 * L;

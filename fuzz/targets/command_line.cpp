@@ -1,0 +1,90 @@
+// The host's command line as any argument vector: the parser answers a
+// usage error, a request for help, or a command whose arguments fit its
+// row of the command table exactly, never more.
+//
+// Input: the arguments, split at NUL bytes (at most 12).
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "host/command.h"
+
+// The commands themselves are not run here: the parser only names them.
+#define NEVER_RUN(name)                          \
+    int name(const Arguments&, const GlobalOptions&) \
+    {                                            \
+        std::abort();                            \
+    }
+NEVER_RUN(RunCapture)
+NEVER_RUN(RunSysinfo)
+NEVER_RUN(RunExpand)
+NEVER_RUN(RunRegister)
+NEVER_RUN(RunUnregister)
+NEVER_RUN(RunShow)
+NEVER_RUN(RunRestore)
+NEVER_RUN(RunHexdump)
+NEVER_RUN(RunPhrases)
+NEVER_RUN(RunFileinfo)
+NEVER_RUN(RunDiff)
+
+namespace {
+
+constexpr size_t kMostArguments = 12;
+
+bool OnRow(const std::vector<const char*>& names, const std::string& name)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
+}
+
+// Every flag and value the parser kept is on the command's row, once; the
+// positionals are as many as the row names; a required option is there.
+void CheckParsed(const CommandLine& line, const std::vector<std::string>& argv)
+{
+    const Command& command = *line.command;
+    FUZZ_CHECK(line.args.Count() == command.positionals.size());
+    std::vector<const char*> valued;
+    for (const ValuedOption& option : command.options) valued.push_back(option.name);
+    for (size_t i = 0; i < argv.size(); ++i) {
+        const std::string& arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "--json" || arg == "--utf8" || arg == "--log" || arg.size() <= 2 || arg.compare(0, 2, "--") != 0)
+            continue;
+        if (OnRow(valued, arg)) {
+            ++i;  // its value, whatever it looks like
+            continue;
+        }
+        FUZZ_CHECK(OnRow(command.flags, arg));
+    }
+    for (const ValuedOption& option : command.options)
+        if (option.required) FUZZ_CHECK(line.args.Value(option.name) != nullptr);
+    for (size_t i = 0; i < command.positionals.size(); ++i) {
+        const char* name = command.positionals[i].name;
+        if (!std::strchr(name, '|')) continue;
+        // A choice is one of its words.
+        const std::string words = std::string("|") + name + "|";
+        FUZZ_CHECK(words.find("|" + line.args[i] + "|") != std::string::npos);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> argv;
+    size_t start = 0;
+    while (start < size && argv.size() < kMostArguments) {
+        const void* nul = std::memchr(data + start, 0, size - start);
+        const size_t end = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : size;
+        argv.emplace_back(reinterpret_cast<const char*>(data + start), end - start);
+        start = end + 1;
+    }
+    const CommandLine line = ParseCommandLine(argv);
+    if (line.help || !line.error.empty()) return 0;
+    FUZZ_CHECK(line.command != nullptr);
+    CheckParsed(line, argv);
+    UsageOf(*line.command);
+    return 0;
+}

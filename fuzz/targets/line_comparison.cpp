@@ -1,0 +1,101 @@
+// The line comparison over two small line lists: the kept pairs are equal
+// lines in order and as many as the longest common subsequence (by the
+// quadratic table), and the hunks applied to OLD rebuild NEW.
+//
+// Input: OLD and NEW split at the first NUL, each cut into lines at LF;
+// the first byte is the context.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cfgfile/line_diff.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr size_t kMostLines = 200;
+
+size_t LongestCommonSubsequence(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b)
+{
+    std::vector<size_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
+    for (size_t i = a.size(); i-- > 0;) {
+        for (size_t j = b.size(); j-- > 0;) next[j] = a[i] == b[j] ? row[j + 1] + 1 : std::max(row[j], next[j + 1]);
+        std::swap(row, next);
+    }
+    return row[0];
+}
+
+// NEW rebuilt from OLD and the hunks, each hunk checked against OLD.
+std::vector<std::string_view> Apply(const std::vector<std::string_view>& oldLines, const LineDiff& diff)
+{
+    std::vector<std::string_view> rebuilt;
+    size_t at = 0;  // next OLD line not yet taken
+    for (const DiffHunk& hunk : diff.hunks) {
+        const size_t first = hunk.oldCount == 0 ? static_cast<size_t>(hunk.oldStart) : static_cast<size_t>(hunk.oldStart - 1);
+        FUZZ_CHECK(hunk.oldStart >= 0 && first >= at && first <= oldLines.size());
+        FUZZ_CHECK(static_cast<int>(rebuilt.size() + (first - at)) ==
+                   (hunk.newCount == 0 ? hunk.newStart : hunk.newStart - 1));
+        rebuilt.insert(rebuilt.end(), oldLines.begin() + static_cast<long>(at), oldLines.begin() + static_cast<long>(first));
+        at = first;
+        int oldSeen = 0, newSeen = 0;
+        for (const DiffLine& line : hunk.lines) {
+            if (line.op == '+') {
+                rebuilt.push_back(line.text);
+                ++newSeen;
+                continue;
+            }
+            FUZZ_CHECK(line.op == ' ' || line.op == '-');
+            FUZZ_CHECK(at < oldLines.size() && oldLines[at] == line.text);
+            if (line.op == ' ') {
+                rebuilt.push_back(line.text);
+                ++newSeen;
+            }
+            ++at;
+            ++oldSeen;
+        }
+        FUZZ_CHECK(oldSeen == hunk.oldCount && newSeen == hunk.newCount);
+    }
+    rebuilt.insert(rebuilt.end(), oldLines.begin() + static_cast<long>(at), oldLines.end());
+    return rebuilt;
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string>& lines)
+{
+    return std::vector<std::string_view>(lines.begin(), lines.end());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1) return 0;
+    const int context = data[0] % 5;
+    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+    const size_t split = input.find('\0');
+    std::vector<std::string> oldText = fuzz::SplitLines(input.substr(0, split));
+    std::vector<std::string> newText = fuzz::SplitLines(split == std::string::npos ? std::string() : input.substr(split + 1));
+    if (oldText.size() > kMostLines) oldText.resize(kMostLines);
+    if (newText.size() > kMostLines) newText.resize(kMostLines);
+    const std::vector<std::string_view> oldLines = Views(oldText), newLines = Views(newText);
+
+    const std::vector<std::pair<int, int>> pairs = MatchLines(oldLines, newLines);
+    int lastOld = -1, lastNew = -1;
+    for (const auto& pair : pairs) {
+        FUZZ_CHECK(pair.first > lastOld && pair.second > lastNew);
+        FUZZ_CHECK(static_cast<size_t>(pair.first) < oldLines.size() && static_cast<size_t>(pair.second) < newLines.size());
+        FUZZ_CHECK(oldLines[pair.first] == newLines[pair.second]);
+        lastOld = pair.first;
+        lastNew = pair.second;
+    }
+    const size_t common = LongestCommonSubsequence(oldLines, newLines);
+    FUZZ_CHECK(pairs.size() == common);
+
+    const LineDiff diff = DiffLines(oldLines, newLines, context);
+    FUZZ_CHECK(Apply(oldLines, diff) == newLines);
+    FUZZ_CHECK(static_cast<size_t>(diff.removed) == oldLines.size() - common);
+    FUZZ_CHECK(static_cast<size_t>(diff.added) == newLines.size() - common);
+    FUZZ_CHECK(diff.hunks.empty() == (oldLines == newLines));
+    return 0;
+}
