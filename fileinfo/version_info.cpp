@@ -358,9 +358,14 @@ bool ReadFileFacts(const char* path, FILE_DETAILS& details, DWORD& flags)
         details.seconds = split.twoSeconds;
         flags |= FD_TIME;
     }
-    const DWORD size = GetFileSize(file.Get(), nullptr);
-    details.fileSize = size;
-    if (size != INVALID_FILE_SIZE) flags |= FD_SIZE;
+    // A size the record's 32 bits cannot hold is no size, as for
+    // GetFileSizeByName: a 5 GiB file must not read as its low 1 GiB.
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file.Get(), &high);
+    if ((size != INVALID_FILE_SIZE || GetLastError() == NO_ERROR) && high == 0) {
+        details.fileSize = size;
+        flags |= FD_SIZE;
+    }
 
     ExecutableHeader header;
     if (!ReadExecutableHeader(file.Get(), path, header)) return false;

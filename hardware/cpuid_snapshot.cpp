@@ -181,6 +181,25 @@ bool NarrowUtf16(const std::string& bytes, size_t from, bool bigEndian, std::str
     return true;
 }
 
+// The line at start, without its end; start moves past the end. A line
+// ends with CR-LF, a lone LF or a lone CR, as editors on every system
+// save them.
+std::string NextLine(const std::string& text, size_t& start)
+{
+    const size_t end = text.find_first_of("\r\n", start);
+    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (end == std::string::npos) start = text.size();
+    else start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    return line;
+}
+
+// Nothing but blanks, or a comment, however indented.
+bool IsBlankOrComment(const std::string& line)
+{
+    const size_t first = line.find_first_not_of(" \t");
+    return first == std::string::npos || line[first] == '#';
+}
+
 bool StartsWith(const std::string& bytes, const char* mark, size_t length) { return bytes.compare(0, length, mark, length) == 0; }
 
 }  // namespace
@@ -196,12 +215,11 @@ bool ParseCpuidSnapshot(const std::string& bytes, CpuidSnapshot& snapshot, Snaps
         text = bytes.substr(StartsWith(bytes, "\xEF\xBB\xBF", 3) ? 3 : 0);
     }
 
-    std::istringstream lines(text);
-    std::string line;
     SnapshotLines seen;
-    for (int number = 1; error.fault == SnapshotFault::kNone && std::getline(lines, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();  // written on Windows
-        if (line.empty() || line[0] == '#') continue;
+    int number = 1;
+    for (size_t start = 0; error.fault == SnapshotFault::kNone && start < text.size(); ++number) {
+        const std::string line = NextLine(text, start);
+        if (IsBlankOrComment(line)) continue;
         error = ParseSnapshotLine(line, number, snapshot, seen);
     }
     if (error.fault == SnapshotFault::kNone) {

@@ -30,7 +30,8 @@ bool CpuidAvailable();
 //   flags ac=1 id=1
 //   leaf 00000000 eax ebx ecx edx      (hexadecimal, for 0, 1, 2,
 //   leaf 80000000 ...                   80000000, 80000002 to 80000004)
-// Blank lines and lines starting with '#' are skipped.
+// Lines end with CR-LF, LF or a lone CR; lines of blanks alone and
+// comments ('#' after any blanks) are skipped.
 std::string FormatCpuidSnapshot(const CpuidSnapshot& snapshot);
 
 // Why a text is not a snapshot, and where.

@@ -68,6 +68,8 @@ struct Command {
     const char* summary;
     const char* example;  // arguments after "MERIDAN.EXE "
     int (*run)(const Arguments& args, const GlobalOptions& options);
+    // Exit codes as diff(1)'s: 1 means "different", so a failure is 2.
+    bool comparison = false;
 };
 
 // The table, in the order the help lists it.

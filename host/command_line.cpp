@@ -137,7 +137,13 @@ struct CommandLineParser {
     bool unknownCommand = false;
     UINT codePage = GetACP();
 
-    void Error(const std::string& message) { ErrorUtf8(AnsiToUtf8(message)); }
+    // A message the conversion cannot take stays as it is: a usage error is
+    // never lost for want of its words.
+    void Error(const std::string& message)
+    {
+        const std::string utf8 = AnsiToUtf8(message);
+        ErrorUtf8(utf8.empty() ? message : utf8);
+    }
     void ErrorUtf8(const std::string& message)
     {
         if (line.error.empty()) line.error = message;

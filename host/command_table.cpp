@@ -49,7 +49,8 @@ const std::vector<Command>& Commands()
           {"--html", "FILE",
            "write the comparison as one self-contained HTML page to FILE instead of the text (with --stat or "
            "--json: both)"}},
-         "what changed between two captures; exit 0 same, 1 different, 2 trouble", "diff before.arc -", RunDiff},
+         "what changed between two captures; exit 0 same, 1 different, 2 trouble", "diff before.arc -", RunDiff,
+         true},
         {"sysinfo", {}, {},
          {{"--cpuid", "FILE",
            "only the processor, decoded from a recorded CPUID snapshot (\"flags\" and \"leaf\" lines); "

@@ -15,6 +15,16 @@ namespace {
 // Bytes read and dumped at a time: a multiple of 16, so that every piece
 // but the last holds whole lines.
 constexpr DWORD kDumpPiece = 1024 * 1024;
+// The most text one piece may make: a long --prefix takes fewer bytes per
+// piece instead of gigabytes of text for a small file.
+constexpr size_t kMaxPieceText = 8 * 1024 * 1024;
+
+// The bytes of one piece for lines of lineLength characters.
+DWORD DumpPieceBytes(size_t lineLength)
+{
+    const size_t lines = kMaxPieceText / lineLength;
+    return lines >= kDumpPiece / 16 ? kDumpPiece : static_cast<DWORD>(lines > 0 ? lines * 16 : 16);
+}
 
 // Where the dump goes: the text, or the "dump" string of the JSON document.
 class DumpSink {
@@ -99,8 +109,9 @@ int RunHexdump(const Arguments& args, const GlobalOptions& options)
         text.resize(HexDumpHeading(&text[0], text.size(), prefix.c_str(), crlf, digits));
         sink.Write(text);
     }
-    std::vector<char> bytes(kDumpPiece);
-    text.resize(HexDumpPieceCapacity(kDumpPiece, prefix.c_str(), crlf));
+    const DWORD pieceBytes = DumpPieceBytes(HexDumpLineLength(prefix.c_str(), crlf));
+    std::vector<char> bytes(pieceBytes);
+    text.resize(HexDumpPieceCapacity(pieceBytes, prefix.c_str(), crlf));
     uint64_t offset = 0;
     for (;;) {
         DWORD length = 0, readError = 0;

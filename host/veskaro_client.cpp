@@ -2,9 +2,28 @@
 
 #include "cfgfile/cfg_file_list.h"
 #include "classlib/module_function.h"
+#include "host/file_access.h"
 #include "util/module_path.h"
 
 namespace {
+
+// Why LoadLibraryA refused the module, in words.
+std::string LoadFailureReason(DWORD error, const std::string& path)
+{
+    switch (error) {
+    case ERROR_MOD_NOT_FOUND:
+        // Also the answer when a DLL that the module imports is missing.
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return "a DLL it needs is missing";
+        return "the file does not exist";
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_INVALID_EXE_SIGNATURE:
+    case ERROR_EXE_MARKED_INVALID:
+    case ERROR_BAD_FORMAT: return "it is not a 32-bit Windows DLL, or it is damaged";
+    case ERROR_PROC_NOT_FOUND: return "a function it imports is missing from a DLL it needs";
+    case ERROR_DLL_INIT_FAILED: return "its start-up code failed";
+    }
+    return FileErrorReason(error);
+}
 
 template <typename Function>
 bool Resolve(HMODULE module, const char* name, Function& function, std::string& error)
@@ -21,7 +40,8 @@ bool VeskaroClient::Load(const std::string& path, std::string& error)
     Unload();
     module_.Reset(LoadLibraryA(path.c_str()));
     if (!module_) {
-        error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+        const DWORD failure = GetLastError();
+        error = "cannot load " + path + ": " + LoadFailureReason(failure, path);
         return false;
     }
     if (Resolve(module_.Get(), "StartDLL", start_, error) && Resolve(module_.Get(), "StopDLL", stop_, error) &&

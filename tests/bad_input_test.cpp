@@ -525,6 +525,34 @@ TEST(BadFiles, AStoredCaptureClaimingMoreLinesThanMemoryHolds)
     }
 }
 
+// Two stored captures of 100 MB whose every line changed, each line 200
+// control bytes that the text shows as four characters each: the report
+// would take more memory than the host has. The failure is trouble, said
+// in one line, never the runtime's "terminate called" and exit code 3.
+TEST(BadFiles, ADiffTooBigForMemoryIsTroubleInOneLine)
+{
+    test::ScratchDir dir;
+    const std::string meridan = test::BinDir() + "MERIDAN.EXE";
+    const auto le32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const uint32_t lines = 500000;
+    for (const char fill : {'\x01', '\x02'}) {
+        std::string bytes = le32(1) + "\x07" "big.ini" "\x02" "C:" + le32(kCfgFileText) + le32(0) +
+                            std::string("\xFF\xFF", 2) + le32(lines);
+        const std::string line = "\xC8" + std::string(200, fill);
+        bytes.reserve(bytes.size() + lines * line.size() + 17);
+        for (uint32_t i = 0; i < lines; ++i) bytes += line;
+        bytes += le32(1798100000) + le32(1798100000) + le32(1798100000) + le32(lines * 202) + "\x20";
+        test::WriteFileBytes(dir.File(fill == '\x01' ? "old.vsk" : "new.vsk"), bytes);
+    }
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"diff", dir.File("old.vsk"), dir.File("new.vsk")}, {"diff", dir.File("old.vsk"), dir.File("new.vsk"), "--json"}}) {
+        const test::ProcessResult run = test::RunProcess(meridan, args);
+        EXPECT_EQ(run.exitCode, 2u) << args.size() << ": " << run.err;
+        EXPECT_EQ(run.err, "MERIDAN: not enough memory to compare the captures\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 // What a program wrote into a pipe, read as it comes: the byte count and
 // the two ends, without holding hundreds of megabytes.
 class PipeReader {

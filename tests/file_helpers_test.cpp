@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fileinfo/file_helpers.h"
+#include "fileinfo/version_info.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -56,6 +57,10 @@ TEST(FileHelpersTest, SizeBeyond32BitsIsNoSize)
     DWORD size = 12345;
     EXPECT_EQ(GetFileSizeByName(path.c_str(), &size), 0);
     EXPECT_EQ(size, 0u);
+    // The details say no size either, never the low 32 bits (16 here).
+    FILE_DETAILS details = {};
+    EXPECT_EQ(GetFileDetails(path.c_str(), &details) & FD_SIZE, 0);
+    EXPECT_EQ(details.fileSize, 0u);
 }
 
 TEST(FileHelpersTest, ExistenceOfFilesAndFolders)

@@ -66,6 +66,9 @@ TEST(HostTest, UsageErrors)
         {{"nosuch"}, 2, "unknown command nosuch"},
         {{"capture", "--bogus"}, 2, "unknown option --bogus"},
         {{"capture", "extra"}, 2, "unexpected argument extra"},
+        // Found by fuzzing: a usage error whose words hold a double-byte
+        // character was lost where their conversion failed.
+        {{"restore", "", "--to", "", "-\x91\x40g"}, 2, "unexpected argument -"},
         {{"capture", "--json", "--json"}, 2, "--json given twice"},
         {{"capture", "--width", "10", "--width", "20"}, 2, "--width given twice"},
         {{"capture", "--width"}, 2, "--width needs N"},
@@ -290,6 +293,11 @@ TEST(HostTest, HexdumpMatchesTheModulesDumpInEveryLayout)
     // Its last line starts at 0x10000: one line with five digits.
     const std::string edge = big.substr(0, 0x10001);
     test::WriteFileBytes(dir.File("edge.bin"), edge);
+    // A long prefix makes each piece of the file a few KiB: still one dump,
+    // offsets running on, never a text buffer of gigabytes (a crash before).
+    const std::string longPrefix(20000, 'P');
+    const std::string medium = big.substr(0, 30000);
+    test::WriteFileBytes(dir.File("medium.bin"), medium);
 
     // Up to 64 KiB the module's layout exactly; beyond, the offsets of the
     // whole dump as wide as its last offset needs.
@@ -307,6 +315,8 @@ TEST(HostTest, HexdumpMatchesTheModulesDumpInEveryLayout)
         {"big.bin", big, {"--lf"}, "", 0, 1, 6},
         {"edge.bin", edge, {"--prefix", "> "}, "> ", 1, 1, 5},
         {"edge.bin", edge, {"--no-heading"}, "", 1, 0, 5},
+        {"small.bin", small, {"--prefix", longPrefix}, longPrefix.c_str(), 1, 1, 4},
+        {"medium.bin", medium, {"--prefix", longPrefix, "--lf"}, longPrefix.c_str(), 0, 1, 4},
     };
     for (const auto& row : rows) {
         std::vector<std::string> args = {"hexdump", dir.File(row.file)};
@@ -897,6 +907,46 @@ TEST(HostTest, CaptureListsVersionAndRecords)
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.out.rfind("VESKARO.DLL version 3.20.10.23\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("records: "), std::string::npos);
+}
+
+// A host whose module is missing or is no DLL (a copy cut short, an empty
+// file) says so in words, for every command that loads it.
+TEST(HostTest, AModuleThatCannotBeLoadedIsSaidInWords)
+{
+    test::ScratchDir dir;
+    const std::string host = dir.File("MERIDAN.EXE");
+    ASSERT_TRUE(CopyFileA((test::BinDir() + "MERIDAN.EXE").c_str(), host.c_str(), FALSE));
+    const std::string module = dir.File("VESKARO.DLL");
+    const std::string dll = test::ReadFileBytes(test::BinDir() + "VESKARO.DLL");
+    // The module importing from a DLL that no Windows has.
+    std::string needsMissing = dll;
+    const size_t import = needsMissing.find("USER32.dll");
+    ASSERT_NE(import, std::string::npos);
+    needsMissing.replace(import, 10, "USQR32.dll");
+    const struct {
+        const char* what;
+        std::string bytes;  // none: no VESKARO.DLL at all
+        bool present;
+        const char* reason;
+    } rows[] = {
+        {"no module", "", false, "the file does not exist"},
+        {"an empty file", "", true, "it is not a 32-bit Windows DLL, or it is damaged"},
+        {"the first kilobyte of the module", dll.substr(0, 1024), true, "it is not a 32-bit Windows DLL, or it is damaged"},
+        {"a DLL it imports is missing", needsMissing, true, "a DLL it needs is missing"},
+    };
+    for (const auto& row : rows) {
+        DeleteFileA(module.c_str());
+        if (row.present) test::WriteFileBytes(module, row.bytes);
+        const std::string wanted = "cannot load " + module + ": " + row.reason;
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"capture"}, {"diff", "-", "-"}, {"restore", "win.ini", "--to", dir.File("win.ini")}}) {
+            const test::ProcessResult run = test::RunProcess(host, args);
+            EXPECT_EQ(run.exitCode, args[0] == "diff" ? 2u : 1u) << row.what << ", " << args[0] << ": " << run.err;
+            EXPECT_TRUE(Contains(run.err, wanted)) << row.what << ", " << args[0] << ": " << run.err;
+            ExpectOneLineError(run);
+        }
+    }
+    EXPECT_EQ(GetFileAttributesA(dir.File("win.ini").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(HostTest, CaptureJsonDocument)

@@ -200,7 +200,48 @@ HANDLE FindFirstFileA(const char*, WIN32_FIND_DATAA*)
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
 }
+BOOL FindNextFileA(HANDLE, WIN32_FIND_DATAA*) { return Fail(ERROR_NO_MORE_FILES); }
 BOOL FindClose(HANDLE) { return TRUE; }
+DWORD GetShortPathNameA(const char*, char* shortPath, DWORD size)
+{
+    if (size > 0) shortPath[0] = '\0';
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+}
+
+BOOL GetFileInformationByHandle(HANDLE, BY_HANDLE_FILE_INFORMATION*) { return Fail(ERROR_CALL_NOT_IMPLEMENTED); }
+const wchar_t* GetCommandLineW() { return L""; }
+DWORD GetShortPathNameW(const wchar_t*, wchar_t* shortPath, DWORD size)
+{
+    if (size > 0) shortPath[0] = L'\0';
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+}
+
+int lstrcmpiA(const char* a, const char* b)
+{
+    const int order = strcasecmp(a, b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+int LCMapStringA(LCID, DWORD flags, const char* source, int sourceLength, char* target, int targetLength)
+{
+    if (flags != LCMAP_UPPERCASE || sourceLength < 0 || targetLength < sourceLength) return Fail(ERROR_INVALID_PARAMETER), 0;
+    for (int i = 0; i < sourceLength; ++i)
+        target[i] = source[i] >= 'a' && source[i] <= 'z' ? static_cast<char>(source[i] - 'a' + 'A') : source[i];
+    return sourceLength;
+}
+
+DWORD GetCurrentProcessId() { return 1; }
+HANDLE OpenProcess(DWORD, BOOL, DWORD processId)
+{
+    if (processId != GetCurrentProcessId()) return Fail(ERROR_INVALID_PARAMETER), nullptr;
+    return GetCurrentProcess();
+}
+BOOL GetExitCodeProcess(HANDLE, DWORD* exitCode)
+{
+    *exitCode = STILL_ACTIVE;
+    return TRUE;
+}
 
 HMODULE GetModuleHandleA(const char*) { return nullptr; }
 HMODULE LoadLibraryA(const char*)
@@ -317,7 +358,7 @@ void GetSystemTimeAsFileTime(FILETIME* time)
 }
 
 HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(-1); }
-BOOL GetProcessWorkingSetSize(HANDLE, SIZE_T*, SIZE_T*) { return Fail(ERROR_CALL_NOT_IMPLEMENTED); }
+BOOL GetProcessWorkingSetSize(HANDLE, PSIZE_T, PSIZE_T) { return Fail(ERROR_CALL_NOT_IMPLEMENTED); }
 size_t _msize(void*) { return static_cast<size_t>(-1); }
 SIZE_T VirtualQuery(const void*, MEMORY_BASIC_INFORMATION*, SIZE_T) { return 0; }
 

@@ -8,6 +8,8 @@
 // IsDBCSLeadByteEx(932, b) for every byte, so it cannot drift.
 #pragma once
 
+#include <strings.h>
+
 #include <cstddef>
 #include <cstdarg>
 #include <cstdint>
@@ -144,6 +146,10 @@ using FARPROC = int (*)();
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_DIRECTORY 267L
+#define ERROR_NOT_SAME_DEVICE 17L
+#define ERROR_BROKEN_PIPE 109L
+#define ERROR_NO_DATA 232L
+#define ERROR_PIPE_NOT_CONNECTED 233L
 
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000000)))
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001)))
@@ -234,6 +240,7 @@ inline BOOL VirtualFree(void* memory, SIZE_T, DWORD)
 }
 // No locking natively: the callers then bring pages in by touching them.
 inline BOOL VirtualLock(void*, SIZE_T) { return FALSE; }
+inline void YieldProcessor() { __builtin_ia32_pause(); }
 inline BOOL VirtualUnlock(void*, SIZE_T) { return FALSE; }
 
 inline LONG InterlockedExchange(LONG* target, LONG value) { return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST); }
@@ -270,6 +277,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length
 #define FILE_ATTRIBUTE_ARCHIVE 0x20
 #define FILE_ATTRIBUTE_NORMAL 0x80
 #define FILE_TYPE_DISK 1
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
 #define INVALID_SET_FILE_POINTER (static_cast<DWORD>(-1))
 #define INVALID_FILE_SIZE (static_cast<DWORD>(-1))
 #define INVALID_FILE_ATTRIBUTES (static_cast<DWORD>(-1))
@@ -307,7 +316,34 @@ BOOL MoveFileA(const char* from, const char* to);
 UINT GetTempFileNameA(const char* folder, const char* prefix, UINT unique, char* name);
 DWORD GetFullPathNameA(const char* name, DWORD size, char* buffer, char** filePart);
 HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found);
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found);
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime, ftLastAccessTime, ftLastWriteTime;
+    DWORD dwVolumeSerialNumber, nFileSizeHigh, nFileSizeLow, nNumberOfLinks, nFileIndexHigh, nFileIndexLow;
+};
+// A memory file's identity is not kept: every answer fails.
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
 BOOL FindClose(HANDLE search);
+// Memory files have no short names.
+DWORD GetShortPathNameA(const char* longPath, char* shortPath, DWORD size);
+
+// Names compared and upper-cased as the platform does for ASCII; the
+// memory files' names are ASCII.
+using LCID = DWORD;
+#define LOCALE_SYSTEM_DEFAULT 0x800
+#define LCMAP_UPPERCASE 0x200
+int lstrcmpiA(const char* a, const char* b);
+int LCMapStringA(LCID locale, DWORD flags, const char* source, int sourceLength, char* target, int targetLength);
+inline int _strnicmp(const char* a, const char* b, size_t count) { return strncasecmp(a, b, count); }
+
+// One process natively, which is always running: no other writer's
+// temporary file is ever taken for a dead one's.
+#define STILL_ACTIVE 259
+#define PROCESS_QUERY_INFORMATION 0x400
+DWORD GetCurrentProcessId();
+HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 
 // No modules natively: every look-up fails, so the callers take the way
 // they take where the platform lacks a function.
@@ -341,7 +377,8 @@ void GetSystemTimeAsFileTime(FILETIME* time);
 
 // The capture buffers' working-set figure and block sizes.
 HANDLE GetCurrentProcess();
-BOOL GetProcessWorkingSetSize(HANDLE process, SIZE_T* minimum, SIZE_T* maximum);
+using PSIZE_T = SIZE_T*;
+BOOL GetProcessWorkingSetSize(HANDLE process, PSIZE_T minimum, PSIZE_T maximum);
 size_t _msize(void* block);
 struct MEMORY_BASIC_INFORMATION {
     void* BaseAddress;
@@ -375,6 +412,11 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
 // The host's standard output and error are memory files natively
 // ("<standard output>", "<standard error>"), never a console.
 #define CP_UTF8 65001
+#define IS_HIGH_SURROGATE(c) ((c) >= 0xD800 && (c) <= 0xDBFF)
+#define IS_LOW_SURROGATE(c) ((c) >= 0xDC00 && (c) <= 0xDFFF)
+// The host's own command line and short names: natively there is none.
+const wchar_t* GetCommandLineW();
+DWORD GetShortPathNameW(const wchar_t* longPath, wchar_t* shortPath, DWORD size);
 #define STD_OUTPUT_HANDLE (static_cast<DWORD>(-11))
 #define STD_ERROR_HANDLE (static_cast<DWORD>(-12))
 HANDLE GetStdHandle(DWORD which);

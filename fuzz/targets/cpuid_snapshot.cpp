@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     CpuidSnapshot snapshot;
-    int badLine = -1;
-    if (!ParseCpuidSnapshot(text, snapshot, &badLine)) {
-        FUZZ_CHECK(badLine >= 0);
+    SnapshotError error;
+    if (!ParseCpuidSnapshot(text, snapshot, &error)) {
+        FUZZ_CHECK(error.fault != SnapshotFault::kNone && error.line >= 0);
         return 0;
     }
     CpuidSnapshot again;
