@@ -5,19 +5,12 @@
 namespace {
 
 constexpr int64_t kUnixEpochIntervals = 116444736000000000LL;  // 100 ns from 1601 to 1970
-constexpr int64_t kIntervalsPerMinute = 600000000LL;
+constexpr int64_t kIntervalsPerSecond = 10000000LL;
+constexpr int64_t kIntervalsPerMinute = 60 * kIntervalsPerSecond;
 
 int64_t Intervals(const FILETIME& time)
 {
     return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-}
-
-FILETIME FileTimeOf(int64_t intervals)
-{
-    FILETIME time;
-    time.dwLowDateTime = static_cast<DWORD>(intervals);
-    time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(intervals) >> 32);
-    return time;
 }
 
 // The offset of a local time from its UTC time, in whole minutes.
@@ -46,8 +39,12 @@ std::string IsoTimeText(const SYSTEMTIME& local, long offsetMinutes)
 
 std::string LocalIsoTime(int64_t utcSeconds)
 {
-    const FILETIME utc = FileTimeOf(kUnixEpochIntervals + utcSeconds * 10000000LL);
-    FILETIME local;
+    // Not through the class library's 32-bit time: a linker's time stamp
+    // is unsigned and runs past 2038.
+    const int64_t intervals = kUnixEpochIntervals + utcSeconds * kIntervalsPerSecond;
+    FILETIME utc, local;
+    utc.dwLowDateTime = static_cast<DWORD>(intervals);
+    utc.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(intervals) >> 32);
     SYSTEMTIME fields;
     if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &fields)) return std::to_string(utcSeconds);
     return IsoTimeText(fields, OffsetMinutes(local, utc));

@@ -315,6 +315,8 @@ TEST(CommandLineTest, TimesInIso8601WithTheirZoneOffset)
     EXPECT_EQ(localMinutes, offset) << text;
     EXPECT_EQ(text.substr(17, 2), "40");
     EXPECT_EQ(LocalFieldsIsoTime(local).substr(0, 19), "2026-12-02T09:05:07");
+    // A linker's time stamp past 2038 (an unsigned 32-bit number).
+    EXPECT_EQ(LocalIsoTime(0xF0000000u).substr(0, 4), "2097");
 }
 
 // Hunk headers as diff -u writes them: a count of 1 is left out.
