@@ -26,5 +26,3 @@ set(CMAKE_CXX_FLAGS_INIT "-isystem ${veskaro_gcc_dir}/include/c++ -isystem ${ves
 set(VESKARO_LINK_C_DRIVER   i686-w64-mingw32-gcc-posix)
 set(VESKARO_LINK_CXX_DRIVER i686-w64-mingw32-g++-posix)
 set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/link-with-mingw-driver.cmake)
-# lld knows no --push-state, which CMake would use for whole archives.
-set(_CMAKE_LINKER_PUSHPOP_STATE_SUPPORTED FALSE CACHE INTERNAL "lld has no --push-state")

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,18 @@
 namespace {
 
 // ---- text string ----
+
+// The runtime's exceptions thrown from its inline and template members reach
+// a handler: their unwind tables lie in sections of their own, which the
+// link must keep (lld drops them, GNU ld keeps them).
+TEST(RuntimeExceptions, ThrownInsideInlineMembersAreCaught)
+{
+    std::string text(8, 'x');
+    EXPECT_THROW(text.append(text.max_size(), 'y'), std::length_error);
+    std::vector<char> bytes;
+    EXPECT_THROW(bytes.reserve(bytes.max_size() + 1), std::length_error);
+    EXPECT_EQ(text, "xxxxxxxx");
+}
 
 TEST(CStringTest, EmptyStringsShareOneUncountedText)
 {
