@@ -225,7 +225,9 @@ TEST(LineDiffTest, PastTheBudgetTheScriptStaysNearTheShortest)
         ASSERT_TRUE(MatchSequencesNearShortest(n, m, equal, matches, row.budget)) << row.comment;
         for (size_t i = 0; i < matches.size(); ++i) {
             ASSERT_TRUE(equal(matches[i].first, matches[i].second)) << row.comment;
-            if (i > 0) ASSERT_TRUE(matches[i].first > matches[i - 1].first && matches[i].second > matches[i - 1].second) << row.comment;
+            if (i > 0) {
+                ASSERT_TRUE(matches[i].first > matches[i - 1].first && matches[i].second > matches[i - 1].second) << row.comment;
+            }
         }
         const int shortest = n + m - 2 * LcsLength(row.a, row.b);
         const int found = n + m - 2 * static_cast<int>(matches.size());
