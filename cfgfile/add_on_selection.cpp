@@ -74,6 +74,7 @@ AddOnSelection SelectAddOn(const char* flags, const VersionAnswers& answers)
     for (const KeywordRule& rule : kKeywords) {
         if (rule.holds(answers) && Contains(flags, rule.keyword)) {
             selection.taken = true;
+            selection.keyword = rule.keyword;
             break;
         }
     }
@@ -95,6 +96,16 @@ CString SelectingKeywords()
         list += rule.keyword;
     }
     return list;
+}
+
+const char* CaptureKindName(CaptureKind kind)
+{
+    switch (kind) {
+    case CaptureKind::Binary: return "binary";
+    case CaptureKind::Unicode: return "unicode";
+    case CaptureKind::Text: break;
+    }
+    return "text";
 }
 
 CString FirstUnknownFlagWord(const char* flags)

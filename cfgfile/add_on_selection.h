@@ -21,6 +21,7 @@ struct AddOnSelection {
     bool taken = false;        // some keyword that holds here is in the flags
     CaptureKind kind = CaptureKind::Text;
     bool onlyIfReadable = false;  // "EXIST"
+    const char* keyword = nullptr;  // the keyword that took it
 };
 
 // Keywords are case-sensitive substrings of the whole flag text, so that
@@ -33,6 +34,8 @@ bool HasSelectingKeyword(const char* flags);
 // Those keywords as a list for messages: "ALL, 9X, 95, ...".
 CString SelectingKeywords();
 
+// "text", "binary", "unicode".
+const char* CaptureKindName(CaptureKind kind);
 // The first word of the flag text that is no keyword (words stand between
 // blanks, tabs, commas, semicolons, bars and plus signs), or empty when
 // every word is one: "BINN" in "ALL BINN", which would capture as text.

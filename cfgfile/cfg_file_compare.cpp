@@ -329,6 +329,15 @@ bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int c
             SetRanges(diff, &oldRecord, &newRecord);
     } else if (HasBytes(diff.oldShape) && HasBytes(diff.newShape)) {
         SetRanges(diff, &oldRecord, &newRecord);
+    } else if (IsError(diff.oldShape) != IsError(diff.newShape)) {
+        // A file that appears or vanishes: an error record holds nothing,
+        // so the other side's whole content is the change, as for a record
+        // on one side only.
+        const RecordView* oldSide = IsError(diff.oldShape) ? nullptr : &oldRecord;
+        const RecordView* newSide = IsError(diff.newShape) ? nullptr : &newRecord;
+        const RecordShape shape = oldSide ? diff.oldShape : diff.newShape;
+        if (HasLines(shape)) ComparedLines(oldSide, newSide).DiffInto(diff, context);
+        else if (shape == RecordShape::kBinary) SetRanges(diff, oldSide, newSide);
     }
     return !sameShape || !diff.status.empty() || !diff.lines.hunks.empty() || !diff.ranges.empty();
 }

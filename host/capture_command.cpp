@@ -30,9 +30,9 @@ int RunCapture(const Arguments& args, const GlobalOptions& options)
 {
     std::string error;
     int width = kDefaultReportWidth;
-    if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage("capture", error);
+    if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage(args, error);
     const std::string* archivePath = args.Value("--archive");
-    if (archivePath && archivePath->empty()) return FailUsage("capture", "the --archive path is empty");
+    if (archivePath && archivePath->empty()) return FailUsage(args, "the --archive path is empty");
 
     VeskaroClient client;
     const CCfgFileList* list = CaptureThroughModule(client, error);

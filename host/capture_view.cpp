@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "cfgfile/cfg_file_compare.h"
 #include "cfgfile/cfg_file_report.h"
+#include "cfgfile/cfg_file_writeback.h"
 #include "host/base64.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
@@ -35,16 +37,57 @@ void WriteBase64(JsonWriter& json, const uint8_t* bytes, size_t count)
     json.EndString();
 }
 
-void WriteStatus(JsonWriter& json, const CFileStatus& status)
+void TimeOrNull(JsonWriter& json, const char* key, const CTime& time, bool read)
 {
+    json.Key(key);
+    if (read) json.Number(time.GetTime());
+    else json.Null();
+}
+
+// A status never read (an error record, a record made by a program) holds
+// the constructor's values, which no file had: they are null.
+void WriteStatus(JsonWriter& json, const CCfgFileData& record)
+{
+    const CFileStatus& status = record.m_Status;
+    const bool read = record.m_nKind != kCfgFileError && HasCapturedSize(record);
     json.BeginObject();
-    json.Key("ctime").Number(status.m_ctime.GetTime());
-    json.Key("mtime").Number(status.m_mtime.GetTime());
-    json.Key("atime").Number(status.m_atime.GetTime());
-    json.Key("size").Number(status.m_size);
-    json.Key("attribute").Number(status.m_attribute);
-    json.Key("full_path").Ansi(std::string(status.m_szFullName, strnlen(status.m_szFullName, MAX_PATH)));
+    TimeOrNull(json, "ctime", status.m_ctime, read);
+    TimeOrNull(json, "mtime", status.m_mtime, read);
+    TimeOrNull(json, "atime", status.m_atime, read);
+    json.Key("size");
+    if (read) json.Number(status.m_size);
+    else json.Null();
+    json.Key("attribute");
+    if (read) json.Number(status.m_attribute);
+    else json.Null();
+    const std::string fullPath(status.m_szFullName, strnlen(status.m_szFullName, MAX_PATH));
+    json.Key("full_path");
+    if (fullPath.empty()) json.Null();  // a stored capture keeps none
+    else json.Ansi(fullPath);
     json.EndObject();
+}
+
+// A text record's lines; an error record's lines read before it failed.
+void WriteCapturedLines(JsonWriter& json, const CStringArray& lines, int count)
+{
+    json.BeginArray();
+    for (int i = 0; i < count; ++i) {
+        json.Ansi(std::string(lines[i].c_str(), static_cast<size_t>(lines[i].GetLength())));
+        FlushWhenFull(json);
+    }
+    json.EndArray();
+}
+
+// A Unicode record's lines, decoded from its bytes as diff decodes them.
+void WriteDecodedLines(JsonWriter& json, const CCfgFileData& record)
+{
+    const std::wstring text = UnicodeRecordText(record.m_pBytes, record.m_nByteCount);
+    json.BeginArray();
+    for (const std::wstring_view line : SplitWideLines(text)) {
+        json.Utf8(WideToUtf8(line));
+        FlushWhenFull(json);
+    }
+    json.EndArray();
 }
 
 void WriteRecord(JsonWriter& json, const CCfgFileData& record)
@@ -52,13 +95,16 @@ void WriteRecord(JsonWriter& json, const CCfgFileData& record)
     json.BeginObject();
     json.Key("name").Ansi(record.m_strName.c_str());
     json.Key("folder").Ansi(record.m_strFolder.c_str());
-    json.Key("kind").Number(record.m_nKind);
-    json.Key("lines").BeginArray();
-    for (int i = 0; i < record.m_saLines.GetSize(); ++i) {
-        json.Ansi(std::string(record.m_saLines[i].c_str(), static_cast<size_t>(record.m_saLines[i].GetLength())));
-        FlushWhenFull(json);
-    }
-    json.EndArray();
+    json.Key("kind").Utf8(KindWord(record.m_nKind)).Key("kind_code").Number(record.m_nKind);
+    const int count = record.m_saLines.GetSize();
+    const bool error = record.m_nKind == kCfgFileError;
+    const std::string reason = ErrorReasonOf(record);
+    json.Key("error");
+    if (reason.empty()) json.Null();
+    else json.Ansi(reason);
+    json.Key("lines");
+    if (record.m_nKind == kCfgFileUnicode) WriteDecodedLines(json, record);
+    else WriteCapturedLines(json, record.m_saLines, error && count > 0 ? count - 1 : count);
     json.Key("byte_count").Number(record.m_nByteCount);
     if (record.m_pBytes) {
         json.Key("bytes_base64");
@@ -67,7 +113,7 @@ void WriteRecord(JsonWriter& json, const CCfgFileData& record)
         json.Key("bytes_base64").Null();
     }
     json.Key("status");
-    WriteStatus(json, record.m_Status);
+    WriteStatus(json, record);
     json.EndObject();
 }
 
@@ -128,7 +174,26 @@ void PrintCaptureReport(const CCfgFileList& list, int width)
     StandardOutput().WriteAnsi(pending);
 }
 
+const char* KindWord(int32_t kind)
+{
+    switch (kind) {
+    case kCfgFileText: return "text";
+    case kCfgFileBinary: return "binary";
+    case kCfgFileUnicode: return "unicode";
+    case kCfgFileError: break;
+    }
+    return "error";
+}
+
+std::string ErrorReasonOf(const CCfgFileData& record)
+{
+    const int count = record.m_saLines.GetSize();
+    if (record.m_nKind != kCfgFileError || count == 0) return std::string();
+    const CString& reason = record.m_saLines[count - 1];
+    return std::string(reason.c_str(), static_cast<size_t>(reason.GetLength()));
+}
+
 bool ParseWidth(const std::string& text, int& width, std::string& error)
 {
-    return ParseNumberOption("--width", text, 100000, width, error);
+    return ParseNumberOption("--width", text, kMinimumReportWidth, kMaximumReportWidth, width, error);
 }

@@ -1,6 +1,7 @@
 // diff: what changed between two captures, each a stored capture or a
 // fresh one of this machine ("-"). Exit codes as diff(1): 0 no difference,
 // 1 differences, 2 trouble; on trouble nothing is written to stdout.
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -9,6 +10,7 @@
 #include "classlib/parallel_work.h"
 #include "host/capture_source.h"
 #include "host/command.h"
+#include "host/diff_colour.h"
 #include "host/diff_view.h"
 #include "host/html_diff.h"
 #include "host/text_output.h"
@@ -62,10 +64,13 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
 {
     std::string error;
     int context = kDefaultDiffContext;
-    if (args.Value("--context") && !ParseNumberOption("--context", *args.Value("--context"), 1000000, context, error))
-        return FailUsage("diff", error);
+    if (args.Value("--context") && !ParseNumberOption("--context", *args.Value("--context"), 0, 1000000, context, error))
+        return FailUsage(args, error);
     const bool stat = args.Flag("--stat");
-    if (stat && options.json) return FailUsage("diff", "--stat and --json do not go together");
+    if (stat && options.json) return FailUsage(args, "--stat and --json do not go together");
+    ColourChoice colourChoice = ColourChoice::kAuto;
+    if (const std::string* word = args.Value("--color"); word && !ParseColourChoice(*word, colourChoice))
+        return FailUsage(args, "--color takes auto, always or never, not " + *word);
 
     const DiffSides sides{args[0], args[1]};
     CaptureSource oldSide, newSide;
@@ -78,7 +83,9 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     TextOutput& out = StandardOutput();
     if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
     else if (stat) out.WriteAnsi(FormatDiffStat(diff));
-    else if (!pagePath) out.WriteUtf8(FormatDiffText(diff, sides));
+    else if (!pagePath)
+        out.WriteUtf8(FormatDiffText(diff, sides, ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(),
+                                                                       std::getenv("NO_COLOR")))));
     return diff.records.empty() ? kExitOk : kExitDifferent;
 }
 

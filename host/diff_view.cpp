@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "host/capture_view.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
+#include "host/time_text.h"
 #include "util/hex_dump.h"
 
 namespace {
@@ -21,16 +21,6 @@ constexpr uint32_t kDumpLine = 16;
 constexpr char kDumpPrefix[] = "    ";
 // Widest bar of --stat, as diff --stat draws it on a terminal.
 constexpr int kStatBarWidth = 40;
-
-std::string Utf8Of(std::wstring_view wide)
-{
-    if (wide.empty()) return std::string();
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return std::string();
-    std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
-    return text;
-}
 
 // The text report in UTF-8. The code page's text gathers and is converted
 // in one piece (a captured line may end in half a double-byte character,
@@ -46,7 +36,7 @@ public:
     void AppendLine(std::wstring_view line)
     {
         Flush();
-        const std::string text = Utf8Of(line);
+        const std::string text = WideToUtf8(line);
         AppendShown(out_, text.data(), text.size());
     }
     std::string Take()
@@ -115,48 +105,17 @@ std::string StatusValueText(StatusField field, int64_t value)
     switch (field) {
     case StatusField::kAttribute: return AttributeText(value);
     case StatusField::kModified:
-    case StatusField::kCreated: {
-        // The report's date format, in local time.
-        const CString text = CTime(static_cast<int32_t>(value)).Format("%Y/%m/%d %H:%M:%S");
-        return std::string(text.c_str(), static_cast<size_t>(text.GetLength()));
-    }
+    case StatusField::kCreated: return LocalIsoTime(value);
     case StatusField::kSize: break;
     }
     return std::to_string(value);
 }
 
-// The module's dump counts offsets from its first byte: this one shows
-// file offsets, with at least four digits as the module writes them.
-std::string RebasedDump(const char* dump, uint32_t base, const char* prefix)
-{
-    std::string out;
-    const size_t prefixLength = std::strlen(prefix);
-    for (const char* line = dump; *line;) {
-        const char* end = std::strchr(line, '\n');
-        const size_t length = end ? static_cast<size_t>(end - line) + 1 : std::strlen(line);
-        const std::string text(line, length);
-        const size_t colon = text.find(" : ", prefixLength);
-        char* digitsEnd = nullptr;
-        const unsigned long offset =
-            colon != std::string::npos && text.compare(prefixLength, 4, "ADDR") != 0 && text[prefixLength] != '-'
-                ? std::strtoul(text.c_str() + prefixLength, &digitsEnd, 16)
-                : 0;
-        if (digitsEnd && digitsEnd == text.c_str() + colon) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%04X", static_cast<unsigned>(base + offset));
-            out += text.substr(0, prefixLength) + number + text.substr(colon);
-        } else {
-            out += text;
-        }
-        line += length;
-    }
-    return out;
-}
-
 }  // namespace
 
-// The bytes of one side around a range: a dump line of context each side.
-std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t length, const char* prefix)
+// The bytes of one side around a range: a dump line of context each side,
+// file offsets in at least digits digits.
+std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t length, const char* prefix, int digits)
 {
     const uint32_t count = record && record->m_pBytes && record->m_nByteCount > 0 ? static_cast<uint32_t>(record->m_nByteCount) : 0;
     uint32_t first = offset / kDumpLine * kDumpLine;
@@ -167,24 +126,29 @@ std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t 
     uint32_t shown = static_cast<uint32_t>(last - first);
     const uint32_t cut = shown > kMaxDumpBytes ? shown - kMaxDumpBytes : 0;
     shown -= cut;
-    const unsigned size = HexDumpBufferSize(shown, 0, prefix, 1);
-    std::vector<char> text(size, '\0');
-    HexDumpEx(text.data(), size, record->m_pBytes, first, shown, 0, prefix, 1);
-    std::string out = RebasedDump(text.data(), first, prefix);
+    std::vector<char> text(std::max(2 * HexDumpLineLength(prefix, 0) + 13, HexDumpPieceCapacity(shown, prefix, 0)));
+    std::string out(text.data(), HexDumpHeading(text.data(), text.size(), prefix, 0, digits));
+    out.append(text.data(), HexDumpPiece(text.data(), record->m_pBytes + first, shown, first, 0, prefix, digits));
     if (cut > 0) out += std::string(prefix) + "... " + std::to_string(cut) + " more bytes\n";
     return out;
 }
 
 namespace {
 
-void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length)
+// Both sides of a record in one offset width.
+void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length,
+                    int digits)
 {
-    const std::string dump = RangeDumpText(record, offset, length, kDumpPrefix);
+    const std::string dump = RangeDumpText(record, offset, length, kDumpPrefix, digits);
     out += std::string("  ") + label + ":" + (dump.empty() ? " no bytes here\n" : "\n" + dump);
 }
 
+int32_t ByteCount(const CCfgFileData* record) { return record && record->m_pBytes ? record->m_nByteCount : 0; }
+
 void AppendRanges(std::string& out, const RecordDiff& record)
 {
+    const int digits =
+        HexDumpOffsetDigits(static_cast<uint32_t>(std::max(ByteCount(record.oldRecord), ByteCount(record.newRecord))));
     out += "  bytes: " + std::to_string(record.ranges.size()) + (record.ranges.size() == 1 ? " range, " : " ranges, ") +
            std::to_string(record.changedBytes) + " bytes changed\n";
     for (size_t i = 0; i < record.ranges.size(); ++i) {
@@ -192,26 +156,50 @@ void AppendRanges(std::string& out, const RecordDiff& record)
         out += "  at " + Hex(range.offset, 8) + ": " + std::to_string(range.oldLength) + " -> " +
                std::to_string(range.newLength) + " bytes\n";
         if (i >= kDumpedRanges) continue;
-        AppendSideDump(out, "old", record.oldRecord, range.offset, range.oldLength);
-        AppendSideDump(out, "new", record.newRecord, range.offset, range.newLength);
+        AppendSideDump(out, "old", record.oldRecord, range.offset, range.oldLength, digits);
+        AppendSideDump(out, "new", record.newRecord, range.offset, range.newLength, digits);
     }
 }
 
-void AppendHunks(Utf8Report& report, const RecordDiff& record)
+// A line in its colour; the colour ends before the line end.
+void AppendColoured(std::string& out, const char* colour, const char* reset, const std::string& text)
+{
+    if (*colour) out += colour;
+    out += text;
+    if (*colour) out += reset;
+    out += '\n';
+}
+
+const char* LineColour(char op, const DiffColours& colours)
+{
+    return op == '-' ? colours.removed : op == '+' ? colours.added : "";
+}
+
+void AppendHunks(Utf8Report& report, const RecordDiff& record, const DiffColours& colours)
 {
     std::string& out = report.Ansi();
     for (const DiffHunk& hunk : record.lines.hunks) {
-        char header[64];
-        const int length = std::snprintf(header, sizeof header, "@@ -%d,%d +%d,%d @@\n", hunk.oldStart, hunk.oldCount,
-                                         hunk.newStart, hunk.newCount);
-        out.append(header, static_cast<size_t>(length));
+        AppendColoured(out, colours.hunk, colours.reset, HunkHeader(hunk));
         for (const DiffLine& line : hunk.lines) {
+            const char* colour = LineColour(line.op, colours);
+            if (*colour) out += colour;
             out += line.op;
             if (record.lineEncoding == LineEncoding::kUtf16) report.AppendLine(WideLineText(line));
             else AppendShown(out, line.text.data(), line.text.size());
+            if (*colour) out += colours.reset;
             out += '\n';
         }
     }
+}
+
+// "text", or an error with its reason beside it when the record keeps one:
+// "error: CFGFILE : File Read Error".
+std::string ShapeText(RecordShape shape, const CCfgFileData& record)
+{
+    std::string text = ShapeName(shape);
+    const std::string reason = ErrorReasonOf(record);
+    if (!reason.empty()) text += ": " + ShowControlBytes(reason);
+    return text;
 }
 
 std::string SideLabel(const std::string& name)
@@ -240,23 +228,25 @@ size_t TextSizeGuess(const CaptureDiff& diff)
 
 }  // namespace
 
-std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides)
+std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, const DiffColours& colours)
 {
     Utf8Report report(TextSizeGuess(diff));
     std::string& out = report.Ansi();
-    out += "--- " + SideLabel(sides.oldName) + "\n+++ " + SideLabel(sides.newName) + "\n";
+    AppendColoured(out, colours.header, colours.reset, "--- " + SideLabel(sides.oldName));
+    AppendColoured(out, colours.header, colours.reset, "+++ " + SideLabel(sides.newName));
     size_t counts[3] = {0, 0, 0};
     for (const RecordDiff& record : diff.records) {
         ++counts[static_cast<int>(record.change)];
         out += std::string(ChangeName(record.change)) + " " + ShownPathOf(record.Record());
-        if (record.change != RecordChange::kChanged) out += std::string(" (") + ShapeName(record.newShape) + ")";
+        if (record.change != RecordChange::kChanged) out += " (" + ShapeText(record.newShape, record.Record()) + ")";
         out += "\n";
         if (record.oldShape != record.newShape)
-            out += std::string("  kind: ") + ShapeName(record.oldShape) + " -> " + ShapeName(record.newShape) + "\n";
+            out += "  kind: " + ShapeText(record.oldShape, *record.oldRecord) + " -> " +
+                   ShapeText(record.newShape, *record.newRecord) + "\n";
         for (const StatusChange& status : record.status)
             out += std::string("  ") + StatusFieldName(status.field) + ": " + StatusValueText(status.field, status.oldValue) +
                    " -> " + StatusValueText(status.field, status.newValue) + "\n";
-        AppendHunks(report, record);
+        AppendHunks(report, record, colours);
         if (!record.ranges.empty()) AppendRanges(out, record);
     }
     out += Plural(static_cast<size_t>(diff.unchanged), "record unchanged", "records unchanged") + ", " +
@@ -310,6 +300,23 @@ std::string FormatDiffStat(const CaptureDiff& diff)
     return out;
 }
 
+namespace {
+
+// {"old": ..., "new": ...}, null for the side that lacks the record.
+template <typename WriteSide>
+void WriteSides(JsonWriter& json, const RecordDiff& record, WriteSide write)
+{
+    json.BeginObject().Key("old");
+    if (record.oldRecord) write(*record.oldRecord);
+    else json.Null();
+    json.Key("new");
+    if (record.newRecord) write(*record.newRecord);
+    else json.Null();
+    json.EndObject();
+}
+
+}  // namespace
+
 std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
 {
     JsonWriter json;
@@ -324,14 +331,18 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
         json.Key("folder").Ansi(std::string(shown.m_strFolder.c_str(), static_cast<size_t>(shown.m_strFolder.GetLength())));
         json.Key("name").Ansi(std::string(shown.m_strName.c_str(), static_cast<size_t>(shown.m_strName.GetLength())));
         json.Key("change").Utf8(ChangeName(record.change));
-        json.Key("kind").BeginObject();
-        json.Key("old");
-        if (record.oldRecord) json.Utf8(ShapeName(record.oldShape));
-        else json.Null();
-        json.Key("new");
-        if (record.newRecord) json.Utf8(ShapeName(record.newShape));
-        else json.Null();
-        json.EndObject();
+        // Each side as the capture's JSON gives a record: the kind's word,
+        // its stored number, an error record's reason.
+        json.Key("kind");
+        WriteSides(json, record, [&](const CCfgFileData& side) { json.Utf8(KindWord(side.m_nKind)); });
+        json.Key("kind_code");
+        WriteSides(json, record, [&](const CCfgFileData& side) { json.Number(side.m_nKind); });
+        json.Key("error");
+        WriteSides(json, record, [&](const CCfgFileData& side) {
+            const std::string reason = ErrorReasonOf(side);
+            if (reason.empty()) json.Null();
+            else json.Ansi(reason);
+        });
         json.Key("status").BeginObject();
         for (const StatusChange& status : record.status) {
             json.Key(StatusFieldName(status.field)).BeginObject();
@@ -347,7 +358,7 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
             json.Key("lines").BeginArray();
             for (const DiffLine& line : hunk.lines) {
                 json.BeginObject().Key("op").Utf8(std::string(1, line.op)).Key("text");
-                if (record.lineEncoding == LineEncoding::kUtf16) json.Utf8(Utf8Of(WideLineText(line)));
+                if (record.lineEncoding == LineEncoding::kUtf16) json.Utf8(WideToUtf8(WideLineText(line)));
                 else json.Ansi(std::string(line.text));
                 json.EndObject();
             }
@@ -371,5 +382,20 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
 
 const char* ChangeNameOf(RecordChange change) { return ChangeName(change); }
 std::string RecordPath(const CCfgFileData& record) { return PathOf(record); }
+namespace {
+
+// "2" for one line at line 2, "2,3" for three, "1,0" for none after line 1.
+std::string HunkRange(int start, int count)
+{
+    return count == 1 ? std::to_string(start) : std::to_string(start) + "," + std::to_string(count);
+}
+
+}  // namespace
+
+std::string HunkHeader(const DiffHunk& hunk)
+{
+    return "@@ -" + HunkRange(hunk.oldStart, hunk.oldCount) + " +" + HunkRange(hunk.newStart, hunk.newCount) + " @@";
+}
+
 std::string StatusText(StatusField field, int64_t value) { return StatusValueText(field, value); }
 std::string SideLabelOf(const std::string& name) { return SideLabel(name); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cfgfile/cfg_file_compare.h"
+#include "host/diff_colour.h"
 
 // What each side is, as the user named it ("-" for a fresh capture).
 struct DiffSides {
@@ -12,8 +13,9 @@ struct DiffSides {
     std::string newName;
 };
 
-// UTF-8, so that Unicode lines keep every character.
-std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides);
+// UTF-8, so that Unicode lines keep every character; coloured when colours
+// are given.
+std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, const DiffColours& colours = DiffColours());
 // ANSI text.
 std::string FormatDiffStat(const CaptureDiff& diff);
 // UTF-8.
@@ -22,10 +24,16 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides);
 // Pieces that every view of a comparison shows alike.
 const char* ChangeNameOf(RecordChange change);  // "changed", "added", "removed"
 std::string RecordPath(const CCfgFileData& record);  // FOLDER\NAME, ANSI
+// "@@ -2,7 +2,7 @@" as diff -u writes it: a count of 1 is left out
+// ("@@ -5 +5 @@").
+std::string HunkHeader(const DiffHunk& hunk);
 std::string StatusText(StatusField field, int64_t value);  // local dates, attribute letters
 std::string SideLabelOf(const std::string& name);  // "-" said as this machine
 // The first ranges of a binary change get dumps of both sides.
 constexpr size_t kDumpedByteRanges = 3;
 // One side's hex dump around a range, a line of context each side, file
 // offsets, every line after prefix; empty when that side has no bytes there.
-std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t length, const char* prefix);
+// Offsets have at least digits digits: HexDumpOffsetDigits of the larger
+// side keeps both sides in one width.
+std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t length, const char* prefix,
+                          int digits = 4);

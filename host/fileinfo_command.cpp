@@ -7,6 +7,7 @@
 #include "host/file_access.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
+#include "host/time_text.h"
 
 namespace {
 
@@ -138,9 +139,13 @@ void PrintFactsText(const std::string& path, const FileFacts& f)
     if (f.hasChecksum) std::snprintf(line, sizeof line, "  checksum          0x%08lX", f.checksum);
     else std::snprintf(line, sizeof line, "  checksum          -");
     out.LineAnsi(line);
-    if (f.hasTimeStamp) std::snprintf(line, sizeof line, "  time stamp        0x%08lX", f.timeStamp);
-    else std::snprintf(line, sizeof line, "  time stamp        -");
-    out.LineAnsi(line);
+    if (f.hasTimeStamp) {
+        // The linker's time: seconds since 1970 (UTC).
+        std::snprintf(line, sizeof line, "  time stamp        0x%08lX", f.timeStamp);
+        out.LineAnsi(std::string(line) + " (" + LocalIsoTime(f.timeStamp) + ")");
+    } else {
+        out.LineAnsi("  time stamp        -");
+    }
     out.LineAnsi("  version           " + (f.hasNumbers ? Joined(f.numbers) : std::string("-")));
     if (f.hasTextNumbers)
         std::snprintf(line, sizeof line, "  version (text)    %d.%d.%d.%d", f.textNumbers[0], f.textNumbers[1],
@@ -153,13 +158,16 @@ void PrintFactsText(const std::string& path, const FileFacts& f)
     out.LineAnsi(line);
     std::snprintf(line, sizeof line, "  details flags     0x%X", static_cast<unsigned>(f.flags));
     out.LineAnsi(line + (f.flags < 0 ? std::string(" (") + kInvalidHeader + ")" : " " + FlagNames(f.flags)));
-    if (Has(f, FD_TIME)) {
-        std::snprintf(line, sizeof line, "  written           %04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day,
-                      d.hour, d.minute, d.seconds * 2);
-        out.LineAnsi(line);
-    } else {
-        out.LineAnsi("  written           -");
-    }
+    // The MS-DOS date is local time, in steps of two seconds.
+    SYSTEMTIME written = {};
+    written.wYear = static_cast<WORD>(d.year);
+    written.wMonth = static_cast<WORD>(d.month);
+    written.wDay = static_cast<WORD>(d.day);
+    written.wHour = static_cast<WORD>(d.hour);
+    written.wMinute = static_cast<WORD>(d.minute);
+    written.wSecond = static_cast<WORD>(d.seconds * 2);
+    const std::string writtenText = Has(f, FD_TIME) ? LocalFieldsIsoTime(written) : std::string();
+    out.LineAnsi("  written           " + (writtenText.empty() ? std::string("-") : writtenText));
     out.LineAnsi("  size              " + (Has(f, FD_SIZE) ? std::to_string(d.fileSize) : std::string("-")));
     for (const FileDetailsText& text : kFileDetailsTexts) {
         if (!Has(f, text.flag)) continue;

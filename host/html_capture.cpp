@@ -11,6 +11,7 @@
 #include "cfgfile/cfg_file_report.h"
 #include "host/diff_view.h"
 #include "host/html_page.h"
+#include "host/time_text.h"
 #include "platform/version.h"
 #include "util/hex_dump.h"
 #include "util/resource_ids.h"
@@ -206,15 +207,6 @@ std::string Title(const CaptureFacts& facts)
 
 }  // namespace
 
-std::string ZoneOffsetText(long biasMinutes)
-{
-    const long offset = -biasMinutes;
-    const long magnitude = offset < 0 ? -offset : offset;
-    char text[16];
-    std::snprintf(text, sizeof text, "UTC%c%02ld:%02ld", offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
-    return text;
-}
-
 CaptureFacts FreshCaptureFacts(const char* version)
 {
     CaptureFacts facts;
@@ -232,22 +224,10 @@ CaptureFacts FreshCaptureFacts(const char* version)
     DWORD length = sizeof computer;
     if (GetComputerNameA(computer, &length)) facts.computer.assign(computer, length);
 
-    SYSTEMTIME now;
-    GetLocalTime(&now);
     TIME_ZONE_INFORMATION zone;
     const DWORD zoneId = GetTimeZoneInformation(&zone);
-    long bias = zone.Bias;
-    const WCHAR* zoneName = zone.StandardName;
-    if (zoneId == TIME_ZONE_ID_DAYLIGHT) {
-        bias += zone.DaylightBias;
-        zoneName = zone.DaylightName;
-    } else if (zoneId == TIME_ZONE_ID_STANDARD) {
-        bias += zone.StandardBias;
-    }
-    char date[32];
-    std::snprintf(date, sizeof date, "%04u/%02u/%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay, now.wHour,
-                  now.wMinute, now.wSecond);
-    facts.timeUtf8 = date + ZoneOffsetText(zoneId == TIME_ZONE_ID_INVALID ? 0 : bias);
+    const WCHAR* zoneName = zoneId == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightName : zone.StandardName;
+    facts.timeUtf8 = LocalIsoTime(CTime::GetCurrentTime().GetTime());
     const size_t nameLength = wcsnlen(zoneName, sizeof zone.StandardName / sizeof(WCHAR));
     if (zoneId != TIME_ZONE_ID_INVALID && nameLength > 0) {
         const std::string name = WideToUtf8(zoneName, nameLength);

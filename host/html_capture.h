@@ -21,9 +21,6 @@ struct CaptureFacts {
 CaptureFacts FreshCaptureFacts(const char* version);
 CaptureFacts StoredCaptureFacts(const std::string& path);
 
-// "UTC+09:00" for a Windows bias of -540 minutes (UTC = local + bias).
-std::string ZoneOffsetText(long biasMinutes);
-
 // Writes the page to path, replacing it only once whole; false with a
 // message naming path.
 bool WriteCapturePage(const std::string& path, const CCfgFileList& list, const CaptureFacts& facts, std::string& error);

@@ -143,10 +143,7 @@ void WriteHunks(HtmlWriter& page, const LineDiff& lines, LineEncoding encoding)
     });
     page.Markup("<pre class=t>");
     for (const DiffHunk& hunk : lines.hunks) {
-        char header[80];
-        std::snprintf(header, sizeof header, "<b class=h>@@ -%d,%d +%d,%d @@</b>", hunk.oldStart, hunk.oldCount, hunk.newStart,
-                      hunk.newCount);
-        page.Markup(header);
+        page.Markup("<b class=h>" + HunkHeader(hunk) + "</b>");
         for (const DiffLine& line : hunk.lines) {
             page.Markup(line.op == '-' ? "<b class=d>-" : line.op == '+' ? "<b class=a>+" : "<b> ");
             AppendLineText(page, line, encoding);

@@ -1,6 +1,5 @@
 // MERIDAN.EXE: a stand-in for the product's host. It drives VESKARO.DLL
 // through its exports and offers the module's operations as commands.
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -13,16 +12,10 @@
 
 namespace {
 
-void PrintCommandHelp(const Command& command)
-{
-    StandardOutput().WriteUtf8("usage: MERIDAN.EXE " + UsageOf(command) + "\n    " + command.summary +
-                               "\n\n(MERIDAN.EXE --help lists every command and the options of every command)\n");
-}
-
 int RunLine(const CommandLine& line, bool noArguments)
 {
     if (line.help) {
-        if (line.command) PrintCommandHelp(*line.command);
+        if (line.command) StandardOutput().WriteUtf8(CommandHelpText(*line.command));
         else StandardOutput().WriteUtf8(HelpText());
         return kExitOk;
     }
@@ -31,6 +24,8 @@ int RunLine(const CommandLine& line, bool noArguments)
         return kExitUsage;
     }
     if (!line.error.empty()) return FailUtf8(kExitUsage, line.error);
+    // --version answers for any command it is given with.
+    if (line.version) return RunVersion(line.args, line.options);
     return line.command->run(line.args, line.options);
 }
 
@@ -56,8 +51,7 @@ int FailOnCurrentException(const std::string& name, bool comparing)
 
 int FailRunning()
 {
-    return FailOnCurrentException(g_running ? g_running->name : "MERIDAN",
-                                  g_running && std::strcmp(g_running->name, "diff") == 0);
+    return FailOnCurrentException(g_running ? g_running->name : "MERIDAN", g_running && g_running->comparison);
 }
 
 // The host links with lld, which leaves out libstdc++'s unwind tables of its
@@ -83,7 +77,7 @@ int main()
     const CommandLine line = ParseCommandLine(arguments);
     ConfigureOutput(line.utf8);
     EnableHostLog(line.log);
-    g_running = line.command;
+    g_running = line.version ? nullptr : line.command;
     try {
         return RunLine(line, arguments.empty());
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "host/file_access.h"
 #include "host/html_capture.h"
 #include "host/json_writer.h"
+#include "host/standard_input.h"
 #include "host/stored_capture.h"
 #include "host/veskaro_client.h"
 
@@ -175,18 +176,32 @@ bool WritesTheFileBack(const CCfgFileData& record, const std::string& name, std:
     return false;
 }
 
+// A stored capture from a file, or from standard input for "-"; a message
+// about the piped copy names standard input, not the copy.
+bool LoadStoredOrPiped(const std::string& source, CCfgFileList& list, std::string& error)
+{
+    if (source != kStandardInputName) return LoadStoredCapture(source, list, error);
+    StandardInputFile input;
+    if (!input.Copy(error)) return false;
+    if (LoadStoredCapture(input.Path(), list, error)) return true;
+    for (size_t at; (at = error.find(input.Path())) != std::string::npos;) error.replace(at, input.Path().size(), "standard input");
+    return false;
+}
+
 }  // namespace
 
 int RunShow(const Arguments& args, const GlobalOptions& options)
 {
     std::string error;
     int width = kDefaultReportWidth;
-    if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage("show", error);
+    if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage(args, error);
 
     CCfgFileList list;
-    if (!LoadStoredCapture(args[0], list, error)) return Fail(kExitFailed, error);
+    if (!LoadStoredOrPiped(args[0], list, error)) return Fail(kExitFailed, error);
     const std::string* pagePath = args.Value("--html");
-    if (pagePath && !WriteCapturePage(*pagePath, list, StoredCaptureFacts(args[0]), error)) return Fail(kExitFailed, error);
+    const std::string shownName = args[0] == kStandardInputName ? std::string("standard input") : args[0];
+    if (pagePath && !WriteCapturePage(*pagePath, list, StoredCaptureFacts(shownName), error))
+        return Fail(kExitFailed, error);
     if (options.json) PrintCaptureJson(nullptr, list);
     else if (!pagePath) PrintCaptureReport(list, width);
     return kExitOk;
@@ -199,12 +214,12 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
     const std::string* archivePath = args.Value("--from");
     const bool asLines = args.Flag("--lines");
     std::string error;
-    if (target.empty()) return FailUsage("restore", "the --to path is empty");
-    if (archivePath && archivePath->empty()) return FailUsage("restore", "the --from path is empty");
+    if (target.empty()) return FailUsage(args, "the --to path is empty");
+    if (archivePath && archivePath->empty()) return FailUsage(args, "the --from path is empty");
     int recordNumber = -1;
     const std::string* recordText = args.Value("--record");
-    if (recordText && !ParseNumberOption("--record", *recordText, 0x7FFFFFFF, recordNumber, error))
-        return FailUsage("restore", error);
+    if (recordText && !ParseNumberOption("--record", *recordText, 0, 0x7FFFFFFF, recordNumber, error))
+        return FailUsage(args, error);
     // Writing the capture it reads would replace it with one file.
     if (archivePath && AreSameFile(*archivePath, target))
         return Fail(kExitFailed, "cannot write " + target + ": it is the stored capture " + *archivePath +
@@ -240,7 +255,7 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
         JsonWriter json;
         json.BeginObject();
         json.Key("name").Ansi(record->m_strName.c_str()).Key("folder").Ansi(record->m_strFolder.c_str());
-        json.Key("kind").Number(record->m_nKind).Key("record").Number(number).Key("to").Ansi(target);
+        json.Key("kind").Utf8(KindWord(record->m_nKind)).Key("kind_code").Number(record->m_nKind).Key("record").Number(number).Key("to").Ansi(target);
         // How it was written: the captured bytes, or the lines with CR-LF
         // ends; exact when that is the file as it was captured.
         json.Key("written").Ansi(record->m_nKind == kCfgFileText ? "lines" : "bytes");

@@ -9,6 +9,7 @@
 #include "host/command.h"
 #include "host/file_access.h"
 #include "host/json_writer.h"
+#include "host/standard_input.h"
 #include "host/text_output.h"
 #include "hardware/cpu_clock.h"
 #include "hardware/cpu_identity.h"
@@ -307,6 +308,7 @@ constexpr DWORD kMaxSnapshotBytes = 64 * 1024;
 // The snapshot text of a file; false with a message naming the file.
 bool ReadSnapshotText(const std::string& path, std::string& text, std::string& error)
 {
+    if (path == kStandardInputName) return ReadStandardInput(text, kMaxSnapshotBytes, error);
     UniqueFileHandle file = OpenToRead(path, error);
     if (!file) return false;
     const DWORD size = GetFileSize(file.Get(), nullptr);
@@ -330,8 +332,10 @@ int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options
     if (!ReadSnapshotText(path, text, error)) return Fail(kExitFailed, error);
     CpuidSnapshot snapshot;
     SnapshotError snapshotError;
-    if (!ParseCpuidSnapshot(text, snapshot, &snapshotError))
-        return Fail(kExitFailed, path + " is not a CPUID snapshot: " + DescribeSnapshotError(snapshotError));
+    if (!ParseCpuidSnapshot(text, snapshot, &snapshotError)) {
+        const std::string source = path == kStandardInputName ? std::string("standard input") : path;
+        return Fail(kExitFailed, source + " is not a CPUID snapshot: " + DescribeSnapshotError(snapshotError));
+    }
     const ProcessorFacts processor = DecodeProcessorFacts(snapshot);
     if (options.json) {
         JsonWriter json;
@@ -341,7 +345,8 @@ int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options
         json.EndObject();
         PrintJson(json);
     } else {
-        StandardOutput().LineAnsi("Recorded snapshot " + ShowControlBytes(path));
+        StandardOutput().LineAnsi("Recorded snapshot " +
+                                  (path == kStandardInputName ? std::string("from standard input") : ShowControlBytes(path)));
         PrintProcessorText(processor);
     }
     return kExitOk;

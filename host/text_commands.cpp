@@ -96,11 +96,17 @@ int RunHexdump(const Arguments& args, const GlobalOptions& options)
     UniqueFileHandle file = OpenToRead(path, error);
     if (!file) return Fail(kExitFailed, error);
 
+    // One offset width for the whole dump, from the file's size now (a
+    // file that grows meanwhile gets wider offsets where it must).
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file.Get(), &high);
+    const bool sized = low != INVALID_FILE_SIZE || GetLastError() == NO_ERROR;
+    const int digits = sized ? HexDumpOffsetDigits((static_cast<uint64_t>(high) << 32) | low) : 4;
     DumpSink sink(options.json, path, prefix);
     std::string text;
     if (!args.Flag("--no-heading")) {
-        text.resize(2 * HexDumpLineLength(prefix.c_str(), crlf) + 1);
-        text.resize(HexDumpHeading(&text[0], text.size(), prefix.c_str(), crlf));
+        text.resize(2 * HexDumpLineLength(prefix.c_str(), crlf) + 13);
+        text.resize(HexDumpHeading(&text[0], text.size(), prefix.c_str(), crlf, digits));
         sink.Write(text);
     }
     const DWORD pieceBytes = DumpPieceBytes(HexDumpLineLength(prefix.c_str(), crlf));
@@ -115,7 +121,7 @@ int RunHexdump(const Arguments& args, const GlobalOptions& options)
                                          FileErrorReason(readError));
         }
         if (length == 0) break;
-        const size_t written = HexDumpPiece(&text[0], bytes.data(), length, offset, crlf, prefix.c_str());
+        const size_t written = HexDumpPiece(&text[0], bytes.data(), length, offset, crlf, prefix.c_str(), digits);
         sink.Write(text.substr(0, written));
         offset += length;
         if (length < bytes.size()) break;

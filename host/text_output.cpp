@@ -86,6 +86,8 @@ bool IsAscii(const std::string& text)
 
 std::string AnsiToUtf8(const std::string& ansi) { return IsAscii(ansi) ? ansi : Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
 
+std::string WideToUtf8(std::wstring_view wide) { return Narrow(std::wstring(wide), CP_UTF8); }
+
 namespace {
 
 // The running code page's lead bytes, looked up once: a report walks

@@ -7,9 +7,12 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 // ANSI (the running code page) to UTF-8.
 std::string AnsiToUtf8(const std::string& ansi);
+// UTF-16 to UTF-8 (a lone surrogate becomes U+FFFD).
+std::string WideToUtf8(std::wstring_view wide);
 
 // The one rule for every foreign text the host prints in text form (a
 // captured line, a file or record name, a version text, a model text): C0

@@ -81,6 +81,36 @@ TEST(AddOnSelectionTest, KindAndExistence)
     }
 }
 
+// The keyword that takes a registration, as registrations shows it: the
+// first of the table's order that holds and is found in the flags.
+TEST(AddOnSelectionTest, KeywordThatTakesIt)
+{
+    const struct {
+        const char* flags;
+        const char* windows;
+        const char* keyword;  // null: not taken
+    } rows[] = {
+        {"ALL 9X", "98", "ALL"},
+        {"9X 98", "98", "9X"},
+        {"9X", "XP", nullptr},
+        {"NT4", "2000", "NT"},       // "NT" is in "NT4"
+        {"BNT51C", "XP", "NT5"},     // "NT5" is in "BNT51C", tested before it
+        {"BNT51C", "NT4", "BNT51C"},
+        {"NT51C", "Vista", "NT51C"},
+        {"WS2003", "2003", "WS2003"},
+        {"BIN UNICODE", "XP", nullptr},
+    };
+    for (const auto& row : rows) {
+        const AddOnSelection selection = SelectAddOn(row.flags, Windows(row.windows));
+        EXPECT_EQ(selection.taken, row.keyword != nullptr) << row.flags << " on " << row.windows;
+        if (row.keyword) EXPECT_STREQ(selection.keyword, row.keyword) << row.flags << " on " << row.windows;
+        else EXPECT_EQ(selection.keyword, nullptr) << row.flags << " on " << row.windows;
+    }
+    EXPECT_STREQ(CaptureKindName(CaptureKind::Text), "text");
+    EXPECT_STREQ(CaptureKindName(CaptureKind::Binary), "binary");
+    EXPECT_STREQ(CaptureKindName(CaptureKind::Unicode), "unicode");
+}
+
 // What register refuses: a word of the flags that is no keyword, which the
 // capture would pass over (a misspelt BIN captures as text).
 TEST(AddOnSelectionTest, WordsThatAreNoKeyword)

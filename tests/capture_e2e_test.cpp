@@ -156,7 +156,7 @@ TEST_F(CaptureEndToEnd, ATextFileHoldingNulBytesIsATextRecordOfAllItsLines)
         EXPECT_NE(text.out.find(line), std::string::npos) << line << " in " << text.out;
 
     const test::ProcessResult json = test::RunProcess(host, {"capture", "--json"});
-    EXPECT_NE(json.out.find(R"("kind":1,"lines":["a=1","b\u0000c=2","\u0000","last\u0000"])"), std::string::npos)
+    EXPECT_NE(json.out.find(R"("kind":"text","kind_code":1,"error":null,"lines":["a=1","b\u0000c=2","\u0000","last\u0000"])"), std::string::npos)
         << json.out;
     // The stored form: each line its length and its bytes, NUL and all.
     const std::string stored = test::ReadFileBytes(dir.File("zero.arc"));

@@ -227,7 +227,9 @@ TEST(LineDiffTest, PastTheBudgetTheScriptStaysNearTheShortest)
         ASSERT_TRUE(MatchSequencesNearShortest(n, m, equal, matches, row.budget)) << row.comment;
         for (size_t i = 0; i < matches.size(); ++i) {
             ASSERT_TRUE(equal(matches[i].first, matches[i].second)) << row.comment;
-            if (i > 0) ASSERT_TRUE(matches[i].first > matches[i - 1].first && matches[i].second > matches[i - 1].second) << row.comment;
+            if (i > 0) {
+                ASSERT_TRUE(matches[i].first > matches[i - 1].first && matches[i].second > matches[i - 1].second) << row.comment;
+            }
         }
         const int shortest = n + m - 2 * LcsLength(row.a, row.b);
         const int found = n + m - 2 * static_cast<int>(matches.size());
@@ -361,7 +363,16 @@ TEST(CompareCapturesTest, PairsClassifiesAndOrders)
         {"status alone", {{"C:\\W", "a.ini", 1, "x", T1}}, {{"C:\\W", "a.ini", 1, "x", T2}}, "unchanged 0\nchanged C:\\W\\a.ini mtime\n"},
         {"a file that vanished: the not-found line of a fresh capture",
          {{"C:\\W", "a.ini", 1, "x", T1}}, {{"C:\\W", "a.ini", 0, "ファイルが存在しません", 0}},
-         "unchanged 0\nchanged C:\\W\\a.ini kind text>not found\n"},
+         "unchanged 0\nchanged C:\\W\\a.ini kind text>not found +0-1\n"},
+        {"a file that appeared: its lines are one added hunk, its bytes one range",
+         {{"C:\\W", "a.ini", 0, "ファイルが存在しません", 0}, {"C:\\W", "b.bin", 0, "read error", 0},
+          {"C:\\W", "u.txt", 0, "", 0}},
+         {{"C:\\W", "a.ini", 1, "x y", T1}, {"C:\\W", "b.bin", 2, "abc", T1}, {"C:\\W", "u.txt", 3, "p\r\nq", T1}},
+         "unchanged 0\nchanged C:\\W\\a.ini kind not found>text +2-0\nchanged C:\\W\\b.bin kind error>binary @0:0/3\n"
+         "changed C:\\W\\u.txt kind error>unicode +2-0\n"},
+        {"a file that became unreadable: its lines are one removed hunk",
+         {{"C:\\W", "a.ini", 1, "x y", T1}}, {{"C:\\W", "a.ini", 0, "read error", 0}},
+         "unchanged 0\nchanged C:\\W\\a.ini kind text>error +0-2\n"},
         {"an error record of a stored capture keeps no reason: equal to either error",
          {{"C:\\W", "a.ini", 0, "", 0}}, {{"C:\\W", "a.ini", 0, "ファイルが存在しません", 0}}, "unchanged 1\n"},
         {"a file that became unreadable", {{"C:\\W", "a.ini", 0, "ファイルが存在しません", 0}}, {{"C:\\W", "a.ini", 0, "read error", 0}},

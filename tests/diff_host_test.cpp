@@ -2,6 +2,7 @@
 // fresh capture through the module, the three outputs and the exit codes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,6 +64,33 @@ std::vector<std::string> Numbered(int count)
     return lines;
 }
 
+// Days from 1970-01-01 to a date of the civil calendar.
+int64_t DaysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// A time as the host prints it: the local fields and their offset from
+// UTC, "2001-09-09T10:46:40+09:00".
+std::string IsoLocal(int32_t seconds)
+{
+    const CTime time(seconds);
+    const int64_t localSeconds = DaysFromCivil(time.GetYear(), time.GetMonth(), time.GetDay()) * 86400 +
+                                 time.GetHour() * 3600 + time.GetMinute() * 60 + time.GetSecond();
+    const long offset = static_cast<long>((localSeconds - seconds) / 60);
+    const long magnitude = offset < 0 ? -offset : offset;
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", time.GetYear(), time.GetMonth(),
+                  time.GetDay(), time.GetHour(), time.GetMinute(), time.GetSecond(), offset < 0 ? '-' : '+',
+                  magnitude / 60, magnitude % 60);
+    return text;
+}
+
 // Two stored captures: a changed text, a changed binary, one record only
 // in each, one unchanged.
 class DiffHost : public ::testing::Test {
@@ -96,8 +124,8 @@ TEST_F(DiffHost, TextShowsHunksDumpsAndTheSummary)
     const test::ProcessResult run = Meridan({"diff", before_, after_});
     EXPECT_EQ(run.exitCode, 1u) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::string date1 = CTime(1000000000).Format("%Y/%m/%d %H:%M:%S").c_str();
-    const std::string date2 = CTime(1000003600).Format("%Y/%m/%d %H:%M:%S").c_str();
+    const std::string date1 = IsoLocal(1000000000);
+    const std::string date2 = IsoLocal(1000003600);
     const std::string expected =
         "--- " + before_ + "\n+++ " + after_ + "\n"
         "changed C:\\WINDOWS\\APP.INI\n"
@@ -120,7 +148,7 @@ TEST_F(DiffHost, TextShowsHunksDumpsAndTheSummary)
         "    0020 : 78 78 78 78 78 78 78 78 : 59 78 78 78 78 78 78 78 : xxxxxxxxYxxxxxxx\n"
         "    0030 : 78 78 78 78 78 78 78 78 : 78 78 78 78 78 78 78 78 : xxxxxxxxxxxxxxxx\n"
         "added C:\\WINDOWS\\new.ini (text)\n"
-        "@@ -0,0 +1,1 @@\n+n\n"
+        "@@ -0,0 +1 @@\n+n\n"
         "removed C:\\WINDOWS\\gone.ini (text)\n"
         "@@ -1,2 +0,0 @@\n-g1\n-g2\n"
         "1 record unchanged, 2 changed, 1 added, 1 removed\n";
@@ -128,6 +156,60 @@ TEST_F(DiffHost, TextShowsHunksDumpsAndTheSummary)
 
     const test::ProcessResult narrow = Meridan({"diff", before_, after_, "--context", "1"});
     EXPECT_NE(narrow.out.find("@@ -4,3 +4,3 @@\n line 4\n-line 5\n+line five\n line 6\n"), std::string::npos) << narrow.out;
+}
+
+// Colour as git diff and GNU diff give it: none in a file unless asked,
+// the ANSI escapes around the headers, hunk lines and changed lines only.
+TEST_F(DiffHost, ColourOnlyWhenAskedOrOnAConsole)
+{
+    const std::string program = test::BinDir() + "MERIDAN.EXE";
+    const test::ProcessResult plain = Meridan({"diff", before_, after_});
+    EXPECT_EQ(plain.out.find('\x1B'), std::string::npos) << "a file gets no colour";
+
+    const test::ProcessResult coloured = Meridan({"diff", before_, after_, "--color=always"});
+    EXPECT_EQ(coloured.exitCode, 1u) << coloured.err;
+    const std::string expected = "\x1B[1m--- " + before_ + "\x1B[m\n\x1B[1m+++ " + after_ + "\x1B[m\n";
+    EXPECT_EQ(coloured.out.substr(0, expected.size()), expected);
+    EXPECT_NE(coloured.out.find("\x1B[36m@@ -2,7 +2,7 @@\x1B[m\n line 2\n line 3\n line 4\n\x1B[31m-line 5\x1B[m\n"
+                                "\x1B[32m+line five\x1B[m\n line 6\n"),
+              std::string::npos)
+        << coloured.out;
+    EXPECT_NE(coloured.out.find("\x1B[36m@@ -1,2 +0,0 @@\x1B[m\n\x1B[31m-g1\x1B[m\n"), std::string::npos) << coloured.out;
+    // With the escapes taken out, the same report.
+    std::string stripped = coloured.out;
+    for (const char* escape : {"\x1B[1m", "\x1B[36m", "\x1B[31m", "\x1B[32m", "\x1B[m"})
+        for (size_t at; (at = stripped.find(escape)) != std::string::npos;) stripped.erase(at, std::strlen(escape));
+    EXPECT_EQ(stripped, plain.out);
+
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> environment;
+        bool colour;
+    } rows[] = {
+        {{"--color"}, {}, true},  // --color alone is always
+        {{"--color=always"}, {"NO_COLOR=1"}, true},  // asked for outright
+        {{"--color", "--color=never"}, {}, false},
+        {{"--color=never"}, {}, false},
+        {{"--color=auto"}, {}, false},  // a file
+        {{"--color=auto"}, {"NO_COLOR=1"}, false},
+        {{"--stat", "--color=always"}, {}, false},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = {"diff", before_, after_};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const test::ProcessResult run = test::RunProcess(program, args, row.environment);
+        if (row.options.size() == 2 && row.options[0] == "--color") {
+            EXPECT_EQ(run.exitCode, 2u) << "--color given twice";
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1u) << row.options.back() << ": " << run.err;
+        EXPECT_EQ(run.out.find('\x1B') != std::string::npos, row.colour) << row.options.back();
+    }
+    const test::ProcessResult bad = Meridan({"diff", before_, after_, "--color=sometimes"});
+    EXPECT_EQ(bad.exitCode, 2u);
+    EXPECT_EQ(bad.err.rfind("MERIDAN: --color takes auto, always or never, not sometimes (usage: diff OLD NEW", 0), 0u)
+        << bad.err;
+    EXPECT_TRUE(bad.out.empty());
 }
 
 TEST_F(DiffHost, StatAndJson)
@@ -151,15 +233,16 @@ TEST_F(DiffHost, StatAndJson)
     const std::string expected =
         "{\"old\":" + quoted(before_) + ",\"new\":" + quoted(after_) + ",\"unchanged\":1,\"records\":["
         "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"APP.INI\",\"change\":\"changed\",\"kind\":{\"old\":\"text\",\"new\":\"text\"},"
+        "\"kind_code\":{\"old\":1,\"new\":1},\"error\":{\"old\":null,\"new\":null},"
         "\"status\":{\"mtime\":{\"old\":1000000000,\"new\":1000003600},\"ctime\":{\"old\":1000000000,\"new\":1000003600}},"
         "\"hunks\":[{\"old_start\":5,\"old_count\":1,\"new_start\":5,\"new_count\":1,\"lines\":[{\"op\":\"-\",\"text\":\"line 5\"},"
         "{\"op\":\"+\",\"text\":\"line five\"}]}],\"ranges\":[]},"
         "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"app.dat\",\"change\":\"changed\",\"kind\":{\"old\":\"binary\",\"new\":\"binary\"},"
-        "\"status\":{},\"hunks\":[],\"ranges\":[{\"offset\":40,\"old_length\":1,\"new_length\":1}]},"
+        "\"kind_code\":{\"old\":2,\"new\":2},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[],\"ranges\":[{\"offset\":40,\"old_length\":1,\"new_length\":1}]},"
         "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"new.ini\",\"change\":\"added\",\"kind\":{\"old\":null,\"new\":\"text\"},"
-        "\"status\":{},\"hunks\":[{\"old_start\":0,\"old_count\":0,\"new_start\":1,\"new_count\":1,\"lines\":[{\"op\":\"+\",\"text\":\"n\"}]}],\"ranges\":[]},"
+        "\"kind_code\":{\"old\":null,\"new\":1},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[{\"old_start\":0,\"old_count\":0,\"new_start\":1,\"new_count\":1,\"lines\":[{\"op\":\"+\",\"text\":\"n\"}]}],\"ranges\":[]},"
         "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"gone.ini\",\"change\":\"removed\",\"kind\":{\"old\":\"text\",\"new\":null},"
-        "\"status\":{},\"hunks\":[{\"old_start\":1,\"old_count\":2,\"new_start\":0,\"new_count\":0,\"lines\":[{\"op\":\"-\",\"text\":\"g1\"},"
+        "\"kind_code\":{\"old\":1,\"new\":null},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[{\"old_start\":1,\"old_count\":2,\"new_start\":0,\"new_count\":0,\"lines\":[{\"op\":\"-\",\"text\":\"g1\"},"
         "{\"op\":\"-\",\"text\":\"g2\"}]}],\"ranges\":[]}]}\n";
     EXPECT_EQ(json.out, expected);
 
@@ -400,6 +483,36 @@ TEST_F(DiffHost, PagesBesideOrInsteadOfTheOutput)
         }
     }
     EXPECT_EQ(test::FileNamesIn(dir_.Path()), (std::vector<std::string>{"after.arc", "before.arc", "page.html"}));  // no temporary file left
+}
+
+// A file that appears where the old capture could not read it: its lines
+// are one added hunk, and the old side's reason stands beside the kind.
+TEST_F(DiffHost, AFileThatAppearsShowsItsLinesAndTheOldReason)
+{
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string etc = std::string(windows) + "\\system32\\drivers\\etc";
+    ASSERT_EQ(GetFileAttributesA((etc + "\\lmhosts").c_str()), INVALID_FILE_ATTRIBUTES) << "the prefix has no lmhosts";
+    CCfgFileList later;
+    CCfgFileData* lmhosts = Text("lmhosts", {"10.0.0.1 server", "10.0.0.2 backup"});
+    lmhosts->m_strFolder = etc.c_str();
+    later.AddTail(lmhosts);
+    const std::string laterPath = dir_.File("later.arc");
+    Store(later, laterPath);
+
+    const test::ProcessResult run = Meridan({"diff", "-", laterPath});
+    EXPECT_EQ(run.exitCode, 1u) << run.err;
+    EXPECT_NE(run.out.find("changed " + etc + "\\lmhosts\n"
+                           "  kind: not found: \xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C"
+                           "\xE5\xAD\x98\xE5\x9C\xA8\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93 -> text\n"
+                           "@@ -0,0 +1,2 @@\n+10.0.0.1 server\n+10.0.0.2 backup\n"),
+              std::string::npos)
+        << run.out;
+    // And the other way round: the lines go as one removed hunk.
+    const test::ProcessResult back = Meridan({"diff", laterPath, "-"});
+    EXPECT_NE(back.out.find("\n@@ -1,2 +0,0 @@\n-10.0.0.1 server\n-10.0.0.2 backup\n"), std::string::npos) << back.out;
+    const test::ProcessResult stat = Meridan({"diff", "-", laterPath, "--stat"});
+    EXPECT_NE(stat.out.find("\\lmhosts | 2 ++\n"), std::string::npos) << stat.out;
 }
 
 // A changed line holding ESC shows it as the text output shows control

@@ -148,6 +148,35 @@ TEST(HexDumpTest, OffsetsBeyond64KiBFitTheirFigure)
     EXPECT_EQ(std::string(shifted.c_str()), Expected("ABCD", "", "\r\n", false));
 }
 
+// A dump in pieces keeps one offset width from its first line to its last,
+// chosen from the whole dump's size, and the heading's ADDR lines up.
+TEST(HexDumpTest, PiecesKeepOneOffsetWidthForTheWholeDump)
+{
+    const struct {
+        uint64_t size;
+        int digits;
+    } rows[] = {
+        {0, 4}, {1, 4}, {0x10000, 4},  // the last line starts at 0xFFF0
+        {0x10001, 5}, {0x100000, 5}, {0x100001, 6}, {0x100000000ull, 8}, {0x100000001ull, 9},
+    };
+    for (const auto& row : rows) EXPECT_EQ(HexDumpOffsetDigits(row.size), row.digits) << row.size;
+
+    const std::string bytes = Bytes(20, 0x41);
+    std::vector<char> text(HexDumpPieceCapacity(bytes.size(), "> ", 0));
+    std::string piece(text.data(), HexDumpPiece(text.data(), bytes.data(), bytes.size(), 0x20, 0, "> ", 6));
+    EXPECT_EQ(piece.substr(0, 13), "> 000020 : 41");
+    EXPECT_EQ(piece.substr(piece.find('\n') + 1, 13), "> 000030 : 51");
+    // An offset that needs more digits than asked still shows whole.
+    piece.assign(text.data(), HexDumpPiece(text.data(), bytes.data(), 16, 0x123450, 0, "", 4));
+    EXPECT_EQ(piece.substr(0, 9), "123450 : ");
+
+    std::vector<char> heading(2 * HexDumpLineLength("> ", 1) + 13);
+    const std::string wide(heading.data(), HexDumpHeading(heading.data(), heading.size(), "> ", 1, 6));
+    EXPECT_EQ(wide, "> ADDR  " + kHeading.substr(4) + "\r\n> " + std::string(77, '-') + "\r\n");
+    const std::string usual(heading.data(), HexDumpHeading(heading.data(), heading.size(), "", 0));
+    EXPECT_EQ(usual, kHeading + "\n" + kRule + "\n");
+}
+
 TEST(HexDumpTest, BufferSizeHoldsTheWholeDump)
 {
     const std::string bytes(0x10020, '\x7F');

@@ -127,6 +127,92 @@ TEST(HostTest, HelpAndErrorsShowTheSameUsage)
     EXPECT_TRUE(Contains(one.out, "usage: MERIDAN.EXE hexdump FILE")) << one.out;
 }
 
+TEST(HostTest, VersionsOfTheHostAndOfTheModule)
+{
+    const std::string text = "MERIDAN.EXE 3.20.10.23\nVESKARO.DLL 3.20.10.23 (" + test::BinDir() + "VESKARO.DLL)\n";
+    RunCases({
+        {{"version"}, 0, text},
+        {{"--version"}, 0, text},
+        {{"capture", "--version"}, 0, text},
+        {{"version", "--json"}, 0, "{\"host\":\"3.20.10.23\",\"module\":\"3.20.10.23\",\"module_path\":"},
+        {{"version", "now"}, 2, "unexpected argument now"},
+    });
+}
+
+TEST(HostTest, HabitsOfTheCommandLine)
+{
+    RunCases({
+        // Help of a command that does not exist is a usage error.
+        {{"nosuch", "--help"}, 2, "unknown command nosuch (see --help)"},
+        {{"captur"}, 2, "unknown command captur; did you mean capture?"},
+        {{"capture", "--widht", "30"}, 2, "did you mean --width?"},
+        {{"-h"}, 0, "commands:\n"},
+        {{"show", "-h"}, 0, "; - reads it from standard"},
+        // Too narrow for a line's number and a character.
+        {{"capture", "--width=1"}, 2, "--width takes a number from 14 to 100000, not 1"},
+        {{"show", "x", "--width", "13"}, 2, "from 14 to 100000, not 13"},
+        {{"capture", "--width=14", "--archive"}, 2, "--archive needs FILE"},
+        {{"hexdump", "x", "--lf=yes"}, 2, "--lf takes no value"},
+    });
+    for (const char* command : {"capture", "show", "restore", "diff", "sysinfo", "expand", "fileinfo", "hexdump",
+                                "phrases", "register", "unregister", "registrations", "version"}) {
+        const test::ProcessResult help = Meridan({command, "--help"});
+        EXPECT_EQ(help.exitCode, 0u) << command;
+        EXPECT_TRUE(Contains(help.out, "\nexample:\n  MERIDAN.EXE " + std::string(command))) << help.out;
+        for (size_t start = 0, end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_LE(end - start, 80u) << command << ": " << help.out.substr(start, end - start);
+    }
+    const test::ProcessResult general = Meridan({"--help"});
+    for (size_t start = 0, end; (end = general.out.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 80u) << general.out.substr(start, end - start);
+
+    // --width=N is --width N, and the narrowest width still shows every line.
+    const test::ProcessResult narrow = Meridan({"capture", "--width=14"});
+    EXPECT_EQ(narrow.exitCode, 0u) << narrow.err;
+    EXPECT_EQ(narrow.out, Meridan({"capture", "--width", "14"}).out);
+    EXPECT_TRUE(Contains(narrow.out, "0000 : ")) << narrow.out.substr(0, 300);
+}
+
+TEST(HostTest, StandardInputForShowAndForARecordedProcessor)
+{
+    test::ScratchDir dir;
+    const std::string archive = dir.File("capture.vsk");
+    ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+    const std::string program = test::BinDir() + "MERIDAN.EXE";
+
+    const test::ProcessResult fromFile = Meridan({"show", archive});
+    const test::ProcessResult piped = test::RunProcessWithInput(program, {"show", "-"}, test::ReadFileBytes(archive));
+    EXPECT_EQ(piped.exitCode, 0u) << piped.err;
+    EXPECT_EQ(piped.out, fromFile.out);
+    EXPECT_TRUE(Contains(piped.out, "[win.ini]")) << piped.out;
+
+    const struct {
+        const char* input;
+        const char* message;
+    } faults[] = {
+        {"", "MERIDAN: standard input is empty, not a stored capture\n"},
+        {"not a capture at all", "MERIDAN: standard input is not a stored capture, or it is damaged or truncated\n"},
+    };
+    for (const auto& fault : faults) {
+        const test::ProcessResult run = test::RunProcessWithInput(program, {"show", "-"}, fault.input);
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_EQ(run.err, fault.message);
+        EXPECT_TRUE(run.out.empty());
+    }
+
+    const std::string snapshot = test::BuildDir() + "tests\\fixtures\\cpuid\\amd-k5--amd-k5-pr100.txt";
+    const test::ProcessResult recorded = Meridan({"sysinfo", "--cpuid", snapshot});
+    ASSERT_EQ(recorded.exitCode, 0u) << recorded.err;
+    const test::ProcessResult pipedCpuid =
+        test::RunProcessWithInput(program, {"sysinfo", "--cpuid", "-"}, test::ReadFileBytes(snapshot));
+    EXPECT_EQ(pipedCpuid.exitCode, 0u) << pipedCpuid.err;
+    EXPECT_EQ(pipedCpuid.out.substr(pipedCpuid.out.find('\n')), recorded.out.substr(recorded.out.find('\n')));
+    EXPECT_EQ(pipedCpuid.out.rfind("Recorded snapshot from standard input\n", 0), 0u) << pipedCpuid.out;
+    const test::ProcessResult notSnapshot = test::RunProcessWithInput(program, {"sysinfo", "--cpuid", "-"}, "hello\n");
+    EXPECT_EQ(notSnapshot.exitCode, 1u);
+    EXPECT_TRUE(Contains(notSnapshot.err, "standard input is not a CPUID snapshot: line 1")) << notSnapshot.err;
+}
+
 TEST(HostTest, TextCommands)
 {
     char windows[MAX_PATH];
@@ -173,6 +259,25 @@ std::string ModuleDump(const std::string& bytes, const char* prefix, int crlf, i
     return text;
 }
 
+// The module's dump with its offset column one width, digits wide, from the
+// first line to the last, and the heading's ADDR and rule widened to match.
+std::string WithOffsetWidth(const std::string& dump, const std::string& prefix, int digits)
+{
+    std::string out;
+    for (size_t start = 0; start < dump.size();) {
+        size_t end = dump.find('\n', start);
+        end = end == std::string::npos ? dump.size() : end + 1;
+        std::string line = dump.substr(start, end - start);
+        const size_t widening = static_cast<size_t>(digits - 4);
+        if (line.compare(prefix.size(), 4, "ADDR") == 0) line.insert(prefix.size() + 4, widening, ' ');
+        else if (line.compare(prefix.size(), 4, "----") == 0) line.insert(prefix.size(), widening, '-');
+        else line.insert(prefix.size(), static_cast<size_t>(digits) - (line.find(" : ") - prefix.size()), '0');
+        out += line;
+        start = end;
+    }
+    return out;
+}
+
 TEST(HostTest, HexdumpMatchesTheModulesDumpInEveryLayout)
 {
     test::ScratchDir dir;
@@ -185,35 +290,51 @@ TEST(HostTest, HexdumpMatchesTheModulesDumpInEveryLayout)
     test::WriteFileBytes(dir.File("small.bin"), small);
     test::WriteFileBytes(dir.File("big.bin"), big);
     test::WriteFileBytes(dir.File("empty.bin"), "");
+    // Its last line starts at 0x10000: one line with five digits.
+    const std::string edge = big.substr(0, 0x10001);
+    test::WriteFileBytes(dir.File("edge.bin"), edge);
     // A long prefix makes each piece of the file a few KiB: still one dump,
     // offsets running on, never a text buffer of gigabytes (a crash before).
     const std::string longPrefix(20000, 'P');
     const std::string medium = big.substr(0, 30000);
     test::WriteFileBytes(dir.File("medium.bin"), medium);
 
+    // Up to 64 KiB the module's layout exactly; beyond, the offsets of the
+    // whole dump as wide as its last offset needs.
     const struct {
         const char* file;
         const std::string& bytes;
         std::vector<std::string> options;
         const char* prefix;
-        int crlf, heading;
+        int crlf, heading, digits;
     } rows[] = {
-        {"small.bin", small, {}, "", 1, 1},
-        {"small.bin", small, {"--lf", "--no-heading"}, "", 0, 0},
-        {"small.bin", small, {"--prefix", ">> "}, ">> ", 1, 1},
-        {"empty.bin", std::string(), {}, "", 1, 1},
-        {"big.bin", big, {"--lf"}, "", 0, 1},
-        {"small.bin", small, {"--prefix", longPrefix}, longPrefix.c_str(), 1, 1},
-        {"medium.bin", medium, {"--prefix", longPrefix, "--lf"}, longPrefix.c_str(), 0, 1},
+        {"small.bin", small, {}, "", 1, 1, 4},
+        {"small.bin", small, {"--lf", "--no-heading"}, "", 0, 0, 4},
+        {"small.bin", small, {"--prefix", ">> "}, ">> ", 1, 1, 4},
+        {"empty.bin", std::string(), {}, "", 1, 1, 4},
+        {"big.bin", big, {"--lf"}, "", 0, 1, 6},
+        {"edge.bin", edge, {"--prefix", "> "}, "> ", 1, 1, 5},
+        {"edge.bin", edge, {"--no-heading"}, "", 1, 0, 5},
+        {"small.bin", small, {"--prefix", longPrefix}, longPrefix.c_str(), 1, 1, 4},
+        {"medium.bin", medium, {"--prefix", longPrefix, "--lf"}, longPrefix.c_str(), 0, 1, 4},
     };
     for (const auto& row : rows) {
         std::vector<std::string> args = {"hexdump", dir.File(row.file)};
         args.insert(args.end(), row.options.begin(), row.options.end());
         const test::ProcessResult run = Meridan(args);
         ASSERT_EQ(run.exitCode, 0u) << run.err;
-        EXPECT_TRUE(run.out == ModuleDump(row.bytes, row.prefix, row.crlf, row.heading))
+        const std::string module = ModuleDump(row.bytes, row.prefix, row.crlf, row.heading);
+        EXPECT_TRUE(run.out == (row.digits == 4 ? module : WithOffsetWidth(module, row.prefix, row.digits)))
             << row.file << " " << row.options.size() << ": " << run.out.substr(0, 400);
     }
+    // Every line of a dump past 1 MiB is as long as the heading.
+    const test::ProcessResult wide = Meridan({"hexdump", dir.File("big.bin"), "--lf"});
+    const size_t headingLength = wide.out.find('\n');
+    EXPECT_EQ(wide.out.substr(0, headingLength), "ADDR   : 00 01 02 03 04 05 06 07 : 08 09 0A 0B 0C 0D 0E 0F : 0123456789ABCDEF");
+    EXPECT_TRUE(Contains(wide.out, "\n000000 : ") && Contains(wide.out, "\n00FFF0 : ") && Contains(wide.out, "\n100020 : "));
+    for (size_t start = 0, end; (end = wide.out.find('\n', start)) != std::string::npos && end + 1 < wide.out.size() - 80;
+         start = end + 1)
+        ASSERT_EQ(end - start, headingLength) << wide.out.substr(start, end - start);
 
     const test::ProcessResult json = Meridan({"hexdump", dir.File("small.bin"), "--json", "--lf"});
     ASSERT_EQ(json.exitCode, 0u) << json.err;
@@ -325,6 +446,97 @@ TEST_F(HostWithRegistrations, RegisterCaptureAndUnregister)
     RunCases({{{"unregister", pattern}, 1, "is not registered"}});
 }
 
+TEST_F(HostWithRegistrations, RegisterRefusesPathsTheCaptureCannotReadAndWarnsOfNoMatch)
+{
+    test::ScratchDir dir;
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(sizeof current, current);
+    std::string here = current;
+    if (here.back() != '\\') here += '\\';
+    RunCases({
+        // Wine names a Linux path with its own drive letter.
+        {{"register", "/tmp/app.ini", "ALL"}, 2, "/tmp/app.ini is a Linux path: a registration needs a full Windows path"},
+        {{"register", "/tmp/app.ini", "ALL"}, 2, "here that is Z:\\tmp\\app.ini (usage: register PATTERN FLAGS)"},
+        {{"register", "app.ini", "ALL"}, 2, "app.ini is a relative path"},
+        {{"register", "conf\\*.ini", "ALL"}, 2, "here that is " + here + "conf\\*.ini"},
+        {{"register", "C:app.ini", "NT"}, 2, "C:app.ini is a relative path"},
+    });
+    EXPECT_EQ(Value("/tmp/app.ini"), "(no key)");
+    EXPECT_EQ(Value("app.ini"), "(no key)");
+
+    // Registered all the same when nothing matches now: a warning, exit 0.
+    const std::string missing = dir.File("later*.ini");
+    const test::ProcessResult warned = Meridan({"register", missing, "ALL"});
+    EXPECT_EQ(warned.exitCode, 0u);
+    EXPECT_EQ(warned.err, "MERIDAN: warning: " + missing + " matches no file now; a capture takes nothing from it until one exists\n");
+    EXPECT_EQ(Value(missing), "ALL");
+    const test::ProcessResult macro = Meridan({"register", "$(WINDIR)\\nosuch*.zzz", "NT"});
+    EXPECT_EQ(macro.exitCode, 0u);
+    EXPECT_TRUE(Contains(macro.err, "matches no file now (it stands for ")) << macro.err;
+    // A macro that leaves no full path now: the capture skips it for as long.
+    const test::ProcessResult relative = Meridan({"register", "$(UNKNOWN)app.ini", "ALL"});
+    EXPECT_EQ(relative.exitCode, 0u);
+    EXPECT_EQ(relative.err, "MERIDAN: warning: $(UNKNOWN)app.ini stands for \"app.ini\" now, which is no full path: a "
+                            "capture skips it while it does\n");
+    test::WriteFileBytes(dir.File("now.ini"), "x");
+    const test::ProcessResult quiet = Meridan({"register", dir.File("now.ini"), "ALL"});
+    EXPECT_EQ(quiet.exitCode, 0u);
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(HostWithRegistrations, RegistrationsListWhatEachSelectsAndMatches)
+{
+    const test::ProcessResult none = Meridan({"registrations"});
+    EXPECT_EQ(none.exitCode, 0u);
+    EXPECT_EQ(none.out, "no registrations under HKEY_LOCAL_MACHINE\\SOFTWARE\\Marbrook\\Quellon\\AddOnCfgFiles\n");
+
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("a.dat"), "1");
+    test::WriteFileBytes(dir.File("b.dat"), "2");
+    CreateDirectoryA(dir.File("c.dat").c_str(), nullptr);  // a folder is no match
+    Register(dir.File("*.dat"), "BIN NT4 EXIST");
+    Register(dir.File("*.cfg"), "9X");
+    Register("$(WINDIR)\\win.ini", "UNICODE ALL");
+    Register("$(UNKNOWN)app.ini", "ALL");  // the macro leaves a relative path
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+
+    const test::ProcessResult text = Meridan({"registrations"});
+    ASSERT_EQ(text.exitCode, 0u) << text.err;
+    const std::string expected =
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Marbrook\\Quellon\\AddOnCfgFiles: 4 registrations\n"
+        "\n"
+        "$(UNKNOWN)app.ini\n"
+        "  flags    ALL\n"
+        "  here     skipped: it stands for no full path (a drive or \\\\server\\share root) now\n"
+        "  matches  0 files now (app.ini)\n"
+        "\n"
+        "$(WINDIR)\\win.ini\n"
+        "  flags    UNICODE ALL\n"
+        "  here     taken through ALL, as Unicode\n"
+        "  matches  1 file now (" + std::string(windows) + "\\win.ini)\n";
+    EXPECT_EQ(text.out.substr(0, expected.size()), expected) << text.out;
+    EXPECT_TRUE(Contains(text.out, "\n" + dir.File("*.dat") + "\n  flags    BIN NT4 EXIST\n"
+                                   "  here     taken through NT, as binary, each match only when it can be opened (EXIST)\n"
+                                   "  matches  2 files now (" + dir.File("*.dat") + ")\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "\n  here     not taken: no keyword of the flags holds on this Windows\n"
+                                   "  matches  0 files now (")) << text.out;
+
+    const test::ProcessResult json = Meridan({"registrations", "--json"});
+    ASSERT_EQ(json.exitCode, 0u) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"key\":\"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Marbrook\\\\Quellon\\\\AddOnCfgFiles\","
+                             "\"registrations\":[{\"pattern\":\"$(UNKNOWN)app.ini\",\"flags\":\"ALL\",\"expanded\":\"app.ini\","
+                             "\"read_by_capture\":true,\"full_path\":false,\"taken\":false,\"keyword\":\"ALL\",",
+                             0),
+              0u)
+        << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"flags\":\"BIN NT4 EXIST\",\"expanded\":")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"read_by_capture\":true,\"full_path\":true,\"taken\":true,\"keyword\":\"NT\",\"kind\":\"binary\","
+                                   "\"only_if_readable\":true,\"matches\":2}")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"taken\":false,\"keyword\":null,\"kind\":\"text\",\"only_if_readable\":false,"
+                                   "\"matches\":0}")) << json.out;
+}
+
 // The longest flags register refuses not are still read by the capture.
 TEST_F(HostWithRegistrations, TheLongestFlagsAreCaptured)
 {
@@ -366,8 +578,9 @@ TEST_F(HostWithRegistrations, ControlBytesAreShownEscapedAndKeptInJson)
 // Where a record stands in the capture: its place in the records of --json.
 int RecordNumberOf(const std::string& json, const std::string& folder, const std::string& name, int kind = 1)
 {
-    const std::string wanted =
-        "{\"name\":\"" + name + "\",\"folder\":\"" + folder + "\",\"kind\":" + std::to_string(kind) + ",";
+    static const char* const kWords[] = {"error", "text", "binary", "unicode"};  // by stored number
+    const std::string wanted = "{\"name\":\"" + name + "\",\"folder\":\"" + folder + "\",\"kind\":\"" + kWords[kind] +
+                               "\",\"kind_code\":" + std::to_string(kind) + ",";
     int number = 0;
     for (size_t at = json.find("{\"name\":"); at != std::string::npos; at = json.find("{\"name\":", at + 1), ++number)
         if (json.compare(at, wanted.size(), wanted) == 0) return number;
@@ -419,7 +632,8 @@ TEST_F(HostWithRegistrations, RestoreOfAnAmbiguousNameNamesTheCandidates)
     const test::ProcessResult picked = Meridan(
         {"restore", twoName, "--record", std::to_string(binary), "--from", archive, "--to", one.File("picked.ini"), "--json"});
     ASSERT_EQ(picked.exitCode, 0u) << picked.err;
-    EXPECT_TRUE(Contains(picked.out, "\"kind\":2,\"record\":" + std::to_string(binary) + ",")) << picked.out;
+    EXPECT_TRUE(Contains(picked.out, "\"kind\":\"binary\",\"kind_code\":2,\"record\":" + std::to_string(binary) + ","))
+        << picked.out;
     EXPECT_EQ(test::ReadFileBytes(one.File("picked.ini")), "two\r\n");
     // A number of another file, or past the end, picks nothing.
     const int first = RecordNumberOf(json.out, JsonEscaped(one.Path().substr(0, one.Path().size() - 1)), "cfg.ini");
@@ -441,7 +655,7 @@ TEST_F(HostWithRegistrations, RestoreOfAnAmbiguousNameNamesTheCandidates)
         Meridan({"restore", oneName, "--from", archive, "--to", one.File("back.ini"), "--json"});
     ASSERT_EQ(chosen.exitCode, 0u) << chosen.err;
     EXPECT_TRUE(Contains(chosen.out, "\"name\":\"cfg.ini\",\"folder\":")) << chosen.out;
-    EXPECT_TRUE(Contains(chosen.out, "\"kind\":1,\"record\":")) << chosen.out;
+    EXPECT_TRUE(Contains(chosen.out, "\"kind\":\"text\",\"kind_code\":1,\"record\":")) << chosen.out;
     EXPECT_EQ(test::ReadFileBytes(one.File("back.ini")), "one\r\n");
 }
 
@@ -1126,4 +1340,81 @@ TEST_F(HostWithRegistrations, ANameOutsideTheCodePageNeverReachesAnotherFile)
     const test::ProcessResult capture = Meridan({"capture"});
     EXPECT_TRUE(Contains(capture.out, "0000 : [restored]\n")) << capture.out;
     EXPECT_FALSE(Contains(capture.out, "plain")) << capture.out;
+}
+
+// One record shape in capture, show, restore and diff: the kind as a word
+// with the stored number beside it, null for what was never read, an error
+// record's reason as its own field, a Unicode record's decoded lines.
+TEST_F(HostWithRegistrations, OneRecordShapeInEveryJson)
+{
+    test::ScratchDir dir;
+    // "[user]", "name=山田" in UTF-16 with its byte-order mark.
+    const std::string unicode("\xFF\xFE[\0u\0s\0e\0r\0]\0\r\0\n\0n\0a\0m\0e\0=\0\x71\x5C\x30\x75\r\0\n\0", 34);
+    test::WriteFileBytes(dir.File("user.ini"), unicode);
+    test::WriteFileBytes(dir.File("COM1"), "");  // listed, but opened as the port: an error record
+    Register(dir.File("user.ini"), "UNICODE ALL");
+    Register(dir.File("COM1"), "ALL");
+    const std::string archive = dir.File("shape.vsk");
+
+    const test::ProcessResult fresh = Meridan({"capture", "--json", "--archive", archive});
+    ASSERT_EQ(fresh.exitCode, 0u) << fresh.err;
+    const std::string folder = JsonEscaped(dir.Path().substr(0, dir.Path().size() - 1));
+    EXPECT_TRUE(Contains(fresh.out, "{\"name\":\"user.ini\",\"folder\":\"" + folder +
+                                        "\",\"kind\":\"unicode\",\"kind_code\":3,\"error\":null,"
+                                        "\"lines\":[\"[user]\",\"name=\xE5\xB1\xB1\xE7\x94\xB0\"],\"byte_count\":34,"))
+        << fresh.out;
+    const std::string never = "\"status\":{\"ctime\":null,\"mtime\":null,\"atime\":null,\"size\":null,\"attribute\":null,"
+                              "\"full_path\":null}}";
+    EXPECT_TRUE(Contains(fresh.out, "{\"name\":\"COM1\",\"folder\":\"" + folder +
+                                        "\",\"kind\":\"error\",\"kind_code\":0,\"error\":\"CFGFILE : File Read Error\","
+                                        "\"lines\":[],\"byte_count\":0,\"bytes_base64\":null," + never))
+        << fresh.out;
+    EXPECT_FALSE(Contains(fresh.out, "31493520")) << "the constructor's default time";
+    EXPECT_FALSE(Contains(fresh.out, "\"kind\":1")) << fresh.out;
+
+    // The stored form keeps no error line and no full path.
+    const test::ProcessResult stored = Meridan({"show", archive, "--json"});
+    ASSERT_EQ(stored.exitCode, 0u) << stored.err;
+    EXPECT_TRUE(Contains(stored.out, "{\"name\":\"COM1\",\"folder\":\"" + folder +
+                                         "\",\"kind\":\"error\",\"kind_code\":0,\"error\":null,\"lines\":[],"
+                                         "\"byte_count\":0,\"bytes_base64\":null," + never))
+        << stored.out;
+    EXPECT_TRUE(Contains(stored.out, "\"kind\":\"unicode\",\"kind_code\":3,\"error\":null,\"lines\":[\"[user]\","))
+        << stored.out;
+
+    // diff gives each side in the same words, and an error side's reason.
+    const std::string later = dir.File("later.vsk");
+    ASSERT_EQ(Meridan({"unregister", dir.File("COM1")}).exitCode, 0u);
+    ASSERT_EQ(Meridan({"capture", "--archive", later}).exitCode, 0u);
+    Register(dir.File("COM1"), "ALL");
+    const test::ProcessResult diff = Meridan({"diff", later, "-", "--json"});
+    EXPECT_EQ(diff.exitCode, 1u) << diff.err;
+    EXPECT_TRUE(Contains(diff.out, "\"name\":\"COM1\",\"change\":\"added\",\"kind\":{\"old\":null,\"new\":\"error\"},"
+                                   "\"kind_code\":{\"old\":null,\"new\":0},"
+                                   "\"error\":{\"old\":null,\"new\":\"CFGFILE : File Read Error\"},"))
+        << diff.out;
+}
+
+// Every time the host prints itself: ISO 8601 with the zone offset.
+TEST(HostTest, TimesTheHostPrintsAreIso8601WithTheirOffset)
+{
+    const auto isIso = [](const std::string& text) {
+        // 2026-12-24T09:05:00+09:00
+        const std::string shape = "dddd-dd-ddTdd:dd:dd?dd:dd";
+        if (text.size() != shape.size()) return false;
+        for (size_t i = 0; i < shape.size(); ++i) {
+            const char c = text[i];
+            if (shape[i] == 'd' ? !(c >= '0' && c <= '9') : shape[i] == '?' ? c != '+' && c != '-' : c != shape[i])
+                return false;
+        }
+        return true;
+    };
+    const test::ProcessResult info = Meridan({"fileinfo", test::BinDir() + "MERIDAN.EXE"});
+    ASSERT_EQ(info.exitCode, 0u) << info.err;
+    const size_t stamp = info.out.find("  time stamp        0x");
+    ASSERT_NE(stamp, std::string::npos) << info.out;
+    EXPECT_TRUE(isIso(info.out.substr(stamp + 32, 25))) << info.out.substr(stamp, 60);
+    const size_t written = info.out.find("  written           ");
+    ASSERT_NE(written, std::string::npos) << info.out;
+    EXPECT_TRUE(isIso(info.out.substr(written + 20, 25))) << info.out.substr(written, 60);
 }

@@ -160,8 +160,8 @@ class Pages(unittest.TestCase):
         })()""")
         self.assertEqual(binary, [65536 // 16 + 3, "%d more bytes" % (BINARY_SIZE - 65536)])
         # A fresh capture's error line; a stored one keeps none, and says so.
-        lines = [r["lines"] for r in document["records"] if r["name"] == "COM1"][0]
-        reason = lines[-1] if lines else "このファイルは取得できませんでした。"  # the string table's text for it
+        reason = [r["error"] for r in document["records"] if r["name"] == "COM1"][0]
+        reason = reason or "このファイルは取得できませんでした。"  # the string table's text for it
         self.assertEqual(browser.evaluate("""[...document.querySelectorAll('details.record')]
             .find(d => d.textContent.includes("COM1")).querySelector('.reason').textContent"""), reason)
         # The filter (the page's script, allowed by its hash) hides other names.
@@ -185,7 +185,7 @@ class Pages(unittest.TestCase):
         facts = browser.evaluate("[...document.querySelectorAll('header .facts th')].map(th => th.textContent)")
         self.assertEqual(facts, ["Module", "Windows", "Computer", "Captured"])
         self.assertRegex(browser.evaluate("document.querySelector('header .facts').textContent"),
-                         r"VESKARO\.DLL version \d+\.\d+.*\d{4}/\d\d/\d\d \d\d:\d\d:\d\d UTC[+-]\d\d:\d\d")
+                         r"VESKARO\.DLL version \d+\.\d+.*\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d")
         browser.screenshot(os.path.join(SCREENS, "capture.png"))
 
     def test_stored_page(self):
@@ -234,8 +234,10 @@ class Pages(unittest.TestCase):
             for hunk in record["hunks"]:
                 olds.append("")
                 news.append("")
-                texts.append(["h", "rgb(221, 244, 255)", "@@ -%d,%d +%d,%d @@" % (
-                    hunk["old_start"], hunk["old_count"], hunk["new_start"], hunk["new_count"])])
+                # As diff -u writes a range: a count of 1 is left out.
+                span = lambda start, count: "%d" % start if count == 1 else "%d,%d" % (start, count)
+                texts.append(["h", "rgb(221, 244, 255)", "@@ -%s +%s @@" % (
+                    span(hunk["old_start"], hunk["old_count"]), span(hunk["new_start"], hunk["new_count"]))])
                 old = hunk["old_start"] if hunk["old_count"] else hunk["old_start"] + 1
                 new = hunk["new_start"] if hunk["new_count"] else hunk["new_start"] + 1
                 for line in hunk["lines"]:

@@ -95,20 +95,4 @@ TEST(HtmlText, Utf16BodyLines)
     EXPECT_EQ(WideToUtf8(L"\u00dcber \xd800", 6), "Über \xEF\xBF\xBD");  // a lone surrogate as U+FFFD
 }
 
-TEST(HtmlText, ZoneOffsets)
-{
-    const struct {
-        long bias;  // minutes, UTC = local + bias
-        const char* text;
-    } rows[] = {
-        {-540, "UTC+09:00"},  // Tokyo
-        {0, "UTC+00:00"},
-        {300, "UTC-05:00"},   // New York, standard time
-        {-330, "UTC+05:30"},  // India
-        {210, "UTC-03:30"},   // Newfoundland
-        {-765, "UTC+12:45"},  // Chatham, daylight time
-    };
-    for (const auto& row : rows) EXPECT_EQ(ZoneOffsetText(row.bias), row.text) << row.bias;
-}
-
 }  // namespace

@@ -73,12 +73,14 @@ struct ByteTables {
 };
 const ByteTables kTables;
 
-// One data line into line; returns its length (without prefix and end).
+// One data line into line, its offset in at least minDigits digits;
+// returns its length (without prefix and end).
 template <typename Offset>
-size_t FormatLine(char* line, const uint8_t* bytes, Offset offset, size_t available)
+size_t FormatLine(char* line, const uint8_t* bytes, Offset offset, size_t available, int minDigits = 4)
 {
     char* p = line;
-    const int digits = OffsetDigits(offset);
+    const int needed = OffsetDigits(offset);
+    const int digits = needed > minDigits ? needed : minDigits;
     for (int d = digits - 1; d >= 0; --d) *p++ = kHex[(offset >> (4 * d)) & 0xF];
     std::memcpy(p, " : ", 3);
     p += 3;
@@ -103,15 +105,20 @@ size_t FormatLine(char* line, const uint8_t* bytes, Offset offset, size_t availa
     return static_cast<size_t>(p - line);
 }
 
-void WriteHeading(BoundedText& text, const char* prefix, size_t prefixLength, const char* nl)
+// The heading's "ADDR" and its rule are as wide as the offsets: four
+// digits in the module's layout, more for a dump with wider offsets.
+void WriteHeading(BoundedText& text, const char* prefix, size_t prefixLength, const char* nl, int digits = 4)
 {
+    const size_t widening = digits > 4 ? static_cast<size_t>(digits - 4) : 0;
     text.Append(prefix, prefixLength);
-    text.Append(kHeading);
+    text.Append(kHeading, 4);
+    for (size_t i = 0; i < widening; ++i) text.Append(" ", 1);
+    text.Append(kHeading + 4);
     text.Append(nl);
-    char rule[kBodyWidth];
+    char rule[kBodyWidth + 12];
     std::memset(rule, '-', sizeof rule);
     text.Append(prefix, prefixLength);
-    text.Append(rule, sizeof rule);
+    text.Append(rule, kBodyWidth + widening);
     text.Append(nl);
 }
 
@@ -182,12 +189,17 @@ unsigned HexDump(char* buffer, unsigned size, const void* data, unsigned count, 
     return HexDumpEx(buffer, size, data, 0, count, crlf, prefix, 1);
 }
 
-size_t HexDumpHeading(char* buffer, size_t size, const char* prefix, int crlf)
+int HexDumpOffsetDigits(uint64_t size)
+{
+    return size == 0 ? 4 : OffsetDigits((size - 1) / 16 * 16);
+}
+
+size_t HexDumpHeading(char* buffer, size_t size, const char* prefix, int crlf, int digits)
 {
     if (!prefix) prefix = "";
     {
         BoundedText text(buffer, size);
-        WriteHeading(text, prefix, std::strlen(prefix), crlf ? "\r\n" : "\n");
+        WriteHeading(text, prefix, std::strlen(prefix), crlf ? "\r\n" : "\n", digits > 16 ? 16 : digits);
     }
     return std::strlen(buffer);
 }
@@ -198,7 +210,8 @@ size_t HexDumpPieceCapacity(size_t count, const char* prefix, int crlf)
     return (count / 16 + 1) * (HexDumpLineLength(prefix, crlf) + 12);
 }
 
-size_t HexDumpPiece(char* buffer, const void* data, size_t count, uint64_t offset, int crlf, const char* prefix)
+size_t HexDumpPiece(char* buffer, const void* data, size_t count, uint64_t offset, int crlf, const char* prefix,
+                    int digits)
 {
     if (!prefix) prefix = "";
     const size_t prefixLength = std::strlen(prefix);
@@ -208,7 +221,7 @@ size_t HexDumpPiece(char* buffer, const void* data, size_t count, uint64_t offse
     for (size_t done = 0; done < count; done += 16) {
         std::memcpy(out, prefix, prefixLength);
         out += prefixLength;
-        out += FormatLine(out, bytes + done, offset + done, count - done);
+        out += FormatLine(out, bytes + done, offset + done, count - done, digits);
         std::memcpy(out, crlf ? "\r\n" : "\n", nlLength);
         out += nlLength;
     }

@@ -19,11 +19,15 @@ unsigned HexDump(char* buffer, unsigned size, const void* data, unsigned count, 
 unsigned HexDumpBufferSize(unsigned count, int crlf, const char* prefix, int heading);
 
 // The same dump in pieces, for data that is not held at once. The heading
-// and the rule (buffer of 2 * HexDumpLineLength + 1 bytes); then the data
+// and the rule (buffer of 2 * HexDumpLineLength + 13 bytes); then the data
 // lines of each piece into a buffer of HexDumpPieceCapacity bytes. A piece
 // starts at offset, a multiple of 16 unless no piece follows; its offsets
-// run on from there, with more digits past 4 GiB. Both answer the length
-// written (no NUL after a piece).
-size_t HexDumpHeading(char* buffer, size_t size, const char* prefix, int crlf);
+// run on from there in at least digits digits (the module's four, and more
+// where an offset needs them). Given HexDumpOffsetDigits of the whole
+// dump's size, every line and the heading's "ADDR" have one width. Both
+// answer the length written (no NUL after a piece).
+int HexDumpOffsetDigits(uint64_t size);
+size_t HexDumpHeading(char* buffer, size_t size, const char* prefix, int crlf, int digits = 4);
 size_t HexDumpPieceCapacity(size_t count, const char* prefix, int crlf);
-size_t HexDumpPiece(char* buffer, const void* data, size_t count, uint64_t offset, int crlf, const char* prefix);
+size_t HexDumpPiece(char* buffer, const void* data, size_t count, uint64_t offset, int crlf, const char* prefix,
+                    int digits = 4);

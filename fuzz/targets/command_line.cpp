@@ -30,6 +30,8 @@ NEVER_RUN(RunHexdump)
 NEVER_RUN(RunPhrases)
 NEVER_RUN(RunFileinfo)
 NEVER_RUN(RunDiff)
+NEVER_RUN(RunRegistrations)
+NEVER_RUN(RunVersion)
 
 namespace {
 
@@ -42,22 +44,35 @@ bool OnRow(const std::vector<const char*>& names, const std::string& name)
 
 // Every flag and value the parser kept is on the command's row, once; the
 // positionals are as many as the row names; a required option is there.
+// "--name=value" is "--name value"; an option with a bare value takes its
+// value only after "=".
 void CheckParsed(const CommandLine& line, const std::vector<std::string>& argv)
 {
     const Command& command = *line.command;
+    FUZZ_CHECK(&line.args.Row() == &command);
     FUZZ_CHECK(line.args.Count() == command.positionals.size());
-    std::vector<const char*> valued;
-    for (const ValuedOption& option : command.options) valued.push_back(option.name);
+    std::vector<const char*> flags;
+    for (const Flag& flag : command.flags) flags.push_back(flag.name);
     for (size_t i = 0; i < argv.size(); ++i) {
         const std::string& arg = argv[i];
         if (arg == "--") break;
-        if (arg == "--json" || arg == "--utf8" || arg == "--log" || arg.size() <= 2 || arg.compare(0, 2, "--") != 0)
-            continue;
-        if (OnRow(valued, arg)) {
-            ++i;  // its value, whatever it looks like
+        if (arg == "-h" || arg.size() <= 2 || arg.compare(0, 2, "--") != 0) continue;
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        if (name == "--json" || name == "--utf8" || name == "--log" || name == "--help" || name == "--version") {
+            FUZZ_CHECK(equals == std::string::npos);
             continue;
         }
-        FUZZ_CHECK(OnRow(command.flags, arg));
+        const ValuedOption* option = nullptr;
+        for (const ValuedOption& candidate : command.options)
+            if (name == candidate.name) option = &candidate;
+        if (option) {
+            const std::string* value = line.args.Value(option->name);
+            FUZZ_CHECK(value != nullptr);
+            if (equals == std::string::npos && !option->bareValue) ++i;  // its value, whatever it looks like
+            continue;
+        }
+        FUZZ_CHECK(equals == std::string::npos && OnRow(flags, name));
     }
     for (const ValuedOption& option : command.options)
         if (option.required) FUZZ_CHECK(line.args.Value(option.name) != nullptr);
@@ -86,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<CommandArgument> arguments;
     for (const std::string& arg : argv) arguments.push_back({std::wstring(arg.begin(), arg.end()), arg, true});
     const CommandLine line = ParseCommandLine(arguments);
-    if (line.help || !line.error.empty()) return 0;
+    if (line.help || line.version || !line.error.empty()) return 0;
     FUZZ_CHECK(line.command != nullptr);
     CheckParsed(line, argv);
     UsageOf(*line.command);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <psapi.h>
 
@@ -169,10 +170,11 @@ ScratchDir::~ScratchDir() { RemoveTree(path_); }
 namespace {
 
 // Runs program with its command line; standard output into output, or
-// into a file read back when output is null.
+// into a file read back when output is null; standard input from input, or
+// from NUL when input is null.
 ProcessResult RunCommandLine(const std::string& program, std::wstring commandLine,
                              const std::vector<std::string>& extraEnvironment, const std::string& workingDir,
-                             HANDLE output)
+                             HANDLE output, HANDLE input = nullptr)
 {
     ScratchDir scratch;
     const std::string outPath = scratch.File("stdout.txt");
@@ -181,14 +183,16 @@ ProcessResult RunCommandLine(const std::string& program, std::wstring commandLin
     UniqueFileHandle out(output ? INVALID_HANDLE_VALUE
                                 : CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
     UniqueFileHandle err(CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
-    UniqueFileHandle in(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    UniqueFileHandle in(input ? INVALID_HANDLE_VALUE
+                              : CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                            OPEN_EXISTING, 0, nullptr));
     std::string environment = EnvironmentBlock(extraEnvironment);
     const std::wstring wideProgram = Widen(program, CP_ACP), wideFolder = Widen(workingDir, CP_ACP);
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.Get();
+    startup.hStdInput = input ? input : in.Get();
     startup.hStdOutput = output ? output : out.Get();
     startup.hStdError = err.Get();
     PROCESS_INFORMATION info = {};
@@ -242,6 +246,36 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 ProcessResult RunProcessInto(const std::string& program, const std::vector<std::string>& args, HANDLE output)
 {
     return RunCommandLine(program, CommandLineOf(program, Widened(args)), {}, std::string(), output);
+}
+
+ProcessResult RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& input)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        ProcessResult failed;
+        failed.err = "CreatePipe failed with error " + std::to_string(GetLastError());
+        return failed;
+    }
+    UniqueHandle reader(readEnd), writer(writeEnd);
+    // The child must not inherit the end it waits on to close.
+    SetHandleInformation(writer.Get(), HANDLE_FLAG_INHERIT, 0);
+    // Written while the child reads: the input may be larger than the pipe.
+    std::thread feed([&writer, &input] {
+        for (size_t done = 0; done < input.size();) {
+            DWORD written = 0;
+            const DWORD piece = static_cast<DWORD>(std::min<size_t>(input.size() - done, 65536));
+            if (!WriteFile(writer.Get(), input.data() + done, piece, &written, nullptr) || written == 0) break;
+            done += written;
+        }
+        writer.Close();
+    });
+    ProcessResult result =
+        RunCommandLine(program, CommandLineOf(program, Widened(args)), {}, std::string(), nullptr, reader.Get());
+    reader.Close();  // a child that stopped reading must not keep the feed waiting
+    feed.join();
+    return result;
 }
 
 ProcessResult RunProcessWide(const std::string& program, const std::vector<std::wstring>& args,

@@ -58,6 +58,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 // The same with standard output into output (a file on a full disk, a pipe
 // whose reader is gone): out stays empty.
 ProcessResult RunProcessInto(const std::string& program, const std::vector<std::string>& args, HANDLE output);
+// The same with input piped to its standard input.
+ProcessResult RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& input);
 // The same with arguments that may have no form in the code page.
 ProcessResult RunProcessWide(const std::string& program, const std::vector<std::wstring>& args,
                              const std::string& workingDir = std::string());
