@@ -491,9 +491,18 @@ int FailUsage(const Arguments& args, const std::string& message)
 bool ParseNumberOption(const char* option, const std::string& text, long minimum, long maximum, int& value,
                        std::string& error)
 {
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || number < minimum || number > maximum) {
+    // Digits alone (a minus first where the range allows it), read without
+    // saturating: strtol would take " 5" and "+5", and read 99999999999
+    // as the largest long.
+    const size_t first = !text.empty() && text[0] == '-' && minimum < 0 ? 1 : 0;
+    bool digits = text.size() > first && text.size() - first <= 10;
+    int64_t number = 0;
+    for (size_t i = first; digits && i < text.size(); ++i) {
+        digits = text[i] >= '0' && text[i] <= '9';
+        number = number * 10 + (text[i] - '0');
+    }
+    if (first) number = -number;
+    if (!digits || number < minimum || number > maximum) {
         error = std::string(option) + " takes a number from " + std::to_string(minimum) + " to " +
                 std::to_string(maximum) + ", not " + text;
         return false;

@@ -218,6 +218,41 @@ TEST(CommandLineTest, ReportWidthsFromTheSmallestThatHoldsANumberedCharacter)
     }
 }
 
+// A number option takes digits alone, read without saturating.
+TEST(CommandLineTest, NumbersAreDigitsAloneAndNeverSaturate)
+{
+    const struct {
+        const char* text;
+        bool accepted;
+        int value;
+    } rows[] = {
+        {"0", true, 0},
+        {"2147483647", true, 2147483647},
+        {"2147483648", false, 0},
+        {"99999999999", false, 0},   // strtol read it as 2147483647
+        {"+5", false, 0},
+        {" 5", false, 0},
+        {"5 ", false, 0},
+        {"-0", false, 0},
+        {"0x10", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& row : rows) {
+        int value = -1;
+        std::string error;
+        EXPECT_EQ(ParseNumberOption("--record", row.text, 0, 0x7FFFFFFF, value, error), row.accepted) << row.text;
+        if (row.accepted) {
+            EXPECT_EQ(value, row.value) << row.text;
+        } else {
+            EXPECT_EQ(value, -1) << row.text << ": a refused number leaves the value alone";
+        }
+    }
+    int value = 0;
+    std::string error;
+    EXPECT_TRUE(ParseNumberOption("--shift", "-3", -10, 10, value, error));
+    EXPECT_EQ(value, -3);
+}
+
 TEST(CommandLineTest, ColourAsGitDiffAndGnuDiffChooseIt)
 {
     const struct {
