@@ -317,15 +317,16 @@ namespace edit_script_detail {
 
 // GNU diff allows about the square root of the texts' length in rounds,
 // and at least 4096. A split costs about the square of its rounds, and the
-// search must end within its budget: a tenth of the budget per split
-// leaves room for the levels of splits below.
+// search must end within its budget: a seventh of the budget per split
+// leaves room for the levels of splits below (a tenth was measurably
+// further from GNU diff's scripts on random texts, more was no nearer).
 inline int NearShortestCostLimit(int n, int m, uint64_t budget)
 {
     int gnu = 1;
     for (uint64_t diagonals = static_cast<uint64_t>(n) + m + 3; diagonals != 0; diagonals >>= 2) gnu <<= 1;
     gnu = std::max(4096, gnu);
     int affordable = 64;
-    while (affordable < gnu && static_cast<uint64_t>(affordable + 1) * (affordable + 1) <= budget / 10) ++affordable;
+    while (affordable < gnu && static_cast<uint64_t>(affordable + 1) * (affordable + 1) <= budget / 7) ++affordable;
     return std::min(gnu, affordable);
 }
 
