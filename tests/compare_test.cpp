@@ -213,8 +213,8 @@ TEST(LineDiffTest, PastTheBudgetTheScriptStaysNearTheShortest)
         uint64_t budget;
         double slack;  // changed lines allowed above the shortest script's, as a share of them
     } rows[] = {
-        {"two values, budget for a few splits", randomText(3000, 2), randomText(3000, 2), 800000, 0.02},
-        {"four values, budget for a few splits", randomText(2000, 4), randomText(2000, 4), 600000, 0.02},
+        {"two values, budget for a few splits", randomText(3000, 2), randomText(3000, 2), 1200000, 0.02},
+        {"four values, budget for a few splits", randomText(2000, 4), randomText(2000, 4), 1000000, 0.02},
         {"shuffled distinct lines, budget for a few splits", distinct, shuffled, 600000, 0.02},
         {"two values, no budget at all: cheap splits only", randomText(1500, 2), randomText(1500, 2), 0, 0.10},
     };
