@@ -146,6 +146,27 @@ TEST(DbcsStringTest, SplitQuoted)
     EXPECT_EQ(Piece(quoted, "a,b", 5, piece), 2);
 }
 
+// Found by fuzzing: each piece searched the whole rest for the quote, so a
+// list of thousands of pieces took seconds. Only a quote that opens at or
+// before the next delimiter decides, and the pieces are the same.
+TEST(DbcsStringTest, SplitQuotedOfManyPiecesAndAQuoteOfItsOwn)
+{
+    std::string list;
+    for (int i = 0; i < 3000; ++i) list += "p" + std::to_string(i) + ",";
+    list += "<<a,b>>,tail";
+    char buffer[64];
+    EXPECT_EQ(SplitQuoted(list.c_str(), ",", "<<", -1, buffer, sizeof buffer), 3001);
+    EXPECT_EQ(SplitQuoted(list.c_str(), ",", "<<", 2999, buffer, sizeof buffer), 3001);
+    EXPECT_STREQ(buffer, "p2999");
+    // The quote "<<" closes at the next "<<" only: there is none, so the
+    // rest is the last piece.
+    EXPECT_EQ(SplitQuoted(list.c_str(), ",", "<<", 3000, buffer, sizeof buffer), 3001);
+    EXPECT_STREQ(buffer, "a,b>>,tail");
+    // A delimiter that is also the quote opens a quote where both start.
+    EXPECT_EQ(SplitQuoted("a\"b\"c", "\"", "\"", 0, buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, "abc");
+}
+
 TEST(DbcsStringTest, GetQuotedText)
 {
     char buffer[32];

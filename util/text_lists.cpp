@@ -59,11 +59,14 @@ int SplitQuoted(const char* text, const char* delimiter, const char* quote, int 
     const size_t quoteLength = quote ? std::strlen(quote) : 0;
     for (;;) {
         const int d = DbcsFind(rest.c_str(), delimiter);
-        const int q = DbcsFind(rest.c_str(), quote);
         if (d < 0) {
             pieces.push_back(DbcsTrim(rest));
             break;
         }
+        // Only a quote that opens at or before the delimiter decides; it is
+        // sought in the text up to there, so a list of many pieces does not
+        // search the whole rest once a piece.
+        const int q = quoteLength ? DbcsFind(rest.substr(0, static_cast<size_t>(d) + quoteLength).c_str(), quote) : -1;
         if (q < 0 || d < q) {
             pieces.push_back(DbcsTrim(rest.substr(0, static_cast<size_t>(d))));
             rest.erase(0, static_cast<size_t>(d) + delimiterLength);
