@@ -60,7 +60,7 @@ public:
     void Append(HtmlWriter& page, size_t i) const
     {
         if (!wideLines_.empty()) {
-            const std::string utf8 = WideToUtf8(wideLines_[i].data(), wideLines_[i].size());
+            const std::string utf8 = WideToUtf8(wideLines_[i]);
             page.Utf8(utf8);
         } else if (!ansiLines_.empty()) {
             page.Ansi(Text(ansiLines_[i]));
@@ -230,7 +230,7 @@ CaptureFacts FreshCaptureFacts(const char* version)
     facts.timeUtf8 = LocalIsoTime(CTime::GetCurrentTime().GetTime());
     const size_t nameLength = wcsnlen(zoneName, sizeof zone.StandardName / sizeof(WCHAR));
     if (zoneId != TIME_ZONE_ID_INVALID && nameLength > 0) {
-        const std::string name = WideToUtf8(zoneName, nameLength);
+        const std::string name = WideToUtf8(std::wstring_view(zoneName, nameLength));
         facts.timeUtf8 += " (";
         AppendHtmlUtf8(facts.timeUtf8, name.data(), name.size());
         facts.timeUtf8 += ")";

@@ -30,8 +30,7 @@ void AppendLineText(HtmlWriter& page, const DiffLine& line, LineEncoding encodin
         page.Ansi(line.text.data(), line.text.size());
         return;
     }
-    const std::wstring_view wide = WideLineText(line);
-    page.Utf8(WideToUtf8(wide.data(), wide.size()));
+    page.Utf8(WideToUtf8(WideLineText(line)));
 }
 
 // One figure of --stat with its bars coloured: "3 ++-"; any other figure

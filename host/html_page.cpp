@@ -94,16 +94,6 @@ std::string HtmlAnsi(const std::string& ansi)
     return out;
 }
 
-std::string WideToUtf8(const wchar_t* text, size_t length)
-{
-    if (length == 0) return std::string();
-    const int wideLength = static_cast<int>(length);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, wideLength, &utf8[0], size, nullptr, nullptr);
-    return utf8;
-}
-
 std::wstring Utf16Body(const uint8_t* bytes, int32_t count)
 {
     if (!bytes || count < 2) return std::wstring();

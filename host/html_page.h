@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "classlib/file.h"
+#include "host/text_output.h"
 
 // Foreign text made safe for a page: C0 control bytes other than TAB as
 // \xNN, as the text output shows them, and & < > " as character
@@ -22,9 +23,6 @@
 void AppendHtmlAnsi(std::string& out, const char* ansi, size_t length);
 void AppendHtmlUtf8(std::string& out, const char* utf8, size_t length);
 std::string HtmlAnsi(const std::string& ansi);
-
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string WideToUtf8(const wchar_t* text, size_t length);
 
 // A UTF-16 little-endian body (after its mark) up to its first NUL.
 std::wstring Utf16Body(const uint8_t* bytes, int32_t count);

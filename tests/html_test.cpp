@@ -92,7 +92,7 @@ TEST(HtmlText, Utf16BodyLines)
     EXPECT_EQ(Utf16Body(bytes, sizeof bytes), L"a\nb");
     const uint8_t odd[] = {'a', 0, 'b'};
     EXPECT_EQ(Utf16Body(odd, sizeof odd), L"a");
-    EXPECT_EQ(WideToUtf8(L"\u00dcber \xd800", 6), "Über \xEF\xBF\xBD");  // a lone surrogate as U+FFFD
+    EXPECT_EQ(WideToUtf8(std::wstring_view(L"\u00dcber \xd800", 6)), "Über \xEF\xBF\xBD");  // a lone surrogate as U+FFFD
 }
 
 }  // namespace
