@@ -49,8 +49,15 @@ private:
     void Flush()
     {
         if (pending_.empty()) return;
-        if (out_.empty()) out_ = AnsiToUtf8(pending_);
-        else out_ += AnsiToUtf8(pending_);
+        // ASCII is UTF-8 already: moved or appended, not converted.
+        if (IsAscii(pending_)) {
+            if (out_.empty()) out_.swap(pending_);
+            else out_ += pending_;
+        } else if (out_.empty()) {
+            out_ = AnsiToUtf8(pending_);
+        } else {
+            out_ += AnsiToUtf8(pending_);
+        }
         pending_.clear();
     }
 
@@ -68,11 +75,20 @@ const char* ChangeName(RecordChange change)
     return "changed";
 }
 
+// FOLDER\NAME into path, which keeps its room from record to record.
+void AssignPath(const CCfgFileData& record, std::string& path)
+{
+    path.clear();
+    if (!record.m_strFolder.IsEmpty())
+        path.append(record.m_strFolder.c_str(), static_cast<size_t>(record.m_strFolder.GetLength())).append(1, '\\');
+    path.append(record.m_strName.c_str(), static_cast<size_t>(record.m_strName.GetLength()));
+}
+
 std::string PathOf(const CCfgFileData& record)
 {
-    const std::string name(record.m_strName.c_str(), static_cast<size_t>(record.m_strName.GetLength()));
-    if (record.m_strFolder.IsEmpty()) return name;
-    return std::string(record.m_strFolder.c_str(), static_cast<size_t>(record.m_strFolder.GetLength())) + "\\" + name;
+    std::string path;
+    AssignPath(record, path);
+    return path;
 }
 
 // A record's path as the text output shows it.
@@ -161,6 +177,42 @@ void AppendRanges(std::string& out, const RecordDiff& record)
     }
 }
 
+// A number's decimal digits, appended: a report has thousands of them.
+void AppendDecimal(std::string& out, int value)
+{
+    char digits[12];
+    char* at = digits + sizeof digits;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--at = '-';
+    out.append(at, static_cast<size_t>(digits + sizeof digits - at));
+}
+
+// "2" for one line at line 2, "2,3" for three, "1,0" for none after line 1.
+void AppendHunkRange(std::string& out, int start, int count)
+{
+    AppendDecimal(out, start);
+    if (count == 1) return;
+    out += ',';
+    AppendDecimal(out, count);
+}
+
+}  // namespace
+
+void AppendHunkHeader(std::string& out, const DiffHunk& hunk)
+{
+    out += "@@ -";
+    AppendHunkRange(out, hunk.oldStart, hunk.oldCount);
+    out += " +";
+    AppendHunkRange(out, hunk.newStart, hunk.newCount);
+    out += " @@";
+}
+
+namespace {
+
 // A line in its colour; the colour ends before the line end.
 void AppendColoured(std::string& out, const char* colour, const char* reset, const std::string& text)
 {
@@ -179,7 +231,10 @@ void AppendHunks(Utf8Report& report, const RecordDiff& record, const DiffColours
 {
     std::string& out = report.Ansi();
     for (const DiffHunk& hunk : record.lines.hunks) {
-        AppendColoured(out, colours.hunk, colours.reset, HunkHeader(hunk));
+        if (*colours.hunk) out += colours.hunk;
+        AppendHunkHeader(out, hunk);
+        if (*colours.hunk) out += colours.reset;
+        out += '\n';
         for (const DiffLine& line : hunk.lines) {
             const char* colour = LineColour(line.op, colours);
             if (*colour) out += colour;
@@ -235,9 +290,13 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, cons
     AppendColoured(out, colours.header, colours.reset, "--- " + SideLabel(sides.oldName));
     AppendColoured(out, colours.header, colours.reset, "+++ " + SideLabel(sides.newName));
     size_t counts[3] = {0, 0, 0};
+    std::string path;
     for (const RecordDiff& record : diff.records) {
         ++counts[static_cast<int>(record.change)];
-        out += std::string(ChangeName(record.change)) + " " + ShownPathOf(record.Record());
+        out += ChangeName(record.change);
+        out += ' ';
+        AssignPath(record.Record(), path);
+        AppendShown(out, path.data(), path.size());
         if (record.change != RecordChange::kChanged) out += " (" + ShapeText(record.newShape, record.Record()) + ")";
         out += "\n";
         if (record.oldShape != record.newShape)
@@ -382,19 +441,11 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
 
 const char* ChangeNameOf(RecordChange change) { return ChangeName(change); }
 std::string RecordPath(const CCfgFileData& record) { return PathOf(record); }
-namespace {
-
-// "2" for one line at line 2, "2,3" for three, "1,0" for none after line 1.
-std::string HunkRange(int start, int count)
-{
-    return count == 1 ? std::to_string(start) : std::to_string(start) + "," + std::to_string(count);
-}
-
-}  // namespace
-
 std::string HunkHeader(const DiffHunk& hunk)
 {
-    return "@@ -" + HunkRange(hunk.oldStart, hunk.oldCount) + " +" + HunkRange(hunk.newStart, hunk.newCount) + " @@";
+    std::string header;
+    AppendHunkHeader(header, hunk);
+    return header;
 }
 
 std::string StatusText(StatusField field, int64_t value) { return StatusValueText(field, value); }

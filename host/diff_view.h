@@ -27,6 +27,7 @@ std::string RecordPath(const CCfgFileData& record);  // FOLDER\NAME, ANSI
 // "@@ -2,7 +2,7 @@" as diff -u writes it: a count of 1 is left out
 // ("@@ -5 +5 @@").
 std::string HunkHeader(const DiffHunk& hunk);
+void AppendHunkHeader(std::string& out, const DiffHunk& hunk);
 std::string StatusText(StatusField field, int64_t value);  // local dates, attribute letters
 std::string SideLabelOf(const std::string& name);  // "-" said as this machine
 // The first ranges of a binary change get dumps of both sides.

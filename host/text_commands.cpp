@@ -55,13 +55,6 @@ public:
     }
 
 private:
-    static bool IsAscii(const std::string& text)
-    {
-        for (unsigned char c : text)
-            if (c >= 0x80) return false;
-        return true;
-    }
-
     bool json_;
     bool ascii_;
     JsonWriter writer_;

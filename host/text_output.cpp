@@ -1,5 +1,7 @@
 #include "host/text_output.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -74,15 +76,39 @@ std::unique_ptr<TextOutput> g_err;
 
 namespace {
 
-// ASCII reads the same in every ANSI code page and in UTF-8.
-bool IsAscii(const std::string& text)
+constexpr uint32_t kEveryByte(uint8_t value) { return 0x01010101u * value; }
+
+uint32_t WordAt(const char* at)
 {
-    unsigned char any = 0;
-    for (const char c : text) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Where text stops being printable ASCII (0x20 to 0x7F), or end: a word
+// at a time, since a report holds megabytes of it. A byte below 0x20 sets
+// the high bit of (byte - 0x20) while its own is clear.
+const char* SkipPrintableAscii(const char* text, const char* end)
+{
+    for (; end - text >= 4; text += 4) {
+        const uint32_t word = WordAt(text);
+        if (((word | (word - kEveryByte(0x20))) & kEveryByte(0x80)) != 0) break;
+    }
+    return text;
 }
 
 }  // namespace
+
+bool IsAscii(const char* text, size_t length)
+{
+    size_t i = 0;
+    uint32_t any = 0;
+    for (; i + 4 <= length; i += 4) any |= WordAt(text + i);
+    for (; i < length; ++i) any |= static_cast<unsigned char>(text[i]);
+    return (any & kEveryByte(0x80)) == 0;
+}
+
+bool IsAscii(const std::string& text) { return IsAscii(text.data(), text.size()); }
 
 std::string AnsiToUtf8(const std::string& ansi) { return IsAscii(ansi) ? ansi : Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
 
@@ -113,7 +139,7 @@ void AppendShown(std::string& out, const char* text, size_t length)
     const char* end = text + length;
     while (text < end) {
         const char* plain = text;
-        while (plain < end) {
+        while ((plain = SkipPrintableAscii(plain, end)) < end) {
             const auto byte = static_cast<unsigned char>(*plain);
             if (lead[byte] && plain + 1 < end) {
                 // A lead byte before a control byte has no character: shown

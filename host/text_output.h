@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+// ASCII reads the same in every ANSI code page and in UTF-8.
+bool IsAscii(const char* text, size_t length);
+bool IsAscii(const std::string& text);
 // ANSI (the running code page) to UTF-8.
 std::string AnsiToUtf8(const std::string& ansi);
 // UTF-16 to UTF-8 (a lone surrogate becomes U+FFFD).
