@@ -190,6 +190,28 @@ LineViews WideViews(const RecordView& record, std::wstring& text)
     return AsViews(views);
 }
 
+// The hunk lines' texts, copied while the compared lines are in the cache:
+// the report reads them after every record was compared, when a mapped
+// capture's pages have left it, and a cache miss per line cost it more
+// than the copy costs here.
+void CopyHunkTexts(LineDiff& lines, std::shared_ptr<const std::string>& copy)
+{
+    size_t bytes = 0;
+    for (const DiffHunk& hunk : lines.hunks)
+        for (const DiffLine& line : hunk.lines) bytes += line.text.size();
+    if (bytes == 0 || bytes > kMostCopiedHunkBytes) return;
+    auto texts = std::make_shared<std::string>();
+    texts->reserve(bytes);  // exact: the views below stay valid
+    for (DiffHunk& hunk : lines.hunks) {
+        for (DiffLine& line : hunk.lines) {
+            const size_t at = texts->size();
+            texts->append(line.text);
+            line.text = std::string_view(texts->data() + at, line.text.size());
+        }
+    }
+    copy = std::move(texts);
+}
+
 // The lines of a pair (either record may be missing) as they are compared:
 // text records' lines viewed where they lie, or both sides as UTF-16 held
 // here.
@@ -218,7 +240,9 @@ public:
     {
         diff.lines = DiffLines(old_, new_, context, known_);
         diff.lineEncoding = encoding_;
-        if (!diff.lines.hunks.empty()) diff.wideTexts = texts_;
+        if (diff.lines.hunks.empty()) return;
+        if (encoding_ == LineEncoding::kUtf16) diff.wideTexts = texts_;
+        else CopyHunkTexts(diff.lines, diff.hunkTexts);
     }
 
 private:

@@ -55,6 +55,9 @@ struct RecordDiff {
     // The old and new UTF-16 texts the hunks view (kUtf16); shared, so that
     // copies of the diff view them too.
     std::shared_ptr<const std::array<std::wstring, 2>> wideTexts;
+    // The ANSI hunk lines' texts, copied out of the compared records
+    // (kAnsi, up to kMostCopiedHunkBytes); the hunks view them. Shared too.
+    std::shared_ptr<const std::string> hunkTexts;
     std::vector<ByteRange> ranges;   // binary records (and Unicode ones whose lines hide the change)
     uint64_t changedBytes = 0;       // over the ranges, the longer side of each
 
@@ -71,6 +74,9 @@ struct CaptureDiff {
 };
 
 constexpr int kDefaultDiffContext = 3;
+// A record's hunk lines up to this many bytes are copied while the
+// comparison has them in the cache; longer ones are read where they lie.
+constexpr size_t kMostCopiedHunkBytes = 1u << 20;
 // Changed bytes closer than this share a range.
 constexpr uint32_t kByteRangeJoin = 16;
 
