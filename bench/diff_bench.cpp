@@ -281,9 +281,13 @@ int Profile(const std::string& oldPath, const std::string& newPath)
             return 1;
         }
         newOpened = Now();
-        auto diff = std::make_unique<CaptureDiff>(CompareCaptures(oldSide->Records(), newSide->Records()));
+        // As the command does for its text report: hunks laid out while compared.
+        const DiffColours colours;
+        const PrepareRecordDiff prepare = [&colours](RecordDiff& record) { PrepareDiffText(record, colours); };
+        auto diff = std::make_unique<CaptureDiff>(
+            CompareCaptures(oldSide->Records(), newSide->Records(), kDefaultDiffContext, 0, prepare));
         compared = Now();
-        CompareCaptures(oldSide->Records(), newSide->Records());
+        CompareCaptures(oldSide->Records(), newSide->Records(), kDefaultDiffContext, 0, prepare);
         again = Now() - compared;
         const double formatStart = Now();
         std::string report = FormatDiffText(*diff, DiffSides{oldPath, newPath});

@@ -194,22 +194,21 @@ LineViews WideViews(const RecordView& record, std::wstring& text)
 // the report reads them after every record was compared, when a mapped
 // capture's pages have left it, and a cache miss per line cost it more
 // than the copy costs here.
-void CopyHunkTexts(LineDiff& lines, std::shared_ptr<const std::string>& copy)
+void CopyHunkTexts(RecordDiff& diff)
 {
-    size_t bytes = 0;
-    for (const DiffHunk& hunk : lines.hunks)
-        for (const DiffLine& line : hunk.lines) bytes += line.text.size();
+    if (diff.lineEncoding != LineEncoding::kAnsi) return;  // held already
+    const size_t bytes = HunkTextBytes(diff.lines);
     if (bytes == 0 || bytes > kMostCopiedHunkBytes) return;
     auto texts = std::make_shared<std::string>();
     texts->reserve(bytes);  // exact: the views below stay valid
-    for (DiffHunk& hunk : lines.hunks) {
+    for (DiffHunk& hunk : diff.lines.hunks) {
         for (DiffLine& line : hunk.lines) {
             const size_t at = texts->size();
             texts->append(line.text);
             line.text = std::string_view(texts->data() + at, line.text.size());
         }
     }
-    copy = std::move(texts);
+    diff.hunkTexts = std::move(texts);
 }
 
 // The lines of a pair (either record may be missing) as they are compared:
@@ -240,9 +239,7 @@ public:
     {
         diff.lines = DiffLines(old_, new_, context, known_);
         diff.lineEncoding = encoding_;
-        if (diff.lines.hunks.empty()) return;
-        if (encoding_ == LineEncoding::kUtf16) diff.wideTexts = texts_;
-        else CopyHunkTexts(diff.lines, diff.hunkTexts);
+        if (!diff.lines.hunks.empty()) diff.wideTexts = texts_;
     }
 
 private:
@@ -504,7 +501,7 @@ std::vector<ByteRange> CompareBytes(const uint8_t* oldBytes, uint32_t oldCount, 
 }
 
 CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std::vector<RecordView>& newRecords, int context,
-                            unsigned threads)
+                            unsigned threads, const PrepareRecordDiff& prepare)
 {
     // What to compare, in the order of the result: the new capture's
     // records, each paired with an old one of its folder and name (records
@@ -539,6 +536,9 @@ CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std
         if (!job.oldRecord) diffs[i] = OneSided(RecordChange::kAdded, *job.newRecord, context);
         else if (!job.newRecord) diffs[i] = OneSided(RecordChange::kRemoved, *job.oldRecord, context);
         else kept[i] = ComparePair(*job.oldRecord, *job.newRecord, context, diffs[i]);
+        if (!kept[i]) return;
+        if (prepare) prepare(diffs[i]);
+        else CopyHunkTexts(diffs[i]);
     };
     if (threads == 0)
         threads = StoredBytes(oldRecords) + StoredBytes(newRecords) >= kParallelBytes ? WorkerThreads(kMostThreads) : 1;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ struct RecordDiff {
     // The ANSI hunk lines' texts, copied out of the compared records
     // (kAnsi, up to kMostCopiedHunkBytes); the hunks view them. Shared too.
     std::shared_ptr<const std::string> hunkTexts;
+    // The hunks as a caller's output lays them out, made on the comparing
+    // thread (see CompareCaptures); hunksPrepared says it was.
+    std::string preparedHunks;
+    bool hunksPrepared = false;
     std::vector<ByteRange> ranges;   // binary records (and Unicode ones whose lines hide the change)
     uint64_t changedBytes = 0;       // over the ranges, the longer side of each
 
@@ -84,9 +89,15 @@ constexpr uint32_t kByteRangeJoin = 16;
 // its twin's is unchanged without a look at its lines; a changed one's
 // equal first and last lines are found by comparing bytes. The pairs are
 // compared on `threads` threads (0: more than one only for large stored
-// captures); the result does not depend on it.
+// captures); the result does not depend on it. `prepare`, when given, is
+// called for each changed record on the thread that compared it (its
+// shown records not yet set), while its lines are in that thread's cache:
+// the caller lays out its output there. Without it, hunk lines are copied
+// instead (hunkTexts) for the same reason.
+using PrepareRecordDiff = std::function<void(RecordDiff&)>;
 CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std::vector<RecordView>& newRecords,
-                            int context = kDefaultDiffContext, unsigned threads = 0);
+                            int context = kDefaultDiffContext, unsigned threads = 0,
+                            const PrepareRecordDiff& prepare = nullptr);
 // The same over two lists in memory.
 CaptureDiff CompareCaptures(const CCfgFileList& oldList, const CCfgFileList& newList, int context = kDefaultDiffContext);
 

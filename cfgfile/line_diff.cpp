@@ -62,6 +62,11 @@ public:
 
     int Forward(int x, int y, int xEnd, int yEnd) const
     {
+        // Most calls of a search start off its path, at a pair that
+        // differs: the pair alone settles them.
+        if (x >= xEnd || y >= yEnd ||
+            !SameLine(a_[static_cast<size_t>(first_ + x)], b_[static_cast<size_t>(first_ + y)]))
+            return 0;
         int run = 0;
         for (;;) {
             const int i = first_ + x + run, j = first_ + y + run;
@@ -82,6 +87,9 @@ public:
 
     int Backward(int xEnd, int yEnd, int xBegin, int yBegin) const
     {
+        if (xEnd <= xBegin || yEnd <= yBegin ||
+            !SameLine(a_[static_cast<size_t>(first_ + xEnd - 1)], b_[static_cast<size_t>(first_ + yEnd - 1)]))
+            return 0;
         int run = 0;
         for (;;) {
             const int i = first_ + xEnd - run, j = first_ + yEnd - run;  // one past the pair
@@ -330,4 +338,12 @@ LineDiff DiffLines(const Lines& oldLines, const Lines& newLines, int context, co
         b = last + 1;
     }
     return result;
+}
+
+size_t HunkTextBytes(const LineDiff& lines)
+{
+    size_t bytes = 0;
+    for (const DiffHunk& hunk : lines.hunks)
+        for (const DiffLine& line : hunk.lines) bytes += line.text.size();
+    return bytes;
 }

@@ -50,6 +50,9 @@ struct LineFacts {
 std::vector<std::pair<int, int>> MatchLines(const std::vector<std::string_view>& oldLines,
                                             const std::vector<std::string_view>& newLines, const LineFacts& known = {});
 
+// The bytes of every hunk line's text.
+size_t HunkTextBytes(const LineDiff& lines);
+
 // The hunks with context lines on each side; changes whose gap holds at
 // most 2 * context lines share a hunk. No hunk for equal texts.
 LineDiff DiffLines(const std::vector<std::string_view>& oldLines, const std::vector<std::string_view>& newLines,

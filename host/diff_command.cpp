@@ -76,16 +76,19 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     CaptureSource oldSide, newSide;
     if (!OpenSides(sides, oldSide, newSide, error)) return Fail(kExitTrouble, error);
 
-    const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records(), context);
     const std::string* pagePath = args.Value("--html");
+    const bool text = !options.json && !stat && !pagePath;
+    const DiffColours colours =
+        text ? ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(), std::getenv("NO_COLOR"))) : DiffColours();
+    // The text report's hunks are laid out on the comparing threads.
+    const PrepareRecordDiff prepare = [&colours](RecordDiff& record) { PrepareDiffText(record, colours); };
+    const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records(), context, 0, text ? prepare : nullptr);
     if (pagePath && !WriteDiffPage(*pagePath, diff, sides, error)) return Fail(kExitTrouble, error);
     // Formatted whole before anything is written.
     TextOutput& out = StandardOutput();
     if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
     else if (stat) out.WriteAnsi(FormatDiffStat(diff));
-    else if (!pagePath)
-        out.WriteUtf8(FormatDiffText(diff, sides, ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(),
-                                                                       std::getenv("NO_COLOR")))));
+    else if (text) out.WriteUtf8(FormatDiffText(diff, sides, colours));
     return diff.records.empty() ? kExitOk : kExitDifferent;
 }
 

@@ -227,9 +227,9 @@ const char* LineColour(char op, const DiffColours& colours)
     return op == '-' ? colours.removed : op == '+' ? colours.added : "";
 }
 
-void AppendHunks(Utf8Report& report, const RecordDiff& record, const DiffColours& colours)
+// The hunks of a record compared in the code page, in it.
+void AppendAnsiHunks(std::string& out, const RecordDiff& record, const DiffColours& colours)
 {
-    std::string& out = report.Ansi();
     for (const DiffHunk& hunk : record.lines.hunks) {
         if (*colours.hunk) out += colours.hunk;
         AppendHunkHeader(out, hunk);
@@ -239,8 +239,34 @@ void AppendHunks(Utf8Report& report, const RecordDiff& record, const DiffColours
             const char* colour = LineColour(line.op, colours);
             if (*colour) out += colour;
             out += line.op;
-            if (record.lineEncoding == LineEncoding::kUtf16) report.AppendLine(WideLineText(line));
-            else AppendShown(out, line.text.data(), line.text.size());
+            AppendShown(out, line.text.data(), line.text.size());
+            if (*colour) out += colours.reset;
+            out += '\n';
+        }
+    }
+}
+
+void AppendHunks(Utf8Report& report, const RecordDiff& record, const DiffColours& colours)
+{
+    std::string& out = report.Ansi();
+    if (record.hunksPrepared) {
+        out += record.preparedHunks;
+        return;
+    }
+    if (record.lineEncoding == LineEncoding::kAnsi) {
+        AppendAnsiHunks(out, record, colours);
+        return;
+    }
+    for (const DiffHunk& hunk : record.lines.hunks) {
+        if (*colours.hunk) out += colours.hunk;
+        AppendHunkHeader(out, hunk);
+        if (*colours.hunk) out += colours.reset;
+        out += '\n';
+        for (const DiffLine& line : hunk.lines) {
+            const char* colour = LineColour(line.op, colours);
+            if (*colour) out += colour;
+            out += line.op;
+            report.AppendLine(WideLineText(line));
             if (*colour) out += colours.reset;
             out += '\n';
         }
@@ -282,6 +308,20 @@ size_t TextSizeGuess(const CaptureDiff& diff)
 }
 
 }  // namespace
+
+void PrepareDiffText(RecordDiff& record, const DiffColours& colours)
+{
+    // A Unicode record's lines go out as UTF-8 in the report itself; a
+    // record of many lines is laid out there too, not held twice.
+    if (record.lineEncoding != LineEncoding::kAnsi || record.lines.hunks.empty()) return;
+    const size_t bytes = HunkTextBytes(record.lines);
+    if (bytes > kMostCopiedHunkBytes) return;
+    size_t room = bytes;  // and per hunk its header, per line its op and line end
+    for (const DiffHunk& hunk : record.lines.hunks) room += 32 + 2 * hunk.lines.size();
+    record.preparedHunks.reserve(room);
+    AppendAnsiHunks(record.preparedHunks, record, colours);
+    record.hunksPrepared = true;
+}
 
 std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, const DiffColours& colours)
 {

@@ -16,6 +16,9 @@ struct DiffSides {
 // UTF-8, so that Unicode lines keep every character; coloured when colours
 // are given.
 std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, const DiffColours& colours = DiffColours());
+// A record's hunks laid out for FormatDiffText with the same colours,
+// where the comparison calls it (see CompareCaptures).
+void PrepareDiffText(RecordDiff& record, const DiffColours& colours);
 // ANSI text.
 std::string FormatDiffStat(const CaptureDiff& diff);
 // UTF-8.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "cfgfile/cfg_file_compare.h"
+#include "cfgfile/cfg_file_list.h"
 #include "host/capture_view.h"
 #include "host/command.h"
 #include "host/command_arguments.h"
@@ -367,6 +369,7 @@ TEST(CommandLineTest, HunkHeadersAsDiffWritesThem)
         {1, 2, 0, 0, "@@ -1,2 +0,0 @@"},
         {3, 1, 2, 0, "@@ -3 +2,0 @@"},
         {4, 0, 5, 1, "@@ -4,0 +5 @@"},
+        {1000000, 2147483647, 2147483647, 10, "@@ -1000000,2147483647 +2147483647,10 @@"},
     };
     for (const auto& row : rows) {
         DiffHunk hunk;
@@ -375,6 +378,67 @@ TEST(CommandLineTest, HunkHeadersAsDiffWritesThem)
         hunk.newStart = row.newStart;
         hunk.newCount = row.newCount;
         EXPECT_EQ(HunkHeader(hunk), row.header);
+    }
+}
+
+CCfgFileData* TextRecord(const char* name, const std::vector<std::string>& lines)
+{
+    auto* record = new CCfgFileData;
+    record->m_strFolder = "C:\\WINDOWS";
+    record->m_strName = name;
+    record->m_nKind = kCfgFileText;
+    for (const std::string& line : lines) record->m_saLines.Add(CString(line.data(), static_cast<int>(line.size())));
+    return record;
+}
+
+CCfgFileData* UnicodeRecord(const char* name, const std::wstring& text)
+{
+    auto* record = new CCfgFileData;
+    record->m_strFolder = "C:\\WINDOWS";
+    record->m_strName = name;
+    record->m_nKind = kCfgFileUnicode;
+    const std::string bytes = "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    uint8_t* buffer = CCfgFileData::AllocateBytes(static_cast<int32_t>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    record->SetBytes(buffer, static_cast<int32_t>(bytes.size()));
+    return record;
+}
+
+// The text report is the same whether the comparing threads laid out the
+// hunks or the report did: control bytes, double-byte characters, a lead
+// byte cut at a line end, colours, a Unicode record (never laid out
+// early) and a record of more hunk bytes than are laid out early.
+TEST(CommandLineTest, HunksLaidOutWhileComparedReadAsTheReportLaysThemOut)
+{
+    std::vector<std::string> many, manyChanged;
+    for (int i = 0; i < 40000; ++i) many.push_back("key" + std::to_string(i) + "=" + std::string(20, 'v'));
+    manyChanged = many;
+    for (int i = 0; i < 40000; i += 2) manyChanged[static_cast<size_t>(i)] += " (changed)";
+    CCfgFileList oldList, newList;
+    oldList.AddTail(TextRecord("a.ini", {"x=1", "tab\there", "esc=\x1b[31m", "dbcs=\x83\x65\x83\x58", "cut=\x83"}));
+    newList.AddTail(TextRecord("a.ini", {"x=2", "tab\there", "esc=\x1b[32m", "dbcs=\x83\x65", "cut=\x83\x0a"}));
+    oldList.AddTail(UnicodeRecord("u.ini", L"caf\u00e9\r\nna\u00efve\r\n"));
+    newList.AddTail(UnicodeRecord("u.ini", L"caf\u00e9\r\nna\u00eff\r\n"));
+    oldList.AddTail(TextRecord("big.ini", many));
+    newList.AddTail(TextRecord("big.ini", manyChanged));
+    newList.AddTail(TextRecord("added.ini", {"\x01", ""}));
+    for (const bool colour : {false, true}) {
+        const DiffColours colours = ColoursFor(colour);
+        const PrepareRecordDiff prepare = [&colours](RecordDiff& record) { PrepareDiffText(record, colours); };
+        for (const unsigned threads : {1u, 3u}) {
+            const CaptureDiff plain = CompareCaptures(ViewsOfList(oldList), ViewsOfList(newList), 3, threads);
+            const CaptureDiff laidOut = CompareCaptures(ViewsOfList(oldList), ViewsOfList(newList), 3, threads, prepare);
+            ASSERT_EQ(laidOut.records.size(), 4u);
+            EXPECT_TRUE(laidOut.records[0].hunksPrepared);
+            EXPECT_FALSE(laidOut.records[1].hunksPrepared) << "Unicode lines go out as UTF-8 in the report";
+            EXPECT_FALSE(laidOut.records[2].hunksPrepared) << "more than a record's share of hunk bytes";
+            EXPECT_TRUE(laidOut.records[3].hunksPrepared);
+            const DiffSides sides{"old.arc", "new.arc"};
+            const std::string expected = FormatDiffText(plain, sides, colours);
+            EXPECT_EQ(FormatDiffText(laidOut, sides, colours), expected) << colour << " " << threads;
+            EXPECT_TRUE(Contains(expected, "-esc=\\x1B[31m")) << expected.substr(0, 400);
+            EXPECT_TRUE(Contains(expected, "+na\xC3\xAF" "f")) << "the Unicode line in UTF-8";
+        }
     }
 }
 
