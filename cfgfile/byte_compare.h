@@ -1,15 +1,26 @@
 // Equal runs of two byte blocks, found a word at a time: the C runtime's
 // memcmp is a byte loop on some platforms, and a call per short line costs
-// more than its bytes.
+// more than its bytes. Long blocks go 16 bytes at a time where the
+// processor and Windows both take SSE2.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// The bytes both blocks share from their first byte: the length of the
-// longest common prefix of a[0, count) and b[0, count).
-inline size_t CommonPrefixLength(const uint8_t* a, const uint8_t* b, size_t count)
+namespace byte_compare_detail {
+
+// Below this, a block is compared inline: most are short lines.
+constexpr size_t kWideBlock = 64;
+
+// True when SSE2 may be used: asked of Windows once (Windows 95 and NT 4.0
+// lack the question, and 95 does not keep the SSE registers of a thread).
+bool CanUseSse2();
+
+size_t CommonPrefixLengthSse2(const uint8_t* a, const uint8_t* b, size_t count);
+size_t CommonSuffixLengthSse2(const uint8_t* aEnd, const uint8_t* bEnd, size_t count);
+
+inline size_t CommonPrefixLengthWords(const uint8_t* a, const uint8_t* b, size_t count)
 {
     size_t i = 0;
     // Two words per round, their differences folded into one test: more
@@ -32,9 +43,7 @@ inline size_t CommonPrefixLength(const uint8_t* a, const uint8_t* b, size_t coun
     return i;
 }
 
-// The bytes both blocks share at their ends: the length of the longest
-// common suffix of a[0, count) and b[0, count).
-inline size_t CommonSuffixLength(const uint8_t* aEnd, const uint8_t* bEnd, size_t count)
+inline size_t CommonSuffixLengthWords(const uint8_t* aEnd, const uint8_t* bEnd, size_t count)
 {
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -53,6 +62,25 @@ inline size_t CommonSuffixLength(const uint8_t* aEnd, const uint8_t* bEnd, size_
     }
     while (i < count && aEnd[-1 - static_cast<ptrdiff_t>(i)] == bEnd[-1 - static_cast<ptrdiff_t>(i)]) ++i;
     return i;
+}
+
+}  // namespace byte_compare_detail
+
+// The bytes both blocks share from their first byte: the length of the
+// longest common prefix of a[0, count) and b[0, count).
+inline size_t CommonPrefixLength(const uint8_t* a, const uint8_t* b, size_t count)
+{
+    using namespace byte_compare_detail;
+    return count >= kWideBlock && CanUseSse2() ? CommonPrefixLengthSse2(a, b, count) : CommonPrefixLengthWords(a, b, count);
+}
+
+// The bytes both blocks share at their ends: the length of the longest
+// common suffix of a[0, count) and b[0, count).
+inline size_t CommonSuffixLength(const uint8_t* aEnd, const uint8_t* bEnd, size_t count)
+{
+    using namespace byte_compare_detail;
+    return count >= kWideBlock && CanUseSse2() ? CommonSuffixLengthSse2(aEnd, bEnd, count)
+                                               : CommonSuffixLengthWords(aEnd, bEnd, count);
 }
 
 inline bool SameBytes(const uint8_t* a, const uint8_t* b, size_t count)

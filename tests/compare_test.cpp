@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cfgfile/byte_compare.h"
 #include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_compare.h"
 #include "classlib/mapped_file.h"
@@ -234,6 +235,37 @@ TEST(LineDiffTest, PastTheBudgetTheScriptStaysNearTheShortest)
         const int shortest = n + m - 2 * LcsLength(row.a, row.b);
         const int found = n + m - 2 * static_cast<int>(matches.size());
         EXPECT_LE(found, shortest * (1 + row.slack)) << row.comment << ": " << found << " changed lines, the shortest " << shortest;
+    }
+}
+
+// The common first and last bytes, by each way of finding them, at every
+// length and place of the first difference around the 4-, 8- and 16-byte
+// steps, from starts off any alignment.
+TEST(CompareBytesTest, CommonEndsByEveryWayAtEveryBoundary)
+{
+    EXPECT_TRUE(byte_compare_detail::CanUseSse2()) << "an x86-64 machine under Wine has it";
+    std::vector<uint8_t> a(300);
+    for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t start = 0; start < 3; ++start) {
+        for (size_t count = 0; count <= 150; ++count) {
+            for (size_t differs = 0; differs <= count; ++differs) {
+                const uint8_t* x = a.data() + start;
+                // The other block at another alignment.
+                std::vector<uint8_t> room(count + 4);
+                uint8_t* y = room.data() + (start + 1) % 4;
+                std::copy(x, x + count, y);
+                if (differs < count) y[differs] ^= 0x80;
+                const size_t prefix = differs;  // the first difference, or count
+                EXPECT_EQ(byte_compare_detail::CommonPrefixLengthWords(x, y, count), prefix);
+                EXPECT_EQ(byte_compare_detail::CommonPrefixLengthSse2(x, y, count), prefix);
+                EXPECT_EQ(CommonPrefixLength(x, y, count), prefix);
+                const size_t suffix = differs < count ? count - 1 - differs : count;
+                EXPECT_EQ(byte_compare_detail::CommonSuffixLengthWords(x + count, y + count, count), suffix);
+                EXPECT_EQ(byte_compare_detail::CommonSuffixLengthSse2(x + count, y + count, count), suffix);
+                EXPECT_EQ(CommonSuffixLength(x + count, y + count, count), suffix);
+                if (testing::Test::HasFailure()) FAIL() << "start " << start << " count " << count << " differs " << differs;
+            }
+        }
     }
 }
 
