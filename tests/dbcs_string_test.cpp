@@ -162,6 +162,13 @@ TEST(DbcsStringTest, SplitQuotedOfManyPiecesAndAQuoteOfItsOwn)
     // rest is the last piece.
     EXPECT_EQ(SplitQuoted(list.c_str(), ",", "<<", 3000, buffer, sizeof buffer), 3001);
     EXPECT_STREQ(buffer, "a,b>>,tail");
+    // A long quote that never opens: sought only where a piece could open
+    // it (found by fuzzing too: each piece searched the quote's length
+    // beyond its delimiter, 12 s under the sanitizers).
+    const std::string longQuote(2000, '\x18');
+    EXPECT_EQ(SplitQuoted(list.c_str(), ",", longQuote.c_str(), -1, buffer, sizeof buffer), 3003);
+    EXPECT_EQ(SplitQuoted(list.c_str(), ",", longQuote.c_str(), 3000, buffer, sizeof buffer), 3003);
+    EXPECT_STREQ(buffer, "<<a");
     // A delimiter that is also the quote opens a quote where both start.
     EXPECT_EQ(SplitQuoted("a\"b\"c", "\"", "\"", 0, buffer, sizeof buffer), 1);
     EXPECT_STREQ(buffer, "abc");

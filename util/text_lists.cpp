@@ -34,6 +34,16 @@ Pieces QuotedPieces(const char* text)
     return pieces;
 }
 
+// The first place at or before `last` where find starts in text, stepping
+// over double-byte characters as DbcsFind does; -1 when there is none.
+int FindStartingBy(const char* text, const char* find, int last)
+{
+    const size_t findLength = std::strlen(find);
+    for (int i = 0; i <= last && text[i]; i += DbcsCharLength(text + i))
+        if (std::strncmp(text + i, find, findLength) == 0) return i;
+    return -1;
+}
+
 }  // namespace
 
 int SplitByDelimiter(const char* text, const char* delimiter, int index, char* buffer, int size)
@@ -64,9 +74,10 @@ int SplitQuoted(const char* text, const char* delimiter, const char* quote, int 
             break;
         }
         // Only a quote that opens at or before the delimiter decides; it is
-        // sought in the text up to there, so a list of many pieces does not
-        // search the whole rest once a piece.
-        const int q = quoteLength ? DbcsFind(rest.substr(0, static_cast<size_t>(d) + quoteLength).c_str(), quote) : -1;
+        // sought only at the places up to there, so a list of many pieces
+        // searches neither the whole rest nor a long quote's length beyond
+        // the delimiter once a piece.
+        const int q = quoteLength ? FindStartingBy(rest.c_str(), quote, d) : -1;
         if (q < 0 || d < q) {
             pieces.push_back(DbcsTrim(rest.substr(0, static_cast<size_t>(d))));
             rest.erase(0, static_cast<size_t>(d) + delimiterLength);
