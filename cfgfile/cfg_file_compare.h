@@ -60,9 +60,10 @@ struct RecordDiff {
     // (kAnsi, up to kMostCopiedHunkBytes); the hunks view them. Shared too.
     std::shared_ptr<const std::string> hunkTexts;
     // The hunks as a caller's output lays them out, made on the comparing
-    // thread (see CompareCaptures); hunksPrepared says it was.
+    // thread (see CompareCaptures); hunksPreparedFor is the tag the caller
+    // gave that layout, 0 when there is none.
     std::string preparedHunks;
-    bool hunksPrepared = false;
+    int hunksPreparedFor = 0;
     std::vector<ByteRange> ranges;   // binary records (and Unicode ones whose lines hide the change)
     uint64_t changedBytes = 0;       // over the ranges, the longer side of each
 

@@ -80,9 +80,12 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     const bool text = !options.json && !stat && !pagePath;
     const DiffColours colours =
         text ? ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(), std::getenv("NO_COLOR"))) : DiffColours();
-    // The text report's hunks are laid out on the comparing threads.
-    const PrepareRecordDiff prepare = [&colours](RecordDiff& record) { PrepareDiffText(record, colours); };
-    const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records(), context, 0, text ? prepare : nullptr);
+    // The text report's or the page's hunks are laid out on the comparing
+    // threads.
+    PrepareRecordDiff prepare;
+    if (text) prepare = [&colours](RecordDiff& record) { PrepareDiffText(record, colours); };
+    else if (pagePath) prepare = PrepareDiffPage;
+    const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records(), context, 0, prepare);
     if (pagePath && !WriteDiffPage(*pagePath, diff, sides, error)) return Fail(kExitTrouble, error);
     // Formatted whole before anything is written.
     TextOutput& out = StandardOutput();

@@ -249,7 +249,7 @@ void AppendAnsiHunks(std::string& out, const RecordDiff& record, const DiffColou
 void AppendHunks(Utf8Report& report, const RecordDiff& record, const DiffColours& colours)
 {
     std::string& out = report.Ansi();
-    if (record.hunksPrepared) {
+    if (record.hunksPreparedFor == kTextHunks) {
         out += record.preparedHunks;
         return;
     }
@@ -309,18 +309,20 @@ size_t TextSizeGuess(const CaptureDiff& diff)
 
 }  // namespace
 
+bool HunksToPrepare(const RecordDiff& record)
+{
+    return !record.lines.hunks.empty() && HunkTextBytes(record.lines) <= kMostCopiedHunkBytes;
+}
+
 void PrepareDiffText(RecordDiff& record, const DiffColours& colours)
 {
-    // A Unicode record's lines go out as UTF-8 in the report itself; a
-    // record of many lines is laid out there too, not held twice.
-    if (record.lineEncoding != LineEncoding::kAnsi || record.lines.hunks.empty()) return;
-    const size_t bytes = HunkTextBytes(record.lines);
-    if (bytes > kMostCopiedHunkBytes) return;
-    size_t room = bytes;  // and per hunk its header, per line its op and line end
+    // A Unicode record's lines go out as UTF-8 in the report itself.
+    if (record.lineEncoding != LineEncoding::kAnsi || !HunksToPrepare(record)) return;
+    size_t room = HunkTextBytes(record.lines);  // and per hunk its header, per line its op and line end
     for (const DiffHunk& hunk : record.lines.hunks) room += 32 + 2 * hunk.lines.size();
     record.preparedHunks.reserve(room);
     AppendAnsiHunks(record.preparedHunks, record, colours);
-    record.hunksPrepared = true;
+    record.hunksPreparedFor = kTextHunks;
 }
 
 std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, const DiffColours& colours)

@@ -19,6 +19,12 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, cons
 // A record's hunks laid out for FormatDiffText with the same colours,
 // where the comparison calls it (see CompareCaptures).
 void PrepareDiffText(RecordDiff& record, const DiffColours& colours);
+// The tags of the hunks laid out early, by the output they are for.
+constexpr int kTextHunks = 1;
+constexpr int kPageHunks = 2;
+// Whether a record's hunks are few enough to lay out early: the report
+// lays out longer ones itself, so that they are not held twice.
+bool HunksToPrepare(const RecordDiff& record);
 // ANSI text.
 std::string FormatDiffStat(const CaptureDiff& diff);
 // UTF-8.

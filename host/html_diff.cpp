@@ -1,6 +1,7 @@
 #include "host/html_diff.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "host/html_page.h"
@@ -103,46 +104,91 @@ void WriteStatusChanges(HtmlWriter& page, const RecordDiff& record)
     page.Markup("</tbody></table>\n");
 }
 
+// A column of line numbers, gathered in a block of its own and written
+// a block at a time: a number and a line end per line would otherwise be
+// two appends each.
+class NumberColumn {
+public:
+    explicit NumberColumn(HtmlWriter& page) : page_(page) {}
+    ~NumberColumn() { Flush(); }
+
+    // A line with its number, or an empty one.
+    void Line(const int* number)
+    {
+        if (used_ + kLongestLine > sizeof block_) Flush();
+        if (number) {
+            char digits[12];
+            char* at = digits + sizeof digits;
+            unsigned value = static_cast<unsigned>(*number);  // line numbers are positive
+            do {
+                *--at = static_cast<char>('0' + value % 10);
+                value /= 10;
+            } while (value != 0);
+            const size_t length = static_cast<size_t>(digits + sizeof digits - at);
+            std::memcpy(block_ + used_, at, length);
+            used_ += length;
+        }
+        block_[used_++] = '\n';
+    }
+
+private:
+    static constexpr size_t kLongestLine = 12;
+
+    void Flush()
+    {
+        page_.Markup(std::string_view(block_, used_));
+        used_ = 0;
+        page_.MaybeFlush();
+    }
+
+    HtmlWriter& page_;
+    char block_[4096];
+    size_t used_ = 0;
+};
+
+// The old (or new) side's line numbers of the hunks, after start.
+void WriteNumberColumn(HtmlWriter& page, const char* start, const LineDiff& lines, bool oldSide)
+{
+    page.Markup(start);
+    {
+        NumberColumn column(page);
+        for (const DiffHunk& hunk : lines.hunks) {
+            column.Line(nullptr);  // the header's line
+            // An empty side starts at the line before it.
+            int line = oldSide ? (hunk.oldCount == 0 ? hunk.oldStart + 1 : hunk.oldStart)
+                               : (hunk.newCount == 0 ? hunk.newStart + 1 : hunk.newStart);
+            const char skipped = oldSide ? '+' : '-';  // lines the side does not have
+            for (const DiffLine& diffLine : hunk.lines) {
+                if (diffLine.op == skipped) {
+                    column.Line(nullptr);
+                    continue;
+                }
+                column.Line(&line);
+                ++line;
+            }
+        }
+    }
+    page.Markup("</pre>");
+}
+
 // Hunk lines are most of a large page: a record's hunks are three columns
 // of one line height (old number, new number, and the unified diff's own
 // lines, so that a copy of them reads as one), the numbers as plain lines
 // and each diff line, hunk headers too, a block of its own that the style
 // sheet colours by its class. The parser drops a line end right after
 // <pre>: each column starts with one.
-template <typename WriteLine>
-void WriteColumn(HtmlWriter& page, const char* start, const LineDiff& lines, WriteLine writeLine)
-{
-    page.Markup(start);
-    for (const DiffHunk& hunk : lines.hunks) {
-        page.Markup("\n");  // the header's line
-        // An empty side starts at the line before it.
-        int oldLine = hunk.oldCount == 0 ? hunk.oldStart + 1 : hunk.oldStart;
-        int newLine = hunk.newCount == 0 ? hunk.newStart + 1 : hunk.newStart;
-        for (const DiffLine& line : hunk.lines) {
-            writeLine(line, oldLine, newLine);
-            if (line.op != '+') ++oldLine;
-            if (line.op != '-') ++newLine;
-            page.MaybeFlush();
-        }
-    }
-    page.Markup("</pre>");
-}
-
 void WriteHunks(HtmlWriter& page, const LineDiff& lines, LineEncoding encoding)
 {
     if (lines.hunks.empty()) return;
     page.Markup("<div class=hunks><pre class=o>\n");
-    WriteColumn(page, "", lines, [&](const DiffLine& line, int oldLine, int) {
-        if (line.op != '+') page.Number(oldLine);
-        page.Markup("\n");
-    });
-    WriteColumn(page, "<pre class=w>\n", lines, [&](const DiffLine& line, int, int newLine) {
-        if (line.op != '-') page.Number(newLine);
-        page.Markup("\n");
-    });
+    WriteNumberColumn(page, "", lines, true);
+    WriteNumberColumn(page, "<pre class=w>\n", lines, false);
     page.Markup("<pre class=t>");
+    std::string header;  // one room for every header: the comparing threads share the heap's lock
     for (const DiffHunk& hunk : lines.hunks) {
-        page.Markup("<b class=h>" + HunkHeader(hunk) + "</b>");
+        header.clear();
+        AppendHunkHeader(header, hunk);
+        page.Markup("<b class=h>").Markup(header).Markup("</b>");
         for (const DiffLine& line : hunk.lines) {
             page.Markup(line.op == '-' ? "<b class=d>-" : line.op == '+' ? "<b class=a>+" : "<b> ");
             AppendLineText(page, line, encoding);
@@ -182,6 +228,24 @@ void WriteRanges(HtmlWriter& page, const RecordDiff& record)
     }
 }
 
+}  // namespace
+
+void PrepareDiffPage(RecordDiff& record)
+{
+    if (!HunksToPrepare(record)) return;
+    HtmlWriter piece;
+    // Room taken once: the markup and both line numbers come to about 60
+    // bytes a line besides its text.
+    size_t room = HunkTextBytes(record.lines);
+    for (const DiffHunk& hunk : record.lines.hunks) room += 64 + 64 * hunk.lines.size();
+    piece.Reserve(room);
+    WriteHunks(piece, record.lines, record.lineEncoding);
+    record.preparedHunks = piece.Take();
+    record.hunksPreparedFor = kPageHunks;
+}
+
+namespace {
+
 void WriteRecord(HtmlWriter& page, const RecordDiff& record, size_t index)
 {
     page.Markup("<details class=\"record\" open id=\"d").Number(static_cast<long long>(index)).Markup("\"><summary>");
@@ -191,7 +255,8 @@ void WriteRecord(HtmlWriter& page, const RecordDiff& record, size_t index)
         page.Markup("<span class=\"kind\">").Markup(ShapeName(record.newShape)).Markup("</span>");
     page.Markup("</summary>\n");
     WriteStatusChanges(page, record);
-    WriteHunks(page, record.lines, record.lineEncoding);
+    if (record.hunksPreparedFor == kPageHunks) page.Markup(record.preparedHunks);
+    else WriteHunks(page, record.lines, record.lineEncoding);
     WriteRanges(page, record);
     page.Markup("</details>\n");
     page.MaybeFlush();

@@ -174,15 +174,16 @@ HtmlWriter& HtmlWriter::Number(long long value)
 
 void HtmlWriter::MaybeFlush()
 {
-    if (pending_.size() >= kPagePiece) Flush();
+    if (file_ && pending_.size() >= kPagePiece) Flush();
 }
 
 void HtmlWriter::Flush()
 {
+    if (!file_) return;  // a piece held in memory
     // CFile::Write checks the count written: a full disk throws.
     for (size_t done = 0; done < pending_.size();) {
         const size_t piece = pending_.size() - done < kPagePiece ? pending_.size() - done : kPagePiece;
-        file_.Write(pending_.data() + done, static_cast<UINT>(piece));
+        file_->Write(pending_.data() + done, static_cast<UINT>(piece));
         done += piece;
     }
     pending_.clear();

@@ -34,7 +34,12 @@ std::string CspHashSource(const char* sha256Hex);
 
 class HtmlWriter {
 public:
-    explicit HtmlWriter(CFile& file) : file_(file) {}
+    explicit HtmlWriter(CFile& file) : file_(&file) {}
+    // A piece of a page held in memory, to be taken whole (Take) and
+    // written into a page later; it is never flushed.
+    HtmlWriter() = default;
+    void Reserve(size_t bytes) { pending_.reserve(bytes); }
+    std::string Take() { return std::move(pending_); }
 
     // The document up to <body>, with the style sheet; scripted adds the
     // filter script (at the end) and its hash to the policy.
@@ -63,7 +68,7 @@ public:
     void Flush();
 
 private:
-    CFile& file_;
+    CFile* file_ = nullptr;
     std::string pending_;
     bool scripted_ = false;
 };

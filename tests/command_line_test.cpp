@@ -13,8 +13,10 @@
 #include "host/command_arguments.h"
 #include "host/diff_colour.h"
 #include "host/diff_view.h"
+#include "host/html_diff.h"
 #include "host/registration_paths.h"
 #include "host/time_text.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -429,10 +431,10 @@ TEST(CommandLineTest, HunksLaidOutWhileComparedReadAsTheReportLaysThemOut)
             const CaptureDiff plain = CompareCaptures(ViewsOfList(oldList), ViewsOfList(newList), 3, threads);
             const CaptureDiff laidOut = CompareCaptures(ViewsOfList(oldList), ViewsOfList(newList), 3, threads, prepare);
             ASSERT_EQ(laidOut.records.size(), 4u);
-            EXPECT_TRUE(laidOut.records[0].hunksPrepared);
-            EXPECT_FALSE(laidOut.records[1].hunksPrepared) << "Unicode lines go out as UTF-8 in the report";
-            EXPECT_FALSE(laidOut.records[2].hunksPrepared) << "more than a record's share of hunk bytes";
-            EXPECT_TRUE(laidOut.records[3].hunksPrepared);
+            EXPECT_EQ(laidOut.records[0].hunksPreparedFor, kTextHunks);
+            EXPECT_EQ(laidOut.records[1].hunksPreparedFor, 0) << "Unicode lines go out as UTF-8 in the report";
+            EXPECT_EQ(laidOut.records[2].hunksPreparedFor, 0) << "more than a record's share of hunk bytes";
+            EXPECT_EQ(laidOut.records[3].hunksPreparedFor, kTextHunks);
             const DiffSides sides{"old.arc", "new.arc"};
             const std::string expected = FormatDiffText(plain, sides, colours);
             EXPECT_EQ(FormatDiffText(laidOut, sides, colours), expected) << colour << " " << threads;
@@ -440,6 +442,25 @@ TEST(CommandLineTest, HunksLaidOutWhileComparedReadAsTheReportLaysThemOut)
             EXPECT_TRUE(Contains(expected, "+na\xC3\xAF" "f")) << "the Unicode line in UTF-8";
         }
     }
+
+    // The page alike: its hunks laid out on the comparing threads or by
+    // the page, the same bytes (markup characters in the lines too).
+    oldList.AddTail(TextRecord("markup.ini", {"<a href=\"x\">&amp;</a>", "k"}));
+    newList.AddTail(TextRecord("markup.ini", {"<a href=\"y\">&amp;</a>", "k"}));
+    const test::ScratchDir dir;
+    const DiffSides sides{"old.arc", "new.arc"};
+    std::string error;
+    const CaptureDiff plain = CompareCaptures(ViewsOfList(oldList), ViewsOfList(newList), 3, 2);
+    const CaptureDiff laidOut = CompareCaptures(ViewsOfList(oldList), ViewsOfList(newList), 3, 2, PrepareDiffPage);
+    ASSERT_EQ(laidOut.records.size(), 5u);
+    EXPECT_EQ(laidOut.records[0].hunksPreparedFor, kPageHunks);
+    EXPECT_EQ(laidOut.records[1].hunksPreparedFor, kPageHunks) << "the page escapes Unicode lines as it lays them out";
+    EXPECT_EQ(laidOut.records[2].hunksPreparedFor, 0);
+    ASSERT_TRUE(WriteDiffPage(dir.File("plain.html"), plain, sides, error)) << error;
+    ASSERT_TRUE(WriteDiffPage(dir.File("laid-out.html"), laidOut, sides, error)) << error;
+    const std::string page = test::ReadFileBytes(dir.File("plain.html"));
+    EXPECT_EQ(test::ReadFileBytes(dir.File("laid-out.html")), page);
+    EXPECT_TRUE(Contains(page, "&lt;a href=&quot;y&quot;&gt;&amp;amp;&lt;/a&gt;"));
 }
 
 }  // namespace
