@@ -227,8 +227,10 @@ const char* LineColour(char op, const DiffColours& colours)
     return op == '-' ? colours.removed : op == '+' ? colours.added : "";
 }
 
-// The hunks of a record compared in the code page, in it.
-void AppendAnsiHunks(std::string& out, const RecordDiff& record, const DiffColours& colours)
+// The hunks of a record, each line's text appended by appendText (the
+// code page's bytes, or a UTF-16 line through the report).
+template <typename AppendText>
+void AppendHunksWith(std::string& out, const RecordDiff& record, const DiffColours& colours, AppendText appendText)
 {
     for (const DiffHunk& hunk : record.lines.hunks) {
         if (*colours.hunk) out += colours.hunk;
@@ -239,38 +241,25 @@ void AppendAnsiHunks(std::string& out, const RecordDiff& record, const DiffColou
             const char* colour = LineColour(line.op, colours);
             if (*colour) out += colour;
             out += line.op;
-            AppendShown(out, line.text.data(), line.text.size());
+            appendText(line);
             if (*colour) out += colours.reset;
             out += '\n';
         }
     }
 }
 
+// The hunks of a record compared in the code page, in it.
+void AppendAnsiHunks(std::string& out, const RecordDiff& record, const DiffColours& colours)
+{
+    AppendHunksWith(out, record, colours, [&out](const DiffLine& line) { AppendShown(out, line.text.data(), line.text.size()); });
+}
+
 void AppendHunks(Utf8Report& report, const RecordDiff& record, const DiffColours& colours)
 {
     std::string& out = report.Ansi();
-    if (record.hunksPreparedFor == kTextHunks) {
-        out += record.preparedHunks;
-        return;
-    }
-    if (record.lineEncoding == LineEncoding::kAnsi) {
-        AppendAnsiHunks(out, record, colours);
-        return;
-    }
-    for (const DiffHunk& hunk : record.lines.hunks) {
-        if (*colours.hunk) out += colours.hunk;
-        AppendHunkHeader(out, hunk);
-        if (*colours.hunk) out += colours.reset;
-        out += '\n';
-        for (const DiffLine& line : hunk.lines) {
-            const char* colour = LineColour(line.op, colours);
-            if (*colour) out += colour;
-            out += line.op;
-            report.AppendLine(WideLineText(line));
-            if (*colour) out += colours.reset;
-            out += '\n';
-        }
-    }
+    if (record.hunksPreparedFor == kTextHunks) out += record.preparedHunks;
+    else if (record.lineEncoding == LineEncoding::kAnsi) AppendAnsiHunks(out, record, colours);
+    else AppendHunksWith(out, record, colours, [&report](const DiffLine& line) { report.AppendLine(WideLineText(line)); });
 }
 
 // "text", or an error with its reason beside it when the record keeps one:
