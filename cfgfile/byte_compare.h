@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace byte_compare_detail {
 
@@ -86,4 +87,12 @@ inline size_t CommonSuffixLength(const uint8_t* aEnd, const uint8_t* bEnd, size_
 inline bool SameBytes(const uint8_t* a, const uint8_t* b, size_t count)
 {
     return a == b || CommonPrefixLength(a, b, count) == count;
+}
+
+// Lines loaded beside their twins share one block: equal at once. Bytes
+// are compared inline, a word at a time: a call per short line costs more.
+inline bool SameLine(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           SameBytes(reinterpret_cast<const uint8_t*>(a.data()), reinterpret_cast<const uint8_t*>(b.data()), a.size());
 }

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "cfgfile/byte_compare.h"
+#include "cfgfile/stored_line_diff.h"
 #include "classlib/parallel_work.h"
 #include "util/resource_ids.h"
 #include "util/resource_text.h"
@@ -220,12 +221,14 @@ public:
         : encoding_(IsUnicode(oldRecord) || IsUnicode(newRecord) ? LineEncoding::kUtf16 : LineEncoding::kAnsi)
     {
         if (encoding_ == LineEncoding::kAnsi) {
-            if (oldRecord) AppendLineViews(*oldRecord, old_);
-            if (newRecord) AppendLineViews(*newRecord, new_);
-            // Two stored texts: their equal first and last lines, and runs
-            // of equal lines between, found from their bytes.
-            if (oldRecord && newRecord && BothStoredText(*oldRecord, *newRecord))
-                known_ = StoredLineFacts(*oldRecord, old_, *newRecord, new_);
+            // Two stored texts are first compared where they lie, without
+            // views: a view per line is more memory than their bytes.
+            if (oldRecord && newRecord && BothStoredText(*oldRecord, *newRecord)) {
+                storedOld_ = oldRecord;
+                storedNew_ = newRecord;
+            } else {
+                ViewAnsi(oldRecord, newRecord);
+            }
             return;
         }
         auto texts = std::make_shared<std::array<std::wstring, 2>>();
@@ -235,15 +238,29 @@ public:
     }
 
     // The lines and the texts they view, into the diff whose hunks show them.
-    void DiffInto(RecordDiff& diff, int context) const
+    void DiffInto(RecordDiff& diff, int context)
     {
-        diff.lines = DiffLines(old_, new_, context, known_);
         diff.lineEncoding = encoding_;
+        if (storedOld_ && DiffStoredLines(*storedOld_, *storedNew_, context, diff.lines)) return;
+        if (storedOld_) ViewAnsi(storedOld_, storedNew_);
+        diff.lines = DiffLines(old_, new_, context, known_);
         if (!diff.lines.hunks.empty()) diff.wideTexts = texts_;
     }
 
 private:
+    void ViewAnsi(const RecordView* oldRecord, const RecordView* newRecord)
+    {
+        if (oldRecord) AppendLineViews(*oldRecord, old_);
+        if (newRecord) AppendLineViews(*newRecord, new_);
+        // Two stored texts: their equal first and last lines, and runs of
+        // equal lines between, found from their bytes.
+        if (oldRecord && newRecord && BothStoredText(*oldRecord, *newRecord))
+            known_ = StoredLineFacts(*oldRecord, old_, *newRecord, new_);
+    }
+
     LineEncoding encoding_;
+    const RecordView* storedOld_ = nullptr;
+    const RecordView* storedNew_ = nullptr;
     std::shared_ptr<const std::array<std::wstring, 2>> texts_;
     LineViews old_, new_;
     LineFacts known_;

@@ -232,19 +232,50 @@ private:
     std::vector<int> forward_, backward_;
 };
 
+// A run of equal elements the path keeps: (x + i, y + i) for i < count.
+struct Snake {
+    int x, y, count;
+};
+
+// Runs that carry no position of their own: the greedy search's cursor is
+// then empty.
+template <typename Runs>
+class IndexedRuns {
+public:
+    struct Cursor {};
+    explicit IndexedRuns(const Runs& runs) : runs_(runs) {}
+    Cursor Start() const { return {}; }
+    Cursor Right(Cursor, int) const { return {}; }
+    Cursor Down(Cursor, int) const { return {}; }
+    int Forward(int x, int y, Cursor&, int xEnd, int yEnd) const { return runs_.Forward(x, y, xEnd, yEnd); }
+
+private:
+    const Runs& runs_;
+};
+
 // The forward search alone, keeping each round's furthest points: one pass
 // over the texts, where the split search passes over them once per level.
-// Its memory grows with D * D, so it gives up (false, matches untouched)
-// when D * D would exceed about the texts' length.
+// Its memory grows with D * D, so it gives up (false, snakes untouched)
+// when D * D would exceed about the texts' length. Otherwise snakes holds
+// the path's runs of kept pairs, in order.
+//
+// The runs move a cursor with the search: Start() at (0, 0); Right(c, x)
+// past element x of a, Down(c, y) past element y of b (called only for an
+// element that exists); Forward(x, y, c, n, m) counts the equal pairs from
+// (x, y), c at (x, y), and moves c past them. A search over texts whose
+// elements are found only by walking from the one before keeps its place
+// in them this way.
 template <typename Runs>
-bool MatchGreedy(int n, int m, const Runs& runs, std::vector<std::pair<int, int>>& matches)
+bool GreedyPath(int n, int m, const Runs& runs, std::vector<Snake>& snakes)
 {
+    using Cursor = typename Runs::Cursor;
     const uint64_t limit = 4ull * (static_cast<uint64_t>(n) + m) + 1024;
     // The rounds it may take: the diagonals beyond them are never reached.
     int most = 0;
     while (most < n + m && static_cast<uint64_t>(most + 1) * (most + 1) <= limit) ++most;
     const int offset = most + 1;
     std::vector<int> furthest(static_cast<size_t>(2 * offset + 1), 0);
+    std::vector<Cursor> cursors(furthest.size());
     std::vector<int> history;         // round d's points on diagonals -d..d
     std::vector<size_t> roundStart;
     // Room for the rounds of a few dozen edits at once: an allocation
@@ -256,47 +287,65 @@ bool MatchGreedy(int n, int m, const Runs& runs, std::vector<std::pair<int, int>
         if (static_cast<uint64_t>(d) * d > limit) return false;
         for (int k = -d; k <= d; k += 2) {
             const int at = offset + k;
-            int x = d == 0 ? 0 : (k == -d || (k != d && furthest[at - 1] < furthest[at + 1]) ? furthest[at + 1] : furthest[at - 1] + 1);
+            int x = 0;
+            Cursor cursor = runs.Start();
+            if (d > 0) {
+                if (k == -d || (k != d && furthest[at - 1] < furthest[at + 1])) {
+                    x = furthest[at + 1];  // down from diagonal k + 1
+                    const int above = x - (k + 1);
+                    cursor = above < m ? runs.Down(cursors[at + 1], above) : cursors[at + 1];
+                } else {
+                    x = furthest[at - 1] + 1;  // right from diagonal k - 1
+                    cursor = x - 1 < n ? runs.Right(cursors[at - 1], x - 1) : cursors[at - 1];
+                }
+            }
             int y = x - k;
             if (x < n && y < m) {
-                const int run = runs.Forward(x, y, n, m);
+                const int run = runs.Forward(x, y, cursor, n, m);
                 x += run;
                 y += run;
             }
             furthest[at] = x;
+            cursors[at] = cursor;
             if (x >= n && y >= m) found = d;
         }
         roundStart.push_back(history.size());
         history.insert(history.end(), furthest.begin() + (offset - d), furthest.begin() + (offset + d + 1));
         if (found >= 0) break;
     }
-    // Back from the end, round by round: each round's snake is kept. The
-    // walk runs twice, to count the kept pairs and then to write them in
-    // place from the back.
+    // Back from the end, round by round: each round's snake is kept.
     auto point = [&](int d, int k) { return history[roundStart[static_cast<size_t>(d)] + static_cast<size_t>(k + d)]; };
-    const auto walk = [&](auto&& keep) {
-        int x = n, y = m;
-        for (int d = found; d >= 0; --d) {
-            const int k = x - y;
-            int startX = 0;
-            int previousK = 0;
-            if (d > 0) {
-                const bool down = k == -d || (k != d && point(d - 1, k - 1) < point(d - 1, k + 1));
-                previousK = down ? k + 1 : k - 1;
-                startX = down ? point(d - 1, previousK) : point(d - 1, previousK) + 1;
-            }
-            while (x > startX) keep(--x, --y);
-            if (d > 0) {
-                x = point(d - 1, previousK);
-                y = x - previousK;
-            }
+    const size_t first = snakes.size();
+    int x = n, y = m;
+    for (int d = found; d >= 0; --d) {
+        const int k = x - y;
+        int startX = 0;
+        int previousK = 0;
+        if (d > 0) {
+            const bool down = k == -d || (k != d && point(d - 1, k - 1) < point(d - 1, k + 1));
+            previousK = down ? k + 1 : k - 1;
+            startX = down ? point(d - 1, previousK) : point(d - 1, previousK) + 1;
         }
-    };
-    size_t count = 0;
-    walk([&count](int, int) { ++count; });
-    size_t at = matches.size() + count;
-    matches.resize(at);
-    walk([&](int i, int j) { matches[--at] = {i, j}; });
+        if (x > startX) snakes.push_back({startX, startX - k, x - startX});
+        if (d > 0) {
+            x = point(d - 1, previousK);
+            y = x - previousK;
+        }
+    }
+    std::reverse(snakes.begin() + static_cast<ptrdiff_t>(first), snakes.end());
+    return true;
+}
+
+template <typename Runs>
+bool MatchGreedy(int n, int m, const Runs& runs, std::vector<std::pair<int, int>>& matches)
+{
+    std::vector<Snake> snakes;
+    if (!GreedyPath(n, m, IndexedRuns<Runs>(runs), snakes)) return false;
+    size_t count = matches.size();
+    for (const Snake& snake : snakes) count += static_cast<size_t>(snake.count);
+    matches.reserve(count);
+    for (const Snake& snake : snakes)
+        for (int i = 0; i < snake.count; ++i) matches.emplace_back(snake.x + i, snake.y + i);
     return true;
 }
 

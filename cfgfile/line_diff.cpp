@@ -5,25 +5,12 @@
 #include <cstring>
 
 #include "cfgfile/byte_compare.h"
+#include "cfgfile/diff_hunks.h"
 #include "cfgfile/edit_script.h"
 
 namespace {
 
 using Lines = std::vector<std::string_view>;
-
-// A run of lines that differ: [oldFirst, oldFirst + oldCount) of the old
-// text stands where [newFirst, newFirst + newCount) stands in the new one.
-struct ChangeBlock {
-    int oldFirst, oldCount, newFirst, newCount;
-};
-
-// Lines loaded beside their twins share one block: equal at once. Bytes
-// are compared inline, a word at a time: a call per short line costs more.
-bool SameLine(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           SameBytes(reinterpret_cast<const uint8_t*>(a.data()), reinterpret_cast<const uint8_t*>(b.data()), a.size());
-}
 
 const uint8_t* EndOf(std::string_view line) { return reinterpret_cast<const uint8_t*>(line.data()) + line.size(); }
 
@@ -248,24 +235,6 @@ void MatchMiddle(const Lines& oldLines, const Lines& newLines, int first, int ol
     }
 }
 
-std::vector<ChangeBlock> ChangeBlocks(const std::vector<std::pair<int, int>>& matches, int oldSize, int newSize)
-{
-    std::vector<ChangeBlock> blocks;
-    blocks.reserve(64);  // the usual few changes without a second allocation
-    int oldNext = 0, newNext = 0;
-    auto close = [&](int oldUpTo, int newUpTo) {
-        if (oldUpTo > oldNext || newUpTo > newNext)
-            blocks.push_back({oldNext, oldUpTo - oldNext, newNext, newUpTo - newNext});
-    };
-    for (const auto& match : matches) {
-        close(match.first, match.second);
-        oldNext = match.first + 1;
-        newNext = match.second + 1;
-    }
-    close(oldSize, newSize);
-    return blocks;
-}
-
 void AppendLines(DiffHunk& hunk, char op, const Lines& lines, int first, int count)
 {
     for (int i = first; i < first + count; ++i) hunk.lines.push_back({op, lines[static_cast<size_t>(i)]});
@@ -295,49 +264,17 @@ std::vector<std::pair<int, int>> MatchLines(const Lines& oldLines, const Lines& 
 
 LineDiff DiffLines(const Lines& oldLines, const Lines& newLines, int context, const LineFacts& known)
 {
-    if (context < 0) context = 0;
     const int oldSize = static_cast<int>(oldLines.size());
     const int newSize = static_cast<int>(newLines.size());
-    const std::vector<ChangeBlock> blocks = ChangeBlocks(MatchLines(oldLines, newLines, known), oldSize, newSize);
-
-    LineDiff result;
-    result.hunks.reserve(blocks.size());  // a hunk takes one block at least
-    for (size_t b = 0; b < blocks.size();) {
-        // The blocks this hunk takes: the gaps between them stay within
-        // twice the context.
-        size_t last = b;
-        while (last + 1 < blocks.size() &&
-               blocks[last + 1].oldFirst - (blocks[last].oldFirst + blocks[last].oldCount) <= 2 * context)
-            ++last;
-        const int oldFrom = std::max(0, blocks[b].oldFirst - context);
-        const int newFrom = std::max(0, blocks[b].newFirst - context);
-        const int oldTo = std::min(oldSize, blocks[last].oldFirst + blocks[last].oldCount + context);
-        const int newTo = std::min(newSize, blocks[last].newFirst + blocks[last].newCount + context);
-
-        DiffHunk hunk;
-        hunk.oldCount = oldTo - oldFrom;
-        hunk.newCount = newTo - newFrom;
-        hunk.oldStart = hunk.oldCount > 0 ? oldFrom + 1 : oldFrom;
-        hunk.newStart = hunk.newCount > 0 ? newFrom + 1 : newFrom;
-        // Its old lines, then the added ones: in one allocation.
-        size_t lineCount = static_cast<size_t>(hunk.oldCount);
-        for (size_t i = b; i <= last; ++i) lineCount += static_cast<size_t>(blocks[i].newCount);
-        hunk.lines.reserve(lineCount);
-        int oldAt = oldFrom;
-        for (size_t i = b; i <= last; ++i) {
-            const ChangeBlock& block = blocks[i];
-            AppendLines(hunk, ' ', oldLines, oldAt, block.oldFirst - oldAt);
-            AppendLines(hunk, '-', oldLines, block.oldFirst, block.oldCount);
-            AppendLines(hunk, '+', newLines, block.newFirst, block.newCount);
-            result.removed += block.oldCount;
-            result.added += block.newCount;
-            oldAt = block.oldFirst + block.oldCount;
-        }
-        AppendLines(hunk, ' ', oldLines, oldAt, oldTo - oldAt);
-        result.hunks.push_back(std::move(hunk));
-        b = last + 1;
-    }
-    return result;
+    const std::vector<std::pair<int, int>> matches = MatchLines(oldLines, newLines, known);
+    const auto kept = [&matches](auto&& visit) {
+        for (const auto& match : matches) visit(match.first, match.second, 1);
+    };
+    const auto append = [](const Lines& lines) {
+        return [&lines](DiffHunk& hunk, char op, int first, int count) { AppendLines(hunk, op, lines, first, count); };
+    };
+    return LayOutHunks(ChangeBlocksBetween(kept, oldSize, newSize), oldSize, newSize, context, append(oldLines),
+                       append(newLines));
 }
 
 size_t HunkTextBytes(const LineDiff& lines)

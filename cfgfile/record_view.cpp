@@ -1,6 +1,8 @@
 #include "cfgfile/record_view.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "classlib/file_exception.h"
 
@@ -66,17 +68,24 @@ public:
     }
 
     // count texts, skipped: a short one (the usual line) takes one test of
-    // its length.
-    void SkipTexts(uint32_t count)
+    // its length. marks gets the offset from the first of every
+    // kLineMarkStep-th text after it.
+    void SkipTexts(uint32_t count, std::vector<uint32_t>& marks)
     {
-        for (uint32_t i = 0; i < count; ++i) {
-            if (at_ != end_ && *at_ != 0xFF) {
-                const size_t length = *at_;
-                if (length >= static_cast<size_t>(end_ - at_)) Damaged();  // its bytes after the length byte
-                at_ += 1 + length;
-            } else {
-                Text();
+        const uint8_t* first = at_;
+        for (uint32_t done = 0; done < count;) {
+            if (done != 0) marks.push_back(static_cast<uint32_t>(at_ - first));
+            const uint32_t block = std::min(count - done, kLineMarkStep);
+            for (uint32_t i = 0; i < block; ++i) {
+                if (at_ != end_ && *at_ != 0xFF) {
+                    const size_t length = *at_;
+                    if (length >= static_cast<size_t>(end_ - at_)) Damaged();  // its bytes after the length byte
+                    at_ += 1 + length;
+                } else {
+                    Text();
+                }
             }
+            done += block;
         }
     }
 
@@ -107,7 +116,7 @@ void IndexRecord(StoredForm& form, RecordView& view)
         form.CheckFits(lines);  // a line takes at least its length byte
         if (lines > kMaxStoredTextLines) throw LinesNotHeld{lines};
         view.linesOffset = static_cast<uint32_t>(form.At() - start);
-        form.SkipTexts(lines);
+        form.SkipTexts(lines, view.lineMarks);
         view.lineCount = lines;
         view.content = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(form.At() - start));
         break;
@@ -141,7 +150,7 @@ bool IndexStoredCapture(const uint8_t* data, size_t size, std::vector<RecordView
         for (int32_t i = 0; i < count; ++i) {
             RecordView view;
             IndexRecord(form, view);
-            records.push_back(view);
+            records.push_back(std::move(view));
         }
         if (form.Left() != 0) StoredForm::Damaged();  // more records than the count says
     } catch (const FormFails& failure) {
@@ -200,17 +209,8 @@ void AppendLineViews(const RecordView& view, std::vector<std::string_view>& line
     // Checked when the capture was indexed: each text fits.
     const auto* at = reinterpret_cast<const uint8_t*>(view.content.data()) + view.linesOffset;
     for (uint32_t i = 0; i < view.lineCount; ++i) {
-        uint32_t length = *at++;
-        if (length == 0xFF) {
-            length = static_cast<uint32_t>(at[0] | at[1] << 8);
-            at += 2;
-            if (length == 0xFFFF) {
-                length = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-                         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-                at += 4;
-            }
-        }
-        lines.emplace_back(reinterpret_cast<const char*>(at), length);
-        at += length;
+        const StoredLine line = ReadStoredLine(at);
+        lines.push_back(line.text);
+        at = line.next;
     }
 }

@@ -11,6 +11,13 @@
 #include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_list.h"
 
+// Lines between two marks of a stored text record. The fuzz targets set
+// fewer, for small inputs to reach the marks.
+#ifndef VESKARO_LINE_MARK_STEP
+#define VESKARO_LINE_MARK_STEP 64
+#endif
+constexpr uint32_t kLineMarkStep = VESKARO_LINE_MARK_STEP;
+
 struct RecordView {
     std::string_view name;
     std::string_view folder;
@@ -22,6 +29,10 @@ struct RecordView {
     uint32_t lineCount = 0;
     std::string_view content;
     uint32_t linesOffset = 0;
+    // A stored text record's marks: where line kLineMarkStep * (i + 1)
+    // starts, counted from the first line's start; so that a line is
+    // found without walking every line before it.
+    std::vector<uint32_t> lineMarks;
     // Binary and Unicode records: the bytes, in place.
     const uint8_t* bytes = nullptr;
     uint32_t bytesLength = 0;
@@ -51,3 +62,25 @@ std::vector<RecordView> ViewsOfList(const CCfgFileList& list);
 // A record's lines as views, appended to lines: a stored record's from
 // its bytes (already checked), a record in memory's from its array.
 void AppendLineViews(const RecordView& view, std::vector<std::string_view>& lines);
+
+// A stored line: a length (one byte below 255, else FF and 16 bits, else
+// FF FFFF and 32 bits), then its bytes; read where the index checked it.
+struct StoredLine {
+    std::string_view text;
+    const uint8_t* next;  // where the line after it starts
+};
+
+inline StoredLine ReadStoredLine(const uint8_t* at)
+{
+    uint32_t length = *at++;
+    if (length == 0xFF) {
+        length = static_cast<uint32_t>(at[0] | at[1] << 8);
+        at += 2;
+        if (length == 0xFFFF) {
+            length = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+                     static_cast<uint32_t>(at[3]) << 24;
+            at += 4;
+        }
+    }
+    return {std::string_view(reinterpret_cast<const char*>(at), length), at + length};
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "cfgfile/cfg_file_compare.h"
 #include "classlib/mapped_file.h"
 #include "cfgfile/edit_script.h"
+#include "cfgfile/record_view.h"
+#include "cfgfile/stored_line_diff.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -701,6 +704,110 @@ TEST(CompareCapturesTest, EqualLinesInAnotherStoredFormAreEqual)
         const CaptureDiff diff = CompareCaptures(oldStored.records, newStored.records, 1);
         EXPECT_EQ(diff.unchanged, row.unified[0] ? 0 : 1);
         EXPECT_EQ(diff.records.empty() ? std::string() : Unified(diff.records[0].lines), row.unified);
+    }
+}
+
+// One stored text record, its lines written in the short length form but
+// where longForm asks for the long one (FF and 16 bits), as another writer
+// may store them.
+std::string StoredTextCapture(const std::vector<std::string>& lines, const std::function<bool(size_t)>& longForm)
+{
+    const auto le16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    const auto le32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    std::string bytes = le32(1) + "\x05" "a.ini" "\x04" "C:\\W" + le32(kCfgFileText) + le32(0);
+    bytes += lines.size() < 0xFFFF ? le16(static_cast<uint16_t>(lines.size())) : le16(0xFFFF) + le32(static_cast<uint32_t>(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.size() < 255 && !longForm(i)) bytes += static_cast<char>(line.size());
+        else bytes += "\xFF" + le16(static_cast<uint16_t>(line.size()));
+        bytes += line;
+    }
+    return bytes + le32(1) + le32(2) + le32(3) + le32(4) + std::string(1, '\0');
+}
+
+// Two long stored texts compared where they lie give the hunks their
+// lines' views give (the answer for a capture in memory), at the marks
+// that find a line by number, with the same texts in other length forms,
+// and where the in-place search gives way to the views.
+TEST(StoredLineDiffTest, InPlaceHunksAreTheViewsHunks)
+{
+    const auto numbered = [](int count, const char* prefix = "line ") {
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i) lines.push_back(prefix + std::to_string(i));
+        return lines;
+    };
+    const auto changed = [&](std::vector<std::string> lines, std::vector<int> at) {
+        for (int i : at) lines[static_cast<size_t>(i)] = "changed " + std::to_string(i);
+        return lines;
+    };
+    const auto erased = [](std::vector<std::string> lines, int at, int count) {
+        lines.erase(lines.begin() + at, lines.begin() + at + count);
+        return lines;
+    };
+    const auto inserted = [](std::vector<std::string> lines, int at, int count) {
+        for (int i = 0; i < count; ++i) lines.insert(lines.begin() + at, "new " + std::to_string(i));
+        return lines;
+    };
+    std::mt19937 random(5);
+    const auto overTwoValues = [&random](int count) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i) lines.push_back(random() % 2 ? "a" : "b");
+        return lines;
+    };
+    const auto never = [](size_t) { return false; };
+    const int step = static_cast<int>(kLineMarkStep);
+    const std::vector<std::string> base = numbered(3000);
+    const std::vector<std::string> twoValues = overTwoValues(3000);
+    const struct {
+        const char* comment;
+        std::vector<std::string> oldLines, newLines;
+        std::function<bool(size_t)> oldLong, newLong;
+        bool inPlace;  // false: the views serve
+    } rows[] = {
+        {"equal", base, base, never, never, true},
+        {"first line", base, changed(base, {0}), never, never, true},
+        {"last line", base, changed(base, {2999}), never, never, true},
+        {"around the first mark", base, changed(base, {step - 1, step, step + 1}), never, never, true},
+        {"on the marks", base, changed(base, {step, 4 * step, 9 * step}), never, never, true},
+        {"before and after marks", base, changed(base, {3, step - 2, step + 2, 2 * step - 2, 2 * step + 1, 2900}), never,
+         never, true},
+        {"lines taken out across a mark", base, erased(base, step - 6, 10), never, never, true},
+        {"lines put in at a mark", base, inserted(base, 2 * step, 7), never, never, true},
+        {"lines taken out at the end", base, erased(base, 2990, 10), never, never, true},
+        {"lines put in at the start", base, inserted(base, 0, 300), never, never, true},
+        {"a new text: too many changes for one pass", base, numbered(700, "other "), never, never, false},
+        {"emptied", base, {}, never, never, true},
+        {"from empty", {}, base, never, never, true},
+        {"every other line in a long form, the last changed", base, changed(base, {2999}),
+         [](size_t i) { return i % 2 == 0; }, never, true},
+        {"the new text's last 100 lines in other forms, a change before them", base, changed(base, {2850}), never,
+         [](size_t i) { return i >= 2900; }, true},
+        {"the old text's last 1,500 lines in other forms, a change among them", base, changed(base, {10, 2000}),
+         [](size_t i) { return i >= 1500; }, never, true},
+        {"the last 2,989 lines equal, 1,500 of them in other forms", base, changed(base, {10}),
+         [](size_t i) { return i >= 1500; }, never, false},
+        {"too many changes for one pass", twoValues, overTwoValues(3000), never, never, false},
+    };
+    test::ScratchDir dir;
+    for (const auto& row : rows) {
+        const std::string oldBytes = StoredTextCapture(row.oldLines, row.oldLong);
+        const std::string newBytes = StoredTextCapture(row.newLines, row.newLong);
+        std::vector<RecordView> oldRecords, newRecords;
+        ASSERT_TRUE(IndexStoredCapture(reinterpret_cast<const uint8_t*>(oldBytes.data()), oldBytes.size(), oldRecords));
+        ASSERT_TRUE(IndexStoredCapture(reinterpret_cast<const uint8_t*>(newBytes.data()), newBytes.size(), newRecords));
+        for (const int context : {0, 3, 300}) {
+            const std::string expected = Unified(DiffLines(Views(row.oldLines), Views(row.newLines), context));
+            LineDiff inPlace;
+            EXPECT_EQ(DiffStoredLines(oldRecords[0], newRecords[0], context, inPlace), row.inPlace) << row.comment;
+            if (row.inPlace) EXPECT_EQ(Unified(inPlace), expected) << row.comment << ", context " << context;
+            // The comparison of the stored captures, either way.
+            test::WriteFileBytes(dir.File("old.vsk"), oldBytes);
+            test::WriteFileBytes(dir.File("new.vsk"), newBytes);
+            MappedCapture oldStored(dir.File("old.vsk")), newStored(dir.File("new.vsk"));
+            const CaptureDiff diff = CompareCaptures(oldStored.records, newStored.records, context);
+            EXPECT_EQ(diff.records.empty() ? std::string() : Unified(diff.records[0].lines), expected)
+                << row.comment << ", context " << context;
+        }
     }
 }
 

@@ -1,9 +1,12 @@
 // The line comparison over two small line lists: the kept pairs are equal
 // lines in order and as many as the longest common subsequence (by the
-// quadratic table), and the hunks applied to OLD rebuild NEW.
+// quadratic table), and the hunks applied to OLD rebuild NEW. The same
+// lines stored as a capture and compared where they lie give the same
+// hunks whenever that search takes them.
 //
 // Input: OLD and NEW split at the first NUL, each cut into lines at LF;
-// the first byte is the context.
+// the first byte is the context (its low bits) and which stored lines take
+// the long length form (its high bits).
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -11,11 +14,14 @@
 #include <vector>
 
 #include "cfgfile/line_diff.h"
+#include "cfgfile/record_view.h"
+#include "cfgfile/stored_line_diff.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
 constexpr size_t kMostLines = 200;
+constexpr size_t kMostLineBytes = 0xFFF0;
 
 size_t LongestCommonSubsequence(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b)
 {
@@ -61,6 +67,36 @@ std::vector<std::string_view> Apply(const std::vector<std::string_view>& oldLine
     return rebuilt;
 }
 
+// A capture of one text record holding the lines; every longEvery-th line
+// (none for 0) in the long length form, as another writer may store it.
+std::string StoredCapture(const std::vector<std::string>& lines, size_t longEvery)
+{
+    const auto le16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    const auto le32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    std::string bytes = le32(1) + std::string("\x05" "a.ini" "\x04" "C:\\W", 11) + le32(1) + le32(0);
+    bytes += le16(static_cast<uint16_t>(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() < 255 && !(longEvery != 0 && i % longEvery == 0)) bytes += static_cast<char>(lines[i].size());
+        else bytes += "\xFF" + le16(static_cast<uint16_t>(lines[i].size()));
+        bytes += lines[i];
+    }
+    return bytes + le32(1) + le32(2) + le32(3) + le32(4) + std::string(1, '\0');
+}
+
+bool SameHunks(const LineDiff& a, const LineDiff& b)
+{
+    if (a.added != b.added || a.removed != b.removed || a.hunks.size() != b.hunks.size()) return false;
+    for (size_t h = 0; h < a.hunks.size(); ++h) {
+        const DiffHunk &x = a.hunks[h], &y = b.hunks[h];
+        if (x.oldStart != y.oldStart || x.oldCount != y.oldCount || x.newStart != y.newStart || x.newCount != y.newCount ||
+            x.lines.size() != y.lines.size())
+            return false;
+        for (size_t i = 0; i < x.lines.size(); ++i)
+            if (x.lines[i].op != y.lines[i].op || x.lines[i].text != y.lines[i].text) return false;
+    }
+    return true;
+}
+
 std::vector<std::string_view> Views(const std::vector<std::string>& lines)
 {
     return std::vector<std::string_view>(lines.begin(), lines.end());
@@ -71,13 +107,17 @@ std::vector<std::string_view> Views(const std::vector<std::string>& lines)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    const int context = data[0] % 5;
+    const int context = (data[0] & 0x0F) % 5;
+    const size_t longEvery = data[0] >> 4;
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
     const size_t split = input.find('\0');
     std::vector<std::string> oldText = fuzz::SplitLines(input.substr(0, split));
     std::vector<std::string> newText = fuzz::SplitLines(split == std::string::npos ? std::string() : input.substr(split + 1));
     if (oldText.size() > kMostLines) oldText.resize(kMostLines);
     if (newText.size() > kMostLines) newText.resize(kMostLines);
+    for (std::vector<std::string>* text : {&oldText, &newText})
+        for (std::string& line : *text)
+            if (line.size() > kMostLineBytes) line.resize(kMostLineBytes);  // the 16-bit length form holds it
     const std::vector<std::string_view> oldLines = Views(oldText), newLines = Views(newText);
 
     const std::vector<std::pair<int, int>> pairs = MatchLines(oldLines, newLines);
@@ -97,5 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(static_cast<size_t>(diff.removed) == oldLines.size() - common);
     FUZZ_CHECK(static_cast<size_t>(diff.added) == newLines.size() - common);
     FUZZ_CHECK(diff.hunks.empty() == (oldLines == newLines));
+
+    const std::string oldStored = StoredCapture(oldText, longEvery), newStored = StoredCapture(newText, longEvery / 2);
+    std::vector<RecordView> oldRecords, newRecords;
+    FUZZ_CHECK(IndexStoredCapture(reinterpret_cast<const uint8_t*>(oldStored.data()), oldStored.size(), oldRecords));
+    FUZZ_CHECK(IndexStoredCapture(reinterpret_cast<const uint8_t*>(newStored.data()), newStored.size(), newRecords));
+    LineDiff inPlace;
+    if (DiffStoredLines(oldRecords[0], newRecords[0], context, inPlace)) FUZZ_CHECK(SameHunks(inPlace, diff));
     return 0;
 }

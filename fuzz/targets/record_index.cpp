@@ -2,7 +2,8 @@
 // the index takes exactly what the stored-capture reader takes (through a
 // memory file under the class library's file and archive), calls damage
 // what it calls damage with the same cause and line count, and views the
-// same records: names, kinds, lines, bytes and status.
+// same records: names, kinds, lines (also as found by number), bytes and
+// status.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/record_view.h"
+#include "cfgfile/stored_lines.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/native/memory_files.h"
 
@@ -29,6 +31,13 @@ bool SameRecord(const RecordView& view, const CCfgFileData& record)
     AppendLineViews(view, lines);
     for (int i = 0; i < record.m_saLines.GetSize(); ++i)
         if (lines[static_cast<size_t>(i)] != Viewed(record.m_saLines[i])) return false;
+    // A text record's lines found by number through its marks.
+    if (view.kind == kCfgFileText) {
+        const StoredLines stored(view);
+        for (int i = 0; i < stored.Count(); ++i)
+            if (stored.Text(i) != lines[static_cast<size_t>(i)]) return false;
+        if (stored.Start(stored.Count()) != stored.End()) return false;
+    }
     const uint32_t held = record.m_pBytes && record.m_nByteCount > 0 ? static_cast<uint32_t>(record.m_nByteCount) : 0;
     if (view.bytesLength != held || (held > 0 && std::memcmp(view.bytes, record.m_pBytes, held) != 0)) return false;
     const CFileStatus& status = record.m_Status;
