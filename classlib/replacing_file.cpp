@@ -188,7 +188,8 @@ bool ParseBesideName(const char* fileName, BesideName& parts)
     return true;
 }
 
-CReplacingFile::CReplacingFile(const char* targetPath) : m_strTarget(targetPath)
+CReplacingFile::CReplacingFile(const char* targetPath, Durability durability)
+    : m_strTarget(targetPath), m_durability(durability)
 {
     const SplitTarget target = SplitTargetPath(targetPath);
     m_strFolder = FolderToWriteIn(target.folder, targetPath);
@@ -211,7 +212,7 @@ CReplacingFile::~CReplacingFile()
 
 void CReplacingFile::Close()
 {
-    m_file.Flush();
+    if (m_durability == Durability::kOnDisk) m_file.Flush();
     m_file.Close();
 }
 

@@ -19,11 +19,17 @@
 
 class CReplacingFile {
 public:
+    // Whether Close waits until the written bytes are on the disk. A report
+    // that is made again at will (a page) is left to the system's cache,
+    // as the text reports written to a file are; files that keep what a
+    // user cannot make again (captures, restored files) are forced out.
+    enum class Durability { kOnDisk, kCached };
+
     // Checks that the target can be replaced (a file on disk that no other
     // program holds and that is not read-only, or no file yet), removes the
     // temporary files that killed writes to it left, and opens a fresh
     // temporary file in the target's folder. Throws CFileException.
-    explicit CReplacingFile(const char* targetPath);
+    explicit CReplacingFile(const char* targetPath, Durability durability = Durability::kOnDisk);
     ~CReplacingFile();  // a temporary file not put in place is deleted
 
     CReplacingFile(const CReplacingFile&) = delete;
@@ -32,8 +38,8 @@ public:
     CFile& File() { return m_file; }
     const CString& TemporaryPath() const { return m_strTemporary; }
 
-    // Flushes the written bytes to the disk and closes the temporary file;
-    // its status can then be set through TemporaryPath().
+    // Flushes the written bytes to the disk (kOnDisk) and closes the
+    // temporary file; its status can then be set through TemporaryPath().
     void Close();
     // Puts the closed temporary file in the target's place.
     void Replace();
@@ -43,6 +49,7 @@ private:
     CString m_strFolder;     // the target's folder, with its backslash, in a form the temporary name fits beside
     CString m_strTemporary;
     CFile m_file;
+    Durability m_durability;
     bool m_bReplaced = false;
 };
 

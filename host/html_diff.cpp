@@ -22,16 +22,12 @@ std::string Hex(uint32_t value)
     return text;
 }
 
-// A hunk line's text as the comparison gives it (ANSI).
 // A line of the compared text: the code page's, or UTF-16 where either
 // record of the pair is Unicode.
-void AppendLineText(HtmlWriter& page, const DiffLine& line, LineEncoding encoding)
+void AppendLineText(HtmlBlock& column, const DiffLine& line, LineEncoding encoding)
 {
-    if (encoding == LineEncoding::kAnsi) {
-        page.Ansi(line.text.data(), line.text.size());
-        return;
-    }
-    page.Utf8(WideToUtf8(WideLineText(line)));
+    if (encoding == LineEncoding::kAnsi) column.Ansi(line.text.data(), line.text.size());
+    else column.Utf8(WideToUtf8(WideLineText(line)));
 }
 
 // One figure of --stat with its bars coloured: "3 ++-"; any other figure
@@ -104,71 +100,43 @@ void WriteStatusChanges(HtmlWriter& page, const RecordDiff& record)
     page.Markup("</tbody></table>\n");
 }
 
-// A column of line numbers, gathered in a block of its own and written
-// a block at a time: a number and a line end per line would otherwise be
-// two appends each.
-class NumberColumn {
-public:
-    explicit NumberColumn(HtmlWriter& page) : page_(page) {}
-    ~NumberColumn() { Flush(); }
-
-    // A line with its number, or an empty one.
-    void Line(const int* number)
-    {
-        if (used_ + kLongestLine > sizeof block_) Flush();
-        if (number) {
-            char digits[12];
-            char* at = digits + sizeof digits;
-            unsigned value = static_cast<unsigned>(*number);  // line numbers are positive
-            do {
-                *--at = static_cast<char>('0' + value % 10);
-                value /= 10;
-            } while (value != 0);
-            const size_t length = static_cast<size_t>(digits + sizeof digits - at);
-            std::memcpy(block_ + used_, at, length);
-            used_ += length;
-        }
-        block_[used_++] = '\n';
+// A line of a number column: its number, or empty.
+void NumberLine(HtmlBlock& column, const int* number)
+{
+    char digits[12];
+    char* at = digits + sizeof digits;
+    *--at = '\n';
+    if (number) {
+        unsigned value = static_cast<unsigned>(*number);  // line numbers are positive
+        do {
+            *--at = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
     }
-
-private:
-    static constexpr size_t kLongestLine = 12;
-
-    void Flush()
-    {
-        page_.Markup(std::string_view(block_, used_));
-        used_ = 0;
-        page_.MaybeFlush();
-    }
-
-    HtmlWriter& page_;
-    char block_[4096];
-    size_t used_ = 0;
-};
+    column.Markup(std::string_view(at, static_cast<size_t>(digits + sizeof digits - at)));
+}
 
 // The old (or new) side's line numbers of the hunks, after start.
 void WriteNumberColumn(HtmlWriter& page, const char* start, const LineDiff& lines, bool oldSide)
 {
-    page.Markup(start);
-    {
-        NumberColumn column(page);
-        for (const DiffHunk& hunk : lines.hunks) {
-            column.Line(nullptr);  // the header's line
-            // An empty side starts at the line before it.
-            int line = oldSide ? (hunk.oldCount == 0 ? hunk.oldStart + 1 : hunk.oldStart)
-                               : (hunk.newCount == 0 ? hunk.newStart + 1 : hunk.newStart);
-            const char skipped = oldSide ? '+' : '-';  // lines the side does not have
-            for (const DiffLine& diffLine : hunk.lines) {
-                if (diffLine.op == skipped) {
-                    column.Line(nullptr);
-                    continue;
-                }
-                column.Line(&line);
-                ++line;
+    HtmlBlock column(page);
+    column.Markup(start);
+    for (const DiffHunk& hunk : lines.hunks) {
+        NumberLine(column, nullptr);  // the header's line
+        // An empty side starts at the line before it.
+        int line = oldSide ? (hunk.oldCount == 0 ? hunk.oldStart + 1 : hunk.oldStart)
+                           : (hunk.newCount == 0 ? hunk.newStart + 1 : hunk.newStart);
+        const char skipped = oldSide ? '+' : '-';  // lines the side does not have
+        for (const DiffLine& diffLine : hunk.lines) {
+            if (diffLine.op == skipped) {
+                NumberLine(column, nullptr);
+                continue;
             }
+            NumberLine(column, &line);
+            ++line;
         }
     }
-    page.Markup("</pre>");
+    column.Markup("</pre>");
 }
 
 // Hunk lines are most of a large page: a record's hunks are three columns
@@ -183,20 +151,20 @@ void WriteHunks(HtmlWriter& page, const LineDiff& lines, LineEncoding encoding)
     page.Markup("<div class=hunks><pre class=o>\n");
     WriteNumberColumn(page, "", lines, true);
     WriteNumberColumn(page, "<pre class=w>\n", lines, false);
-    page.Markup("<pre class=t>");
+    HtmlBlock column(page);
+    column.Markup("<pre class=t>");
     std::string header;  // one room for every header: the comparing threads share the heap's lock
     for (const DiffHunk& hunk : lines.hunks) {
         header.clear();
         AppendHunkHeader(header, hunk);
-        page.Markup("<b class=h>").Markup(header).Markup("</b>");
+        column.Markup("<b class=h>").Markup(header).Markup("</b>");
         for (const DiffLine& line : hunk.lines) {
-            page.Markup(line.op == '-' ? "<b class=d>-" : line.op == '+' ? "<b class=a>+" : "<b> ");
-            AppendLineText(page, line, encoding);
-            page.Markup("</b>");
-            page.MaybeFlush();
+            column.Markup(line.op == '-' ? std::string_view("<b class=d>-") : line.op == '+' ? std::string_view("<b class=a>+") : std::string_view("<b> "));
+            AppendLineText(column, line, encoding);
+            column.Markup("</b>");
         }
     }
-    page.Markup("</pre></div>\n");
+    column.Markup("</pre></div>\n");
 }
 
 void WriteSideDump(HtmlWriter& page, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length)

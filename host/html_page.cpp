@@ -189,10 +189,46 @@ void HtmlWriter::Flush()
     pending_.clear();
 }
 
+HtmlBlock& HtmlBlock::Ansi(const char* text, size_t length)
+{
+    // Plain ASCII, the usual line, is copied as it is checked.
+    if (length <= kRoom - used_ || MakeRoom(length)) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+        char* out = block_ + used_;
+        size_t i = 0;
+        while (i < length && kClasses.of[bytes[i]] == kPlain) {
+            out[i] = text[i];
+            ++i;
+        }
+        if (i == length) {
+            used_ += length;
+            return *this;
+        }
+    }
+    Flush();
+    page_.Ansi(text, length);
+    return *this;
+}
+
+HtmlBlock& HtmlBlock::Utf8(const std::string& text)
+{
+    Flush();
+    page_.Utf8(text);
+    return *this;
+}
+
+void HtmlBlock::Flush()
+{
+    if (used_ == 0) return;
+    page_.Markup(std::string_view(block_, used_));
+    used_ = 0;
+    page_.MaybeFlush();
+}
+
 bool WriteHtmlPage(const std::string& path, const std::function<void(HtmlWriter&)>& write, std::string& error)
 {
     try {
-        CReplacingFile file(path.c_str());
+        CReplacingFile file(path.c_str(), CReplacingFile::Durability::kCached);
         HtmlWriter writer(file.File());
         write(writer);
         file.Close();

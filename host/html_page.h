@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -73,7 +74,49 @@ private:
     bool scripted_ = false;
 };
 
+// Markup and foreign text gathered in a block of their own and added to a
+// writer a block at a time: a page's many short pieces (a line number, a
+// tag, a line of ASCII) would otherwise be an append each.
+class HtmlBlock {
+public:
+    explicit HtmlBlock(HtmlWriter& page) : page_(page) {}
+    ~HtmlBlock() { Flush(); }
+    HtmlBlock(const HtmlBlock&) = delete;
+    HtmlBlock& operator=(const HtmlBlock&) = delete;
+
+    HtmlBlock& Markup(std::string_view markup)
+    {
+        if (markup.size() > kRoom - used_ && !MakeRoom(markup.size())) {
+            page_.Markup(markup);
+            return *this;
+        }
+        std::memcpy(block_ + used_, markup.data(), markup.size());
+        used_ += markup.size();
+        return *this;
+    }
+    // Foreign text, escaped as the writer escapes it.
+    HtmlBlock& Ansi(const char* text, size_t length);
+    HtmlBlock& Utf8(const std::string& text);
+
+    void Flush();
+
+private:
+    static constexpr size_t kRoom = 4096;
+
+    // Flushes; false when even an empty block is too small.
+    bool MakeRoom(size_t bytes)
+    {
+        Flush();
+        return bytes <= kRoom;
+    }
+
+    HtmlWriter& page_;
+    char block_[kRoom];
+    size_t used_ = 0;
+};
+
 // Writes the page to a file beside path and puts it in path's place only
 // once it is whole: a failure leaves path as it was and no temporary file.
-// False with a message naming path.
+// Like the text reports, it is not forced to the disk first. False with a
+// message naming path.
 bool WriteHtmlPage(const std::string& path, const std::function<void(HtmlWriter&)>& write, std::string& error);
