@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <utility>
 
 #include "classlib/file_exception.h"
 
@@ -102,7 +101,7 @@ private:
     const uint8_t* end_;
 };
 
-void IndexRecord(StoredForm& form, RecordView& view)
+void IndexRecord(StoredForm& form, RecordView& view, std::vector<uint32_t>& marks)
 {
     view.name = form.Text();
     view.folder = form.Text();
@@ -116,7 +115,9 @@ void IndexRecord(StoredForm& form, RecordView& view)
         form.CheckFits(lines);  // a line takes at least its length byte
         if (lines > kMaxStoredTextLines) throw LinesNotHeld{lines};
         view.linesOffset = static_cast<uint32_t>(form.At() - start);
-        form.SkipTexts(lines, view.lineMarks);
+        const size_t firstMark = marks.size();
+        form.SkipTexts(lines, marks);
+        view.lineMarkCount = static_cast<uint32_t>(marks.size() - firstMark);
         view.lineCount = lines;
         view.content = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(form.At() - start));
         break;
@@ -138,9 +139,11 @@ void IndexRecord(StoredForm& form, RecordView& view)
 
 }  // namespace
 
-bool IndexStoredCapture(const uint8_t* data, size_t size, std::vector<RecordView>& records, CfgFileLoadError* error)
+bool IndexStoredCapture(const uint8_t* data, size_t size, std::vector<RecordView>& records, std::vector<uint32_t>& lineMarks,
+                        CfgFileLoadError* error)
 {
     records.clear();
+    lineMarks.clear();
     try {
         StoredForm form(data, size);
         const int32_t count = form.Read<int32_t>();
@@ -149,20 +152,29 @@ bool IndexStoredCapture(const uint8_t* data, size_t size, std::vector<RecordView
         // Grown record by record: a count read from the file reserves nothing.
         for (int32_t i = 0; i < count; ++i) {
             RecordView view;
-            IndexRecord(form, view);
-            records.push_back(std::move(view));
+            IndexRecord(form, view, lineMarks);
+            records.push_back(view);
         }
         if (form.Left() != 0) StoredForm::Damaged();  // more records than the count says
+        // Each record's marks follow the ones before, now that they move no more.
+        size_t firstMark = 0;
+        for (RecordView& view : records) {
+            if (view.lineMarkCount != 0) view.lineMarks = lineMarks.data() + firstMark;
+            firstMark += view.lineMarkCount;
+        }
     } catch (const FormFails& failure) {
         records.clear();
+        lineMarks.clear();
         if (error) *error = {failure.cause, failure.cause == CFileException::endOfFile ? static_cast<LONG>(ERROR_HANDLE_EOF) : -1, 0};
         return false;
     } catch (const LinesNotHeld& damage) {
         records.clear();
+        lineMarks.clear();
         if (error) *error = {CFileException::invalidFile, -1, damage.lines};
         return false;
     } catch (const std::bad_alloc&) {
         records.clear();
+        lineMarks.clear();
         if (error) *error = {CFileException::generic, ERROR_NOT_ENOUGH_MEMORY, 0};
         return false;
     }

@@ -29,10 +29,12 @@ struct RecordView {
     uint32_t lineCount = 0;
     std::string_view content;
     uint32_t linesOffset = 0;
-    // A stored text record's marks: where line kLineMarkStep * (i + 1)
-    // starts, counted from the first line's start; so that a line is
-    // found without walking every line before it.
-    std::vector<uint32_t> lineMarks;
+    // A stored text record's marks: lineMarks[i] is where line
+    // kLineMarkStep * (i + 1) starts, counted from the first line's start,
+    // so that a line is found without walking every line before it. They
+    // lie in the capture's one block of marks.
+    const uint32_t* lineMarks = nullptr;
+    uint32_t lineMarkCount = 0;
     // Binary and Unicode records: the bytes, in place.
     const uint8_t* bytes = nullptr;
     uint32_t bytesLength = 0;
@@ -52,9 +54,11 @@ struct RecordView {
 // it reads only those bytes. It accepts exactly what LoadCfgFileList
 // accepts (a text record counting more lines than a capture holds is
 // damage with error->linesNotHeld) and never asks for memory that depends
-// on a count or length it read.
+// on a count or length it read. The text records' line marks are held in
+// lineMarks, which the records point into: keep it unchanged as long as
+// they are read.
 bool IndexStoredCapture(const uint8_t* data, size_t size, std::vector<RecordView>& records,
-                        CfgFileLoadError* error = nullptr);
+                        std::vector<uint32_t>& lineMarks, CfgFileLoadError* error = nullptr);
 
 // The records of a list in memory: valid as long as the list is.
 std::vector<RecordView> ViewsOfList(const CCfgFileList& list);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "cfgfile/record_view.h"
 
@@ -32,9 +31,12 @@ public:
 
 private:
     const uint8_t* MarkStart(size_t mark) const { return mark == 0 ? begin_ : begin_ + marks_[mark - 1]; }
+    // The count of marks at or before offset from the first line.
+    size_t MarksBy(size_t offset) const;
 
     const uint8_t* begin_;
     const uint8_t* end_;
     int count_;
-    const std::vector<uint32_t>& marks_;
+    const uint32_t* marks_;
+    size_t markCount_;
 };

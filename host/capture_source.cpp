@@ -12,7 +12,7 @@ bool CaptureSource::OpenStored(const std::string& path, std::string& error)
     // far as they can be.
     if (high == 0 && mapped_.Map(file_.GetHandle(), size)) {
         CfgFileLoadError failure = {};
-        if (IndexStoredCapture(mapped_.Data(), mapped_.Size(), records_, &failure)) return true;
+        if (IndexStoredCapture(mapped_.Data(), mapped_.Size(), records_, lineMarks_, &failure)) return true;
         error = StoredCaptureFailure(path, failure);
         return false;
     }

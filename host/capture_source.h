@@ -33,4 +33,5 @@ private:
     MappedFile mapped_;
     CCfgFileList list_;
     std::vector<RecordView> records_;
+    std::vector<uint32_t> lineMarks_;  // a stored capture's, which its records point into
 };

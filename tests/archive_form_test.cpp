@@ -235,6 +235,7 @@ struct BothReadings {
     bool indexed;
     CfgFileLoadError indexError;
     std::vector<RecordView> views;
+    std::vector<uint32_t> lineMarks;
     std::string bytes;  // the indexer's views point into these
 };
 
@@ -252,7 +253,7 @@ void ReadBoth(const std::string& bytes, BothReadings& both)
     both.bytes = bytes;
     both.indexError = {};
     both.indexed = IndexStoredCapture(reinterpret_cast<const uint8_t*>(both.bytes.data()), both.bytes.size(), both.views,
-                                      &both.indexError);
+                                      both.lineMarks, &both.indexError);
 }
 
 std::string LineViewsText(const RecordView& view)
@@ -401,8 +402,9 @@ TEST(RecordIndexTest, MoreLinesThanACaptureHoldsIsDamage)
         MappedFile mapped;
         ASSERT_TRUE(mapped.Map(file.GetHandle(), file.GetLength())) << GetLastError();
         std::vector<RecordView> views;
+        std::vector<uint32_t> lineMarks;
         CfgFileLoadError indexError = {};
-        const bool indexed = IndexStoredCapture(mapped.Data(), mapped.Size(), views, &indexError);
+        const bool indexed = IndexStoredCapture(mapped.Data(), mapped.Size(), views, lineMarks, &indexError);
         if (lines == kMaxStoredTextLines) {
             ASSERT_TRUE(indexed);
             ASSERT_EQ(views.size(), 1u);

@@ -631,11 +631,12 @@ struct MappedCapture {
     explicit MappedCapture(const std::string& path) : file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)
     {
         EXPECT_TRUE(mapped.Map(file.GetHandle(), file.GetLength()));
-        EXPECT_TRUE(IndexStoredCapture(mapped.Data(), mapped.Size(), records));
+        EXPECT_TRUE(IndexStoredCapture(mapped.Data(), mapped.Size(), records, lineMarks));
     }
     CFile file;
     MappedFile mapped;
     std::vector<RecordView> records;
+    std::vector<uint32_t> lineMarks;
 };
 
 int Load(const std::string& path, CCfgFileList& list)
@@ -793,8 +794,9 @@ TEST(StoredLineDiffTest, InPlaceHunksAreTheViewsHunks)
         const std::string oldBytes = StoredTextCapture(row.oldLines, row.oldLong);
         const std::string newBytes = StoredTextCapture(row.newLines, row.newLong);
         std::vector<RecordView> oldRecords, newRecords;
-        ASSERT_TRUE(IndexStoredCapture(reinterpret_cast<const uint8_t*>(oldBytes.data()), oldBytes.size(), oldRecords));
-        ASSERT_TRUE(IndexStoredCapture(reinterpret_cast<const uint8_t*>(newBytes.data()), newBytes.size(), newRecords));
+        std::vector<uint32_t> oldMarks, newMarks;
+        ASSERT_TRUE(IndexStoredCapture(reinterpret_cast<const uint8_t*>(oldBytes.data()), oldBytes.size(), oldRecords, oldMarks));
+        ASSERT_TRUE(IndexStoredCapture(reinterpret_cast<const uint8_t*>(newBytes.data()), newBytes.size(), newRecords, newMarks));
         for (const int context : {0, 3, 300}) {
             const std::string expected = Unified(DiffLines(Views(row.oldLines), Views(row.newLines), context));
             LineDiff inPlace;

@@ -140,8 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::string oldStored = StoredCapture(oldText, longEvery), newStored = StoredCapture(newText, longEvery / 2);
     std::vector<RecordView> oldRecords, newRecords;
-    FUZZ_CHECK(IndexStoredCapture(reinterpret_cast<const uint8_t*>(oldStored.data()), oldStored.size(), oldRecords));
-    FUZZ_CHECK(IndexStoredCapture(reinterpret_cast<const uint8_t*>(newStored.data()), newStored.size(), newRecords));
+    std::vector<uint32_t> oldMarks, newMarks;
+    FUZZ_CHECK(IndexStoredCapture(reinterpret_cast<const uint8_t*>(oldStored.data()), oldStored.size(), oldRecords, oldMarks));
+    FUZZ_CHECK(IndexStoredCapture(reinterpret_cast<const uint8_t*>(newStored.data()), newStored.size(), newRecords, newMarks));
     LineDiff inPlace;
     if (DiffStoredLines(oldRecords[0], newRecords[0], context, inPlace)) FUZZ_CHECK(SameHunks(inPlace, diff));
     return 0;

@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::ExactBuffer block(size);
     if (size > 0) std::memcpy(block.get(), data, size);
     std::vector<RecordView> views;
+    std::vector<uint32_t> marks;
     CfgFileLoadError indexError = {};
-    const bool indexed = IndexStoredCapture(reinterpret_cast<const uint8_t*>(block.get()), size, views, &indexError);
+    const bool indexed = IndexStoredCapture(reinterpret_cast<const uint8_t*>(block.get()), size, views, marks, &indexError);
 
     memory_files::Clear();
     memory_files::Put(kInput, data, size);
