@@ -316,6 +316,7 @@ bool GreedyPath(int n, int m, const Runs& runs, std::vector<Snake>& snakes)
     // Back from the end, round by round: each round's snake is kept.
     auto point = [&](int d, int k) { return history[roundStart[static_cast<size_t>(d)] + static_cast<size_t>(k + d)]; };
     const size_t first = snakes.size();
+    snakes.reserve(first + static_cast<size_t>(found) + 1);  // a snake a round at most
     int x = n, y = m;
     for (int d = found; d >= 0; --d) {
         const int k = x - y;
