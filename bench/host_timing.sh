@@ -12,11 +12,12 @@ win="Z:${work//\//\\}"
 status=0
 
 # Seconds of one run, output to a file (a terminal would cost a server
-# round trip per write under Wine).
+# round trip per write under Wine): $work/out, or $out where set, so that
+# each of two commands timed in turns empties only its own last output.
 seconds() {
     local s e
     s=$(date +%s.%N)
-    "$@" >"$work/out" 2>"$work/err" || [ $? -eq 1 ]  # 1 is "different"
+    "$@" >"${out:-$work/out}" 2>"$work/err" || [ $? -eq 1 ]  # 1 is "different"
     e=$(date +%s.%N)
     echo "$e - $s" | bc -l
 }

@@ -17,14 +17,16 @@ run "$root/build/bench/diff_bench.exe" make "$win"
 verdict() { if [ "$(echo "$1 > $2" | bc -l)" = 1 ]; then echo MISSED; status=1; else echo ok; fi; }
 
 # The text and the page in turns, so that a change in the machine's load
-# falls on both; the page's own run writes nothing on stdout.
+# falls on both; the page's own run writes nothing on stdout. Each has its
+# own stdout file: in a shared one, the page's run paid for emptying the
+# text report the run before had written (3 MB for the diff: about 3 ms).
 compare() {
     local label="$1" goal="$2"
     shift 2
     local text=() page=()
     for _ in $(seq "$runs"); do
-        text+=("$(seconds run "$meridan" "$@")")
-        page+=("$(seconds run "$meridan" "$@" --html "$win\\page.html")")
+        text+=("$(out="$work/text.out" seconds run "$meridan" "$@")")
+        page+=("$(out="$work/page.out" seconds run "$meridan" "$@" --html "$win\\page.html")")
     done
     read -r text_min text_median <<<"$(printf '%s\n' "${text[@]}" | min_median)"
     read -r page_min page_median <<<"$(printf '%s\n' "${page[@]}" | min_median)"
