@@ -213,8 +213,8 @@ void CopyHunkTexts(RecordDiff& diff)
 }
 
 // The lines of a pair (either record may be missing) as they are compared:
-// text records' lines viewed where they lie, or both sides as UTF-16 held
-// here.
+// two stored text records in their stored form, other text records' lines
+// viewed where they lie, or both sides as UTF-16 held here.
 class ComparedLines {
 public:
     ComparedLines(const RecordView* oldRecord, const RecordView* newRecord)
@@ -241,8 +241,13 @@ public:
     void DiffInto(RecordDiff& diff, int context)
     {
         diff.lineEncoding = encoding_;
-        if (storedOld_ && DiffStoredLines(*storedOld_, *storedNew_, context, diff.lines)) return;
-        if (storedOld_) ViewAnsi(storedOld_, storedNew_);
+        if (storedOld_) {
+            if (DiffStoredLines(*storedOld_, *storedNew_, context, diff.lines)) return;
+            // Too many changes for the search in place: the views', with
+            // the equal ends and runs found from the stored bytes.
+            ViewAnsi(storedOld_, storedNew_);
+            known_ = StoredLineFacts(*storedOld_, old_, *storedNew_, new_);
+        }
         diff.lines = DiffLines(old_, new_, context, known_);
         if (!diff.lines.hunks.empty()) diff.wideTexts = texts_;
     }
@@ -252,10 +257,6 @@ private:
     {
         if (oldRecord) AppendLineViews(*oldRecord, old_);
         if (newRecord) AppendLineViews(*newRecord, new_);
-        // Two stored texts: their equal first and last lines, and runs of
-        // equal lines between, found from their bytes.
-        if (oldRecord && newRecord && BothStoredText(*oldRecord, *newRecord))
-            known_ = StoredLineFacts(*oldRecord, old_, *newRecord, new_);
     }
 
     LineEncoding encoding_;

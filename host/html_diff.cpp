@@ -1,7 +1,6 @@
 #include "host/html_diff.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "host/html_page.h"
