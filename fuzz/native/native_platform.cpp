@@ -209,7 +209,16 @@ DWORD GetShortPathNameA(const char*, char* shortPath, DWORD size)
     return 0;
 }
 
-BOOL GetFileInformationByHandle(HANDLE, BY_HANDLE_FILE_INFORMATION*) { return Fail(ERROR_CALL_NOT_IMPLEMENTED); }
+BOOL GetFileInformationByHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION* information)
+{
+    OpenFile* file = Open(handle);
+    *information = BY_HANDLE_FILE_INFORMATION{};
+    information->dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    information->nNumberOfLinks = 1;
+    information->nFileSizeLow = static_cast<DWORD>(file->bytes->size());
+    information->nFileIndexLow = static_cast<DWORD>(reinterpret_cast<uintptr_t>(file->bytes.get()));
+    return TRUE;
+}
 const wchar_t* GetCommandLineW() { return L""; }
 DWORD GetShortPathNameW(const wchar_t*, wchar_t* shortPath, DWORD size)
 {
