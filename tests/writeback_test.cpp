@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "cfgfile/cfg_file_capture.h"
@@ -299,40 +298,6 @@ ReplaceFunctions FunctionsFor(const Way& way)
     return functions;
 }
 
-// A private file outside the shared folder, and a shared folder with
-// links in it, each seen from Windows and from Unix.
-class SharedFolder {
-public:
-    SharedFolder()
-    {
-        // Writable by every user, as a shared folder is; made from Unix,
-        // where its mode is set.
-        shared_ = test::UnixPath(dir_.Path()) + "shared/";
-        const test::LinkPlanter::Answer made = planter_.Run({"mkdir", shared_, "0777"});
-        if (!made.ok) throw std::runtime_error("cannot make " + shared_ + ": " + made.text);
-        sharedWindows_ = dir_.File("shared\\");
-        private_ = privateDir_.File("private.txt");
-        test::WriteFileBytes(private_, kSecret);
-        privateUnix_ = test::UnixPath(private_);
-    }
-    ~SharedFolder() { planter_.Run({"remove", shared_}); }  // links as links, before the folder is emptied
-
-    std::string File(const std::string& name) const { return sharedWindows_ + name; }
-    std::string Unix(const std::string& name) const { return shared_ + name; }
-    const std::string& Private() const { return private_; }
-    const std::string& PrivateUnix() const { return privateUnix_; }
-    test::LinkPlanter& Planter() { return planter_; }
-    std::string Describe(const std::string& name) { return planter_.Describe(Unix(name)); }
-    bool PrivateUntouched() const { return test::ReadFileBytes(private_) == kSecret; }
-
-    static constexpr const char* kSecret = "the user's private bytes";
-
-private:
-    test::ScratchDir dir_, privateDir_;
-    std::string shared_, sharedWindows_, private_, privateUnix_;
-    test::LinkPlanter planter_;
-};
-
 std::string BesideFileName(const char* targetName, DWORD processId, const char* suffix, unsigned sequence = 0)
 {
     char name[64];
@@ -348,7 +313,7 @@ std::string BesideFileName(const char* targetName, DWORD processId, const char* 
 TEST(WriteBackTest, NothingIsRemovedByItsName)
 {
     for (const Way& way : kWays) {
-        SharedFolder folder;
+        test::SharedFolder folder;
         const std::string killed = BesideFileName("TARGET.INI", 0x00FFFFF1, ".tmp");
         const std::string other = BesideFileName("other.ini", 0x00FFFFF1, ".tmp");
         const std::string aside = BesideFileName("target.ini", 0x00FFFFF1, ".old");
@@ -402,7 +367,7 @@ TEST(WriteBackTest, ASwappedTemporaryFileIsRefused)
     for (const Way& way : kWays) {
         for (const auto& row : swaps) {
             const std::string why = std::string(way.name) + ", " + (row.swap ? row.swap : "nothing swapped");
-            SharedFolder folder;
+            test::SharedFolder folder;
             const std::string target = folder.File("target.ini");
             test::WriteFileBytes(target, "old");
             CFileStatus status = {};
@@ -449,7 +414,7 @@ TEST(WriteBackTest, ASwappedTemporaryFileIsRefused)
 TEST(WriteBackTest, ATargetThatIsALink)
 {
     for (const Way& way : kWays) {
-        SharedFolder folder;
+        test::SharedFolder folder;
         ASSERT_TRUE(folder.Planter().Run({"symlink", folder.PrivateUnix(), folder.Unix("target.ini")}).ok);
         try {
             CReplacingFile writing(folder.File("target.ini").c_str(), CReplacingFile::Durability::kOnDisk,
@@ -472,11 +437,11 @@ TEST(WriteBackTest, ATargetThatIsALink)
 // names it: a link put there stays, and so does what it leads to.
 TEST(WriteBackTest, AnAsideNameSwappedForALinkIsNotRemoved)
 {
-    SharedFolder folder;
+    test::SharedFolder folder;
     const std::string target = folder.File("target.ini"), source = folder.File("source.new");
     test::WriteFileBytes(target, "old");
     test::WriteFileBytes(source, "new");
-    static SharedFolder* swapping;
+    static test::SharedFolder* swapping;
     static std::string asideSeen;
     swapping = &folder;
     asideSeen.clear();

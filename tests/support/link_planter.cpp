@@ -67,4 +67,19 @@ std::string LinkPlanter::Describe(const std::string& unixPath)
     return text;
 }
 
+SharedFolder::SharedFolder()
+{
+    unix_ = UnixPath(dir_.Path()) + "shared/";
+    const LinkPlanter::Answer made = planter_.Run({"mkdir", unix_, "0777"});
+    if (!made.ok) throw std::runtime_error("cannot make " + unix_ + ": " + made.text);
+    windows_ = dir_.File("shared\\");
+    private_ = privateDir_.File("private.txt");
+    WriteFileBytes(private_, kSecret);
+    privateUnix_ = UnixPath(private_);
+}
+
+SharedFolder::~SharedFolder() { planter_.Run({"remove", unix_}); }
+
+bool SharedFolder::PrivateUntouched() const { return ReadFileBytes(private_) == kSecret; }
+
 }  // namespace test

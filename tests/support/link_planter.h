@@ -35,4 +35,30 @@ private:
     unsigned count_ = 0;
 };
 
+// A folder that every user can write into (mode 0777, made from Unix),
+// and a private file of this user's outside it, each seen from Windows and
+// from Unix. Removed with its links as links, never through them.
+class SharedFolder {
+public:
+    SharedFolder();
+    ~SharedFolder();
+    SharedFolder(const SharedFolder&) = delete;
+    SharedFolder& operator=(const SharedFolder&) = delete;
+
+    std::string File(const std::string& name) const { return windows_ + name; }  // "" for the folder
+    std::string Unix(const std::string& name) const { return unix_ + name; }
+    const std::string& Private() const { return private_; }
+    const std::string& PrivateUnix() const { return privateUnix_; }
+    LinkPlanter& Planter() { return planter_; }
+    std::string Describe(const std::string& name) { return planter_.Describe(Unix(name)); }
+    bool PrivateUntouched() const;
+
+    static constexpr const char* kSecret = "the user's private bytes";
+
+private:
+    ScratchDir dir_, privateDir_;
+    std::string unix_, windows_, private_, privateUnix_;
+    LinkPlanter planter_;
+};
+
 }  // namespace test
