@@ -11,9 +11,6 @@ UniqueFileHandle OpenForFacts(const char* path)
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-// The two names agree, letter case aside, as the file system compares them.
-bool SameName(const CString& a, const CString& b) { return lstrcmpiA(a, b) == 0; }
-
 }  // namespace
 
 bool IdentityOf(HANDLE file, FileIdentity& identity)
@@ -32,7 +29,7 @@ bool IdentityOf(const char* path, FileIdentity& identity)
     return file && IdentityOf(file.Get(), identity);
 }
 
-bool NameOnVolume(HANDLE file, CString& name)
+bool NameOnVolume(HANDLE file, std::wstring& name)
 {
     struct IoStatus {
         LONG status;
@@ -51,27 +48,42 @@ bool NameOnVolume(HANDLE file, CString& name)
         WCHAR name[MAX_PATH * 2];
     } information;
     IoStatus io = {};
+    // A name too long for the block fails too: it is not shown to be any.
     if (query(file, &io, &information, sizeof information, kFileNameInformation) < 0) return false;
-    const int characters = static_cast<int>(information.length / sizeof(WCHAR));
-    char text[MAX_PATH * 4];
-    const int length =
-        characters > 0 ? WideCharToMultiByte(CP_ACP, 0, information.name, characters, text, sizeof text, nullptr, nullptr) : 0;
-    if (characters > 0 && length == 0) return false;
-    name = CString(text, length);
+    name.assign(information.name, information.length / sizeof(WCHAR));
     return true;
 }
 
+namespace {
+
+bool SameName(const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+
+std::wstring Wide(const char* text)
+{
+    WCHAR wide[MAX_PATH * 2];
+    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, MAX_PATH * 2);
+    return length > 0 ? std::wstring(wide) : std::wstring();
+}
+
+}  // namespace
+
 EntryReaches WhatEntryReaches(const CString& folder, const char* leaf, FileIdentity& identity)
 {
-    const UniqueFileHandle file = OpenForFacts(folder + leaf);
+    const CString path = folder + leaf;
+    const UniqueFileHandle file = OpenForFacts(path);
     if (!file || !IdentityOf(file.Get(), identity)) return EntryReaches::nothing;
-    // The file's own name is the folder's and the entry's: anything else is
-    // a link (Wine shows a Unix link to a file as the plain file it leads
-    // to, and keeps the name the link resolves to).
-    CString fileName, folderName;
-    const UniqueFileHandle folderHandle = OpenForFacts(folder);
+    std::wstring fileName, folderName;
     if (!NameOnVolume(file.Get(), fileName)) return EntryReaches::itself;
+    // Its own name is the folder's and the entry's; anything else is a link
+    // (Wine shows a Unix link to a file as the plain file it leads to, and
+    // names the handle by what the link resolves to).
+    const UniqueFileHandle folderHandle = OpenForFacts(folder);
     if (!folderHandle || !NameOnVolume(folderHandle.Get(), folderName)) return EntryReaches::throughLink;
-    if (folderName.IsEmpty() || folderName[folderName.GetLength() - 1] != '\\') folderName += "\\";
-    return SameName(fileName, folderName + leaf) ? EntryReaches::itself : EntryReaches::throughLink;
+    if (folderName.empty() || folderName.back() != L'\\') folderName += L'\\';
+    WIN32_FIND_DATAW entry;
+    UniqueFindHandle search(FindFirstFileW(Wide(path).c_str(), &entry));
+    if (!search) return EntryReaches::throughLink;
+    const bool itself = SameName(fileName, folderName + entry.cFileName) ||
+                        (entry.cAlternateFileName[0] && SameName(fileName, folderName + entry.cAlternateFileName));
+    return itself ? EntryReaches::itself : EntryReaches::throughLink;
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "classlib/cstring.h"
 
 struct FileIdentity {
@@ -23,13 +25,14 @@ bool IdentityOf(HANDLE file, FileIdentity& identity);
 bool IdentityOf(const char* path, FileIdentity& identity);
 
 // The name of the file a handle is open on, from its volume's root
-// ("\tmp\x.ini"), as the file system keeps it: where the name a file was
-// opened by runs through a link, the name of the file the link leads to.
-// False where the platform keeps no name for a handle (Windows 95, 98, Me,
-// whose file systems have no links).
-bool NameOnVolume(HANDLE file, CString& name);
+// ("\tmp\x.ini"), as the file system keeps it: under Wine, where the name a
+// file was opened by runs through a link, the name of the file the link
+// leads to. False where the platform keeps no name for a handle (Windows
+// 95, 98 and Me, whose file systems have no links).
+bool NameOnVolume(HANDLE file, std::wstring& name);
 
 // What the entry leaf of folder (with its backslash) reaches: the file
-// itself, or another one through a link.
+// itself, or another one through a link (its name on the volume is not the
+// folder's and the entry's, long or short).
 enum class EntryReaches { itself, throughLink, nothing };
 EntryReaches WhatEntryReaches(const CString& folder, const char* leaf, FileIdentity& identity);

@@ -179,16 +179,6 @@ bool EntryIsFile(const CString& folder, const char* leaf, const FileIdentity& fi
     return WhatEntryReaches(folder, leaf, found) == EntryReaches::itself && found == file;
 }
 
-// The name of the entry path reaches in its folder, as the folder lists it
-// (the long form of a short name); the path's own last part where the
-// folder does not list it.
-CString EntryNameOf(const char* path, const SplitTarget& split)
-{
-    WIN32_FIND_DATAA found;
-    UniqueFindHandle search(FindFirstFileA(path, &found));
-    return search ? CString(found.cFileName) : split.name;
-}
-
 // Throws unless the path names that file itself, right before it moves.
 void CheckStillNames(const char* path, const FileIdentity& file, const char* target)
 {
@@ -354,7 +344,7 @@ void CReplacingFile::ReplaceThroughHandle()
     // A file put in the target's place in the moment between the check
     // and the rename: said, since the target does not hold what was written.
     const SplitTarget split = SplitTargetPath(m_strTarget);
-    const bool inPlace = EntryIsFile(split.folder, EntryNameOf(m_strTarget, split), m_identity);
+    const bool inPlace = EntryIsFile(split.folder, split.name, m_identity);
     m_file.Close();
     if (!inPlace) CFileException::ThrowOsError(ERROR_CANT_ACCESS_FILE, m_strTarget);
 }
@@ -449,7 +439,7 @@ void MoveReplacingByRenames(const char* source, const char* target, const MoveFu
     // through a link would remove the file the link leads to.
     const SplitTarget split = SplitTargetPath(target);
     FileIdentity old;
-    if (WhatEntryReaches(split.folder, EntryNameOf(target, split), old) != EntryReaches::itself)
+    if (WhatEntryReaches(split.folder, split.name, old) != EntryReaches::itself)
         CFileException::ThrowOsError(ERROR_CANT_RESOLVE_FILENAME, target);
     if (sourceIs) CheckStillNames(source, *sourceIs, target);
 

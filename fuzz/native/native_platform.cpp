@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <cwchar>
+
 #include "memory_files.h"
 
 namespace {
@@ -201,6 +203,12 @@ HANDLE FindFirstFileA(const char*, WIN32_FIND_DATAA*)
     return INVALID_HANDLE_VALUE;
 }
 BOOL FindNextFileA(HANDLE, WIN32_FIND_DATAA*) { return Fail(ERROR_NO_MORE_FILES); }
+HANDLE FindFirstFileW(const wchar_t*, WIN32_FIND_DATAW*)
+{
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+int lstrcmpiW(const wchar_t* a, const wchar_t* b) { return wcscmp(a, b) < 0 ? -1 : wcscmp(a, b) > 0 ? 1 : 0; }
 BOOL FindClose(HANDLE) { return TRUE; }
 DWORD GetShortPathNameA(const char*, char* shortPath, DWORD size)
 {

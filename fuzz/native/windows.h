@@ -321,6 +321,16 @@ BOOL MoveFileA(const char* from, const char* to);
 UINT GetTempFileNameA(const char* folder, const char* prefix, UINT unique, char* name);
 DWORD GetFullPathNameA(const char* name, DWORD size, char* buffer, char** filePart);
 HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found);
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime, ftLastAccessTime, ftLastWriteTime;
+    DWORD nFileSizeHigh, nFileSizeLow, dwReserved0, dwReserved1;
+    wchar_t cFileName[MAX_PATH];
+    wchar_t cAlternateFileName[14];
+};
+// Memory files are listed by no search; wide names are never compared.
+HANDLE FindFirstFileW(const wchar_t* name, WIN32_FIND_DATAW* found);
+int lstrcmpiW(const wchar_t* a, const wchar_t* b);
 BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found);
 struct BY_HANDLE_FILE_INFORMATION {
     DWORD dwFileAttributes;
