@@ -1,6 +1,7 @@
 #include "classlib/file.h"
 
 #include <cstring>
+#include <utility>
 
 #include "classlib/module_function.h"
 
@@ -101,6 +102,12 @@ bool CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     }
     m_hFile.Reset(handle);
     return true;
+}
+
+void CFile::Attach(UniqueFileHandle handle, const char* fileName)
+{
+    m_hFile = std::move(handle);
+    m_strFileName = FullPathOf(fileName);
 }
 
 void CFile::ThrowLastError() const
@@ -206,18 +213,23 @@ void SetAttributes(const char* fileName, DWORD attributes)
         CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
 }
 
-void SetTimes(const char* fileName, const CFileStatus& status)
+void PutTimes(HANDLE file, const CFileStatus& status, const char* fileName)
 {
-    UniqueFileHandle file(CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
     FILETIME written, created, accessed;
     status.m_mtime.ToFileTime(written);
     status.m_ctime.ToFileTime(created);
     status.m_atime.ToFileTime(accessed);
-    if (!SetFileTime(file.Get(), status.m_ctime.GetTime() ? &created : nullptr,
-                     status.m_atime.GetTime() ? &accessed : nullptr, &written))
+    if (!SetFileTime(file, status.m_ctime.GetTime() ? &created : nullptr, status.m_atime.GetTime() ? &accessed : nullptr,
+                     &written))
         CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
+}
+
+void SetTimesByName(const char* fileName, const CFileStatus& status)
+{
+    UniqueFileHandle file(CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
+    PutTimes(file.Get(), status, fileName);
 }
 
 }  // namespace
@@ -234,7 +246,7 @@ void CFile::SetStatus(const char* fileName, const CFileStatus& status)
         const bool readOnly = (current & FILE_ATTRIBUTE_READONLY) != 0;
         if (readOnly) SetAttributes(fileName, current & ~FILE_ATTRIBUTE_READONLY);
         try {
-            SetTimes(fileName, status);
+            SetTimesByName(fileName, status);
         } catch (const CFileException&) {
             if (readOnly) SetFileAttributesA(fileName, current);
             throw;
@@ -242,6 +254,8 @@ void CFile::SetStatus(const char* fileName, const CFileStatus& status)
     }
     SetAttributes(fileName, status.m_attribute);
 }
+
+void CFile::SetTimes(const CFileStatus& status) { PutTimes(m_hFile.Get(), status, m_strFileName); }
 
 void CFile::Remove(const char* fileName)
 {

@@ -33,6 +33,8 @@ public:
     DECLARE_DELETING_DESTRUCTOR()
 
     bool Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
+    // Takes over a handle opened elsewhere (with flags Open does not ask).
+    void Attach(UniqueFileHandle handle, const char* fileName);
     void Close();
     void Abort() noexcept;  // closes, ignoring failures
 
@@ -49,6 +51,9 @@ public:
     // Status of the open file: times, size, attributes and absolute path.
     bool GetStatus(CFileStatus& status) const;
     static bool GetStatus(const char* fileName, CFileStatus& status);
+    // Puts the times of status on the open file (the creation and access
+    // times where they are set, the write time always).
+    void SetTimes(const CFileStatus& status);
     // Puts attributes and times on a closed file.
     static void SetStatus(const char* fileName, const CFileStatus& status);
     static void Remove(const char* fileName);

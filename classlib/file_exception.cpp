@@ -56,6 +56,9 @@ constexpr ErrorCause kErrorCauses[] = {
     {ERROR_ALREADY_EXISTS, CFileException::accessDenied},
     {ERROR_FILENAME_EXCED_RANGE, CFileException::badPath},
     {ERROR_DIRECTORY, CFileException::badPath},
+    {ERROR_FILE_INVALID, CFileException::invalidFile},
+    {ERROR_CANT_ACCESS_FILE, CFileException::accessDenied},
+    {ERROR_CANT_RESOLVE_FILENAME, CFileException::accessDenied},
 };
 
 constexpr const char* kCauseNames[] = {
@@ -85,6 +88,13 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_BAD_DEVICE, "it is a device, not a file on disk"},
     {ERROR_NOT_SAME_DEVICE,
      "it is a mount point, or on another volume than its folder: no file can be put in its place"},
+    // A replacing write in a folder that other users can write into.
+    {ERROR_FILE_INVALID,
+     "another program put a link or a file of its own in the place of the file written beside it; nothing was replaced"},
+    {ERROR_CANT_ACCESS_FILE,
+     "another program put a file of its own in its place the moment it was written: it does not hold what was written"},
+    {ERROR_CANT_RESOLVE_FILENAME,
+     "it is a link to another file, which this Windows could replace only by deleting the file it leads to"},
     {ERROR_NOT_ENOUGH_MEMORY, "there is not enough memory"},
     {ERROR_OUTOFMEMORY, "there is not enough memory"},
 };

@@ -70,52 +70,6 @@ CString MakeBesideName(uint32_t hash, DWORD processId, unsigned sequence, const 
     return CString(name);
 }
 
-// A new empty file of a free name beside the target; its path.
-CString CreateFileBeside(const CString& folder, const CString& targetName, const char* suffix, const char* target)
-{
-    const uint32_t hash = TargetNameHash(targetName);
-    for (unsigned sequence = 0; sequence <= kMaxSequence; ++sequence) {
-        const CString path = folder + MakeBesideName(hash, GetCurrentProcessId(), sequence, suffix);
-        UniqueFileHandle file(
-            CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file) return path;
-        const DWORD failure = GetLastError();
-        if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS)
-            CFileException::ThrowOsError(static_cast<LONG>(failure), target);
-    }
-    CFileException::ThrowOsError(ERROR_FILE_EXISTS, target);
-}
-
-// True unless Windows says no process of that id runs. A process this one
-// may not look at counts as running: its files stay.
-bool ProcessRuns(DWORD processId)
-{
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
-    if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
-    DWORD exitCode = 0;
-    return !GetExitCodeProcess(process.Get(), &exitCode) || exitCode == STILL_ACTIVE;
-}
-
-// The temporary files of writes to this target whose process is gone (a
-// write killed half way). A live writer's file is never touched: its
-// process runs, and it holds the file open while it writes.
-void RemoveLeftTemporaries(const CString& folder, const CString& targetName)
-{
-    const uint32_t hash = TargetNameHash(targetName);
-    char pattern[32];
-    std::snprintf(pattern, sizeof pattern, "%s%08X-*%s", kBesidePrefix, static_cast<unsigned>(hash), kTemporarySuffix);
-    WIN32_FIND_DATAA found;
-    UniqueFindHandle search(FindFirstFileA(folder + pattern, &found));
-    if (!search) return;
-    do {
-        BesideName parts;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        if (!ParseBesideName(found.cFileName, parts) || parts.aside || parts.targetHash != hash) continue;
-        if (parts.processId == GetCurrentProcessId() || ProcessRuns(parts.processId)) continue;
-        DeleteFileA(folder + found.cFileName);
-    } while (FindNextFileA(search.Get(), &found));
-}
-
 // Throws unless target could be written in its place now: no file yet, or
 // a disk file that is not read-only and that no other program holds open.
 void CheckReplaceable(const char* target)
@@ -135,6 +89,23 @@ void RemoveQuietly(const char* path)
 {
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(path);
+}
+
+// A move that failed right after the target was found free to replace:
+// ERROR_LOCK_VIOLATION there is the file system refusing to replace it (a
+// mount point, which Wine reports so), and ERROR_ACCESS_DENIED onto a file
+// that is neither read-only nor a folder is a file open elsewhere that
+// moment (a rename never replaces an open file), such as a second writer's
+// check of the same target.
+[[noreturn]] void ThrowMoveFailure(DWORD failure, const char* target)
+{
+    if (failure == ERROR_LOCK_VIOLATION) failure = ERROR_NOT_SAME_DEVICE;
+    else if (failure == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = GetFileAttributesA(target);
+        const DWORD refusing = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & refusing)) failure = ERROR_SHARING_VIOLATION;
+    }
+    CFileException::ThrowOsError(static_cast<LONG>(failure), target);
 }
 
 bool ParseHex(const char*& text, size_t digits, char end, uint32_t& value)
@@ -188,38 +159,204 @@ bool ParseBesideName(const char* fileName, BesideName& parts)
     return true;
 }
 
+namespace {
+
+// The information classes of NtSetInformationFile a replace takes.
+constexpr int kFileBasicInformation = 4;
+constexpr int kFileRenameInformation = 10;
+constexpr int kFileDispositionInformation = 13;
+
+struct IoStatus {
+    LONG status;
+    ULONG_PTR information;
+};
+
+// Whether the entry leaf of folder is the file of that identity itself,
+// not a link to it nor another file put in its place.
+bool EntryIsFile(const CString& folder, const char* leaf, const FileIdentity& file)
+{
+    FileIdentity found;
+    return WhatEntryReaches(folder, leaf, found) == EntryReaches::itself && found == file;
+}
+
+// Throws unless the path names that file itself, right before it moves.
+void CheckStillNames(const char* path, const FileIdentity& file, const char* target)
+{
+    const SplitTarget split = SplitTargetPath(path);
+    if (!EntryIsFile(split.folder, split.name, file)) CFileException::ThrowOsError(ERROR_FILE_INVALID, target);
+}
+
+}  // namespace
+
+ReplaceFunctions PlatformReplaceFunctions()
+{
+    ReplaceFunctions functions = {};
+    // Both stay loaded with KERNEL32 and NTDLL for the process's life.
+    const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    using MoveFileExFunction = BOOL(WINAPI*)(const char*, const char*, DWORD);
+    functions.moves = {kernel ? GetProcAddressAs<MoveFileExFunction>(kernel, "MoveFileExA") : nullptr, MoveFileA};
+    // The high bit of the version marks Windows 95, 98 and Me.
+    if (GetVersion() & 0x80000000u) return functions;
+    const HMODULE ntdll = GetModuleHandleA("NTDLL.DLL");
+    if (!ntdll) return functions;
+    functions.setInformation = GetProcAddressAs<decltype(functions.setInformation)>(ntdll, "NtSetInformationFile");
+    functions.statusToError = GetProcAddressAs<decltype(functions.statusToError)>(ntdll, "RtlNtStatusToDosError");
+    if (!functions.statusToError) functions.setInformation = nullptr;
+    return functions;
+}
+
 CReplacingFile::CReplacingFile(const char* targetPath, Durability durability)
-    : m_strTarget(targetPath), m_durability(durability)
+    : CReplacingFile(targetPath, durability, PlatformReplaceFunctions())
+{
+}
+
+CReplacingFile::CReplacingFile(const char* targetPath, Durability durability, const ReplaceFunctions& functions)
+    : m_strTarget(targetPath), m_functions(functions), m_durability(durability)
 {
     const SplitTarget target = SplitTargetPath(targetPath);
     m_strFolder = FolderToWriteIn(target.folder, targetPath);
     CheckReplaceable(targetPath);
-    RemoveLeftTemporaries(m_strFolder, target.name);
-    m_strTemporary = CreateFileBeside(m_strFolder, target.name, kTemporarySuffix, targetPath);
-    CFileException error;
-    if (!m_file.Open(m_strTemporary, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) {
-        RemoveQuietly(m_strTemporary);
-        CFileException::ThrowOsError(error.m_lOsError, targetPath);
+    m_bThroughHandle = m_functions.setInformation != nullptr;
+    // Made here and never opened again by its name: CREATE_NEW never
+    // follows a link, and no other program may open it while it is written.
+    const uint32_t hash = TargetNameHash(target.name);
+    const DWORD access = GENERIC_READ | GENERIC_WRITE | (m_bThroughHandle ? DELETE : 0);
+    for (unsigned sequence = 0;; ++sequence) {
+        if (sequence > kMaxSequence) CFileException::ThrowOsError(ERROR_FILE_EXISTS, targetPath);
+        const CString leaf = MakeBesideName(hash, GetCurrentProcessId(), sequence, kTemporarySuffix);
+        const CString path = m_strFolder + leaf;
+        UniqueFileHandle file(CreateFileA(path, access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) {
+            m_strLeaf = leaf;
+            m_strTemporary = path;
+            m_file.Attach(std::move(file), path);
+            break;
+        }
+        const DWORD failure = GetLastError();
+        if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS)
+            CFileException::ThrowOsError(static_cast<LONG>(failure), targetPath);
     }
+    if (!IdentityOf(m_file.GetHandle(), m_identity)) {
+        const DWORD failure = GetLastError();
+        // Nothing could ever show the file is this one: it is removed now,
+        // while it surely is.
+        if (!m_bThroughHandle || !SetDeleteOnClose(true)) {
+            m_file.Abort();
+            RemoveQuietly(m_strTemporary);
+        }
+        m_bReplaced = true;
+        CFileException::ThrowOsError(static_cast<LONG>(failure ? failure : ERROR_FILE_INVALID), targetPath);
+    }
+    // A file system that cannot delete it on close gets the way by name.
+    if (m_bThroughHandle && !SetDeleteOnClose(true)) m_bThroughHandle = false;
 }
 
 CReplacingFile::~CReplacingFile()
 {
     if (m_bReplaced) return;
+    if (m_bThroughHandle) {
+        // Unmarked first: a file marked for deletion cannot be opened to be
+        // looked at. Marked again only when the path still names it.
+        SetDeleteOnClose(false);
+        if (TemporaryIsOurs()) SetDeleteOnClose(true);
+        m_file.Abort();
+        return;
+    }
     m_file.Abort();
-    RemoveQuietly(m_strTemporary);
+    if (TemporaryIsOurs()) RemoveQuietly(m_strTemporary);
 }
 
-void CReplacingFile::Close()
+bool CReplacingFile::SetDeleteOnClose(bool remove)
 {
-    if (m_durability == Durability::kOnDisk) m_file.Flush();
-    m_file.Close();
+    BOOLEAN disposition = remove ? TRUE : FALSE;
+    IoStatus io = {};
+    return m_functions.setInformation(m_file.GetHandle(), &io, &disposition, sizeof disposition,
+                                      kFileDispositionInformation) >= 0;
+}
+
+bool CReplacingFile::TemporaryIsOurs() const { return EntryIsFile(m_strFolder, m_strLeaf, m_identity); }
+
+void CReplacingFile::CheckTemporaryIsOurs() const
+{
+    if (!TemporaryIsOurs()) CFileException::ThrowOsError(ERROR_FILE_INVALID, m_strTarget);
+}
+
+void CReplacingFile::SetStatus(const CFileStatus& status)
+{
+    if (status.m_mtime.GetTime() != 0) m_file.SetTimes(status);
+    // No attribute at all is said as FILE_ATTRIBUTE_NORMAL, as Windows asks.
+    const DWORD attributes = status.m_attribute ? status.m_attribute : FILE_ATTRIBUTE_NORMAL;
+    if (!m_bThroughHandle) {
+        // Windows 95, 98 and Me set them only by name, once it is closed.
+        m_bAttributes = true;
+        m_dwAttributes = attributes;
+        return;
+    }
+    struct {
+        LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;  // 0: as they are
+        ULONG fileAttributes;
+    } basic = {};
+    basic.fileAttributes = attributes;
+    IoStatus io = {};
+    const LONG result = m_functions.setInformation(m_file.GetHandle(), &io, &basic, sizeof basic, kFileBasicInformation);
+    if (result < 0) CFileException::ThrowOsError(static_cast<LONG>(m_functions.statusToError(result)), m_strTarget);
 }
 
 void CReplacingFile::Replace()
 {
+    if (m_durability == Durability::kOnDisk) m_file.Flush();
     CheckReplaceable(m_strTarget);  // another program may have opened it meanwhile
-    MoveReplacing(m_strTemporary, m_strTarget);
+    if (m_bThroughHandle) ReplaceThroughHandle();
+    else ReplaceByName();
+}
+
+void CReplacingFile::ReplaceThroughHandle()
+{
+    // Unmarked before the rename, so that what is renamed into place is never
+    // deleted on close; the destructor marks it again if the rename fails.
+    if (!SetDeleteOnClose(false)) ThrowLastError(m_strTarget);
+    // Wine renames by the name the file was made under: a link or a file
+    // put under that name would be what takes the target's place.
+    CheckTemporaryIsOurs();
+
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(m_strTarget, sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) CFileException::ThrowOsError(ERROR_FILENAME_EXCED_RANGE, m_strTarget);
+    struct {
+        BOOLEAN replaceIfExists;
+        HANDLE rootDirectory;
+        ULONG fileNameLength;
+        WCHAR fileName[MAX_PATH + 8];
+    } rename = {};
+    rename.replaceIfExists = TRUE;
+    const WCHAR prefix[] = L"\\??\\";
+    const int prefixLength = static_cast<int>(sizeof prefix / sizeof prefix[0]) - 1;
+    for (int i = 0; i < prefixLength; ++i) rename.fileName[i] = prefix[i];
+    const int characters = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, full, static_cast<int>(length),
+                                               rename.fileName + prefixLength, MAX_PATH);
+    if (characters <= 0) CFileException::ThrowOsError(ERROR_INVALID_NAME, m_strTarget);
+    rename.fileNameLength = static_cast<ULONG>((prefixLength + characters) * sizeof(WCHAR));
+    IoStatus io = {};
+    const LONG result = m_functions.setInformation(m_file.GetHandle(), &io, &rename, sizeof rename, kFileRenameInformation);
+    if (result < 0) ThrowMoveFailure(m_functions.statusToError(result), m_strTarget);
+    m_bReplaced = true;
+
+    // A file put in the target's place in the moment between the check
+    // and the rename: said, since the target does not hold what was written.
+    const SplitTarget split = SplitTargetPath(m_strTarget);
+    const bool inPlace = EntryIsFile(split.folder, split.name, m_identity);
+    m_file.Close();
+    if (!inPlace) CFileException::ThrowOsError(ERROR_CANT_ACCESS_FILE, m_strTarget);
+}
+
+void CReplacingFile::ReplaceByName()
+{
+    m_file.Close();  // no rename moves an open file
+    if (m_bAttributes) {
+        CheckTemporaryIsOurs();
+        if (!SetFileAttributesA(m_strTemporary, m_dwAttributes)) ThrowLastError(m_strTarget);
+    }
+    MoveReplacing(m_strTemporary, m_strTarget, m_functions.moves, &m_identity);
     m_bReplaced = true;
 }
 
@@ -238,8 +375,7 @@ int WriteFileBeside(const char* targetPath, const std::function<void(CArchive&)>
                 throw;
             }
         }
-        file.Close();
-        if (status) CFile::SetStatus(file.TemporaryPath(), *status);
+        if (status) file.SetStatus(*status);
         file.Replace();
     } catch (const CFileException& failure) {
         if (error) {
@@ -267,43 +403,22 @@ CString OldTargetKeptAs(const CFileException& error, const char* targetPath)
     return path;
 }
 
-namespace {
-
-// A move that failed right after the target was found free to replace:
-// ERROR_LOCK_VIOLATION there is the file system refusing to replace it (a
-// mount point, which Wine reports so), and ERROR_ACCESS_DENIED onto a file
-// that is neither read-only nor a folder is a file open elsewhere that
-// moment (a rename never replaces an open file), such as a second writer's
-// check of the same target.
-[[noreturn]] void ThrowMoveFailure(DWORD failure, const char* target)
-{
-    if (failure == ERROR_LOCK_VIOLATION) failure = ERROR_NOT_SAME_DEVICE;
-    else if (failure == ERROR_ACCESS_DENIED) {
-        const DWORD attributes = GetFileAttributesA(target);
-        const DWORD refusing = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & refusing)) failure = ERROR_SHARING_VIOLATION;
-    }
-    CFileException::ThrowOsError(static_cast<LONG>(failure), target);
-}
-
-}  // namespace
 
 void MoveReplacing(const char* source, const char* target)
 {
-    using MoveFileExFunction = BOOL(WINAPI*)(const char*, const char*, DWORD);
-    const OptionalFunction<MoveFileExFunction> moveFileEx("KERNEL32.DLL", "MoveFileExA");
-    MoveReplacing(source, target, {moveFileEx.Get(), MoveFileA});
+    MoveReplacing(source, target, PlatformReplaceFunctions().moves);
 }
 
-void MoveReplacing(const char* source, const char* target, const MoveFunctions& functions)
+void MoveReplacing(const char* source, const char* target, const MoveFunctions& functions, const FileIdentity* sourceIs)
 {
     if (functions.moveFileEx) {
+        if (sourceIs) CheckStillNames(source, *sourceIs, target);
         if (functions.moveFileEx(source, target, MOVEFILE_REPLACE_EXISTING)) return;
         const DWORD failure = GetLastError();
         // Windows 95 exports it as a stub that does nothing.
         if (failure != ERROR_CALL_NOT_IMPLEMENTED) ThrowMoveFailure(failure, target);
     }
-    MoveReplacingByRenames(source, target, functions);
+    MoveReplacingByRenames(source, target, functions, sourceIs);
 }
 
 void MoveReplacingByRenames(const char* source, const char* target)
@@ -311,18 +426,35 @@ void MoveReplacingByRenames(const char* source, const char* target)
     MoveReplacingByRenames(source, target, {nullptr, MoveFileA});
 }
 
-void MoveReplacingByRenames(const char* source, const char* target, const MoveFunctions& functions)
+void MoveReplacingByRenames(const char* source, const char* target, const MoveFunctions& functions,
+                            const FileIdentity* sourceIs)
 {
     if (GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        if (sourceIs) CheckStillNames(source, *sourceIs, target);
         if (!functions.moveFile(source, target)) ThrowMoveFailure(GetLastError(), target);
         return;
     }
-    // MoveFileA does not replace: the old file steps aside under a free name
-    // first, and goes only once the new one is in place.
+    // MoveFileA does not replace: the old file steps aside first, and goes
+    // only once the new one is in place. It is removed by its name, which
+    // through a link would remove the file the link leads to.
     const SplitTarget split = SplitTargetPath(target);
-    const CString aside = CreateFileBeside(FolderToWriteIn(split.folder, target), split.name, kAsideSuffix, target);
-    if (!DeleteFileA(aside)) ThrowLastError(target);
-    if (!functions.moveFile(target, aside)) ThrowMoveFailure(GetLastError(), target);
+    FileIdentity old;
+    if (WhatEntryReaches(split.folder, split.name, old) != EntryReaches::itself)
+        CFileException::ThrowOsError(ERROR_CANT_RESOLVE_FILENAME, target);
+    if (sourceIs) CheckStillNames(source, *sourceIs, target);
+
+    // The rename itself takes a free aside name: nothing is made there first.
+    const CString folder = FolderToWriteIn(split.folder, target);
+    const uint32_t hash = TargetNameHash(split.name);
+    CString asideLeaf;
+    for (unsigned sequence = 0;; ++sequence) {
+        if (sequence > kMaxSequence) CFileException::ThrowOsError(ERROR_FILE_EXISTS, target);
+        asideLeaf = MakeBesideName(hash, GetCurrentProcessId(), sequence, kAsideSuffix);
+        if (functions.moveFile(target, folder + asideLeaf)) break;
+        const DWORD failure = GetLastError();
+        if (failure != ERROR_ALREADY_EXISTS && failure != ERROR_FILE_EXISTS) ThrowMoveFailure(failure, target);
+    }
+    const CString aside = folder + asideLeaf;
     if (!functions.moveFile(source, target)) {
         const DWORD failure = GetLastError();
         // The old file back in its place; failing that, the message says
@@ -330,5 +462,7 @@ void MoveReplacingByRenames(const char* source, const char* target, const MoveFu
         const bool back = functions.moveFile(aside, target) != FALSE;
         CFileException::ThrowOsError(static_cast<LONG>(failure), back ? target : aside.c_str());
     }
-    RemoveQuietly(aside);
+    // Only the old file itself goes; whatever else stands under the aside
+    // name now stays where it is.
+    if (EntryIsFile(folder, asideLeaf, old)) RemoveQuietly(aside);
 }

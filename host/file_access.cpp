@@ -1,6 +1,7 @@
 #include "host/file_access.h"
 
 #include "classlib/file_exception.h"
+#include "classlib/file_identity.h"
 #include "classlib/unique_resource.h"
 #include "util/dbcs_string.h"
 #include "util/resource_text.h"
@@ -54,32 +55,8 @@ UniqueFileHandle OpenToRead(const std::string& path, std::string& error)
     return file;
 }
 
-namespace {
-
-struct FileIdentity {
-    DWORD volume = 0, indexHigh = 0, indexLow = 0;
-    bool known = false;
-};
-
-FileIdentity IdentityOf(const std::string& path)
-{
-    FileIdentity identity;
-    // No access asked: only the file's facts are read, whoever holds it.
-    UniqueFileHandle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!file || !GetFileInformationByHandle(file.Get(), &information)) return identity;
-    identity.volume = information.dwVolumeSerialNumber;
-    identity.indexHigh = information.nFileIndexHigh;
-    identity.indexLow = information.nFileIndexLow;
-    identity.known = true;
-    return identity;
-}
-
-}  // namespace
-
 bool AreSameFile(const std::string& first, const std::string& second)
 {
-    const FileIdentity a = IdentityOf(first), b = IdentityOf(second);
-    return a.known && b.known && a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
+    FileIdentity a, b;
+    return IdentityOf(first.c_str(), a) && IdentityOf(second.c_str(), b) && a == b;
 }

@@ -231,7 +231,6 @@ bool WriteHtmlPage(const std::string& path, const std::function<void(HtmlWriter&
         CReplacingFile file(path.c_str(), CReplacingFile::Durability::kCached);
         HtmlWriter writer(file.File());
         write(writer);
-        file.Close();
         file.Replace();
     } catch (const CFileException& failure) {
         error = "cannot write the page " + path + ": " + failure.Reason();

@@ -452,8 +452,8 @@ TEST_F(BigStoredCaptures, A300MegabyteRecordIsStoredShownAndRestored)
     ASSERT_TRUE(CFile::GetStatus(dir.File("back.bin").c_str(), status));
     EXPECT_EQ(status.m_size, size);
 
-    // Killed half way, a restore leaves the old file whole and its
-    // temporary file beside it; the next write to the target removes that.
+    // Killed half way, a restore leaves the old file whole and no temporary
+    // file: the system deletes it as the dead writer's handle closes.
     test::WriteFileBytes(dir.File("back.bin"), "old");
     std::string command = "\"" + meridan + "\" restore big.bin --from \"" + archive + "\" --to \"" + dir.File("back.bin") + "\"";
     STARTUPINFOA startup = {};
@@ -475,12 +475,7 @@ TEST_F(BigStoredCaptures, A300MegabyteRecordIsStoredShownAndRestored)
     TerminateProcess(process.Get(), 9);
     WaitForSingleObject(process.Get(), INFINITE);
     EXPECT_EQ(test::ReadFileBytes(dir.File("back.bin")), "old");
-    EXPECT_NE(GetFileAttributesA(dir.File(temporary).c_str()), INVALID_FILE_ATTRIBUTES) << "left by the killed write";
-
-    CCfgFileData small;
-    small.m_nKind = kCfgFileBinary;
-    ASSERT_EQ(WriteBackCfgFile(small, dir.File("back.bin").c_str()), 1);
-    EXPECT_EQ(GetFileAttributesA(dir.File(temporary).c_str()), INVALID_FILE_ATTRIBUTES) << temporary << " removed";
+    EXPECT_EQ(GetFileAttributesA(dir.File(temporary).c_str()), INVALID_FILE_ATTRIBUTES) << temporary << " left";
     EXPECT_EQ(test::FileNamesIn(dir.Path()), (std::vector<std::string>{"back.bin", "capture.vsk"}));
 }
 

@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "classlib/replacing_file.h"
 #include "tests/support/addon_registry.h"
+#include "tests/support/link_planter.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -173,6 +181,149 @@ TEST_F(SupportEngineersDay, CaptureChangeCompareRestoreCompare)
     }
     const test::ProcessResult last = Meridan({"diff", before, "-", "--json"});
     EXPECT_FALSE(Contains(last.out, "\"hunks\":[{")) << "a restored text still differs in its lines: " << last.out;
+}
+
+// The name a write of process processId to target first takes.
+std::string TemporaryName(const char* target, DWORD processId)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "~vsk-%08X-%08lX-0.tmp", static_cast<unsigned>(TargetNameHash(target)),
+                  static_cast<unsigned long>(processId));
+    return name;
+}
+
+// The host and its module copied under a name of their own, which sees
+// Windows 98: its writes take the renames by name.
+class Windows98Host {
+public:
+    Windows98Host()
+        : name_("vsk_writes98_" + std::to_string(GetCurrentProcessId()) + ".exe"),
+          program_(test::CopyProgram(test::BinDir() + "MERIDAN.EXE", dir_, name_)), setting_(name_, "win98")
+    {
+        test::CopyProgram(test::BinDir() + "VESKARO.DLL", dir_, "VESKARO.DLL");
+    }
+    test::ProcessResult Run(const std::vector<std::string>& args) const { return test::RunProcess(program_, args); }
+
+private:
+    test::ScratchDir dir_;
+    std::string name_, program_;
+    test::WineVersionSetting setting_;
+};
+
+// A folder every user can write into, where another user planted links
+// under the names a write of another process would take, and runs a
+// watcher that swaps each new temporary file for a link to this user's
+// private file the moment it appears. Nothing outside the named target
+// changes: each write either puts the right bytes in place, or is refused
+// with the reason, exit 1.
+TEST_F(SupportEngineersDay, ASharedFolderWithAnotherUsersLinksAndWatcher)
+{
+    test::SharedFolder shared;
+    const std::vector<std::string> planted = {TemporaryName("capture.arc", 0x00FFFFF0),
+                                              TemporaryName("win.ini", 0x00FFFFF0)};
+    for (const std::string& name : planted)
+        ASSERT_TRUE(shared.Planter().Run({"symlink", shared.PrivateUnix(), shared.Unix(name)}).ok) << name;
+    const std::string archive = shared.File("capture.arc"), restored = shared.File("win.ini");
+    const test::ProcessResult stored = Meridan({"capture", "--archive", archive});
+    ASSERT_EQ(stored.exitCode, 0u) << stored.err;
+    const test::ProcessResult back = Meridan({"restore", dir_.File("win.ini"), "--from", archive, "--to", restored});
+    ASSERT_EQ(back.exitCode, 0u) << back.err;
+    EXPECT_EQ(test::ReadFileBytes(restored), files_[0].before);
+    EXPECT_TRUE(shared.PrivateUntouched());
+    for (const std::string& name : planted) EXPECT_EQ(shared.Describe(name), "link " + shared.PrivateUnix()) << name;
+
+    // The watcher, as the other user, until the stop file appears.
+    test::ScratchDir own;
+    const std::string stop = test::UnixPath(own.File("stop")), log = own.File("swaps.log");
+    const test::LinkPlanter::Answer watching =
+        shared.Planter().Run({"watch", shared.Unix(""), shared.PrivateUnix(), stop, test::UnixPath(log)});
+    ASSERT_TRUE(watching.ok) << watching.text;
+    const Windows98Host windows98;
+    int refused = 0, written = 0;
+    for (int round = 0; round < 4; ++round) {
+        // Windows NT's way and the renames of Windows 98, in turns.
+        const bool nt = round % 2 == 0;
+        const auto run = [&](const std::vector<std::string>& args) { return nt ? Meridan(args) : windows98.Run(args); };
+        const std::string why = std::string(nt ? "NT" : "Windows 98") + " round " + std::to_string(round);
+        const std::string watchedArchive = shared.File("watched" + std::to_string(round) + ".arc");
+        const test::ProcessResult capture = run({"capture", "--archive", watchedArchive});
+        const test::ProcessResult restore =
+            run({"restore", dir_.File("win.ini"), "--from", archive, "--to", shared.File("watched.ini")});
+        for (const test::ProcessResult* result : {&capture, &restore}) {
+            if (result->exitCode == 0) {
+                ++written;
+            } else {
+                ++refused;
+                EXPECT_EQ(result->exitCode, 1u) << why << ": " << result->err;
+                EXPECT_TRUE(Contains(result->err, "another program put")) << why << ": " << result->err;
+            }
+        }
+        if (capture.exitCode == 0) {
+            const test::ProcessResult shown = Meridan({"show", watchedArchive});
+            EXPECT_EQ(shown.exitCode, 0u) << why << ": " << shown.err;
+            EXPECT_TRUE(Contains(shown.out, "Wallpaper=(None)")) << why << ": " << shown.out;
+        }
+        if (restore.exitCode == 0) EXPECT_EQ(test::ReadFileBytes(shared.File("watched.ini")), files_[0].before) << why;
+        EXPECT_TRUE(shared.PrivateUntouched()) << why;
+    }
+    test::WriteFileBytes(own.File("stop"), "");
+    std::printf("%d writes in place, %d refused; the watcher's swaps:\n%s", written, refused,
+                test::ReadFileBytes(log).c_str());
+
+    // Every name left in the folder is a target, a planted link, or the
+    // watcher's link to the private file, which is as it was.
+    EXPECT_TRUE(shared.PrivateUntouched());
+    EXPECT_EQ(test::ReadFileBytes(archive).empty(), false);
+    for (const std::string& name : test::FileNamesIn(shared.File(""))) {
+        if (name.rfind("~vsk-", 0) != 0) continue;
+        EXPECT_EQ(shared.Describe(name), "link " + shared.PrivateUnix()) << name;
+    }
+}
+
+// A capture whose archive write is killed (SIGKILL) half way leaves the old
+// archive whole and no temporary file: the system deletes it as the dead
+// writer's handle closes.
+TEST_F(SupportEngineersDay, AWriteKilledHalfWayLeavesNoTemporaryFile)
+{
+    // Enough bytes that the archive takes many writes.
+    const std::string big = dir_.File("big.bin");
+    test::WriteFileBytes(big, std::string(24 << 20, 'b'));
+    Register(big, "BIN ALL");
+    test::SharedFolder shared;
+    const std::string marker = "killed" + std::to_string(GetCurrentProcessId()) + ".arc";
+    const std::string archive = shared.File(marker);
+    test::WriteFileBytes(archive, "the old archive");
+
+    const std::string done = shared.Planter().Start({"freeze", shared.Unix(""), marker});
+    // Watching once DONE.ready is there; DONE alone is a failure to start.
+    while (GetFileAttributesA((done + ".ready").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        ASSERT_EQ(GetFileAttributesA(done.c_str()), INVALID_FILE_ATTRIBUTES) << shared.Planter().Wait(done).text;
+        Sleep(10);
+    }
+    std::string command = "\"" + test::BinDir() + "MERIDAN.EXE\" capture --archive \"" + archive + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &process));
+    CloseHandle(process.hThread);
+    const test::LinkPlanter::Answer frozen = shared.Planter().Wait(done);
+    ASSERT_TRUE(frozen.ok) << frozen.text;
+    // Stopped while it writes: its temporary file is there.
+    const std::vector<std::string> during = test::FileNamesIn(shared.File(""));
+    EXPECT_TRUE(std::any_of(during.begin(), during.end(), [](const std::string& name) { return name.rfind("~vsk-", 0) == 0; }))
+        << frozen.text;
+    std::vector<std::string> kill = {"kill"};
+    for (size_t start = 0, end; (end = frozen.text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = frozen.text.substr(start, end - start);
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) kill.push_back(line);
+    }
+    ASSERT_GT(kill.size(), 1u) << frozen.text;
+    ASSERT_TRUE(shared.Planter().Run(kill).ok);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(test::FileNamesIn(shared.File("")), std::vector<std::string>{marker});
+    EXPECT_EQ(test::ReadFileBytes(archive), "the old archive");
 }
 
 }  // namespace

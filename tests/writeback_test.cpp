@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "classlib/file.h"
 #include "classlib/replacing_file.h"
 #include "classlib/unique_resource.h"
+#include "tests/support/link_planter.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
@@ -277,72 +277,191 @@ TEST(WriteBackTest, AnEmptyTargetPathIsNoName)
     EXPECT_EQ(why, ERROR_INVALID_NAME);
 }
 
-// A process id that no process has now: one that ran and ended.
-DWORD EndedProcessId()
+// The ways a replace takes: through the handle (the NT family), by name
+// with MoveFileExA, and by renames alone (Windows 95), chosen here as the
+// platform's version and exports would.
+struct Way {
+    const char* name;
+    bool throughHandle;
+    bool renamesOnly;
+};
+constexpr Way kWays[] = {{"through the handle", true, false}, {"by name", false, false}, {"by renames", false, true}};
+
+ReplaceFunctions FunctionsFor(const Way& way)
 {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::string command = "\"" + test::BinDir() + "MERIDAN.EXE\" --help";
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process))
-        return 0;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return process.dwProcessId;
+    ReplaceFunctions functions = PlatformReplaceFunctions();
+    if (!way.throughHandle) {
+        functions.setInformation = nullptr;
+        functions.statusToError = nullptr;
+    }
+    if (way.renamesOnly) functions.moves.moveFileEx = nullptr;
+    return functions;
 }
 
-// A process that runs for the whole test: Wine's own services.
-DWORD RunningOtherProcessId()
-{
-    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot.Get(), &entry); more; more = Process32Next(snapshot.Get(), &entry))
-        if (lstrcmpiA(entry.szExeFile, "services.exe") == 0) return entry.th32ProcessID;
-    return 0;
-}
-
-std::string BesideFileName(const char* targetName, DWORD processId, const char* suffix)
+std::string BesideFileName(const char* targetName, DWORD processId, const char* suffix, unsigned sequence = 0)
 {
     char name[64];
-    std::snprintf(name, sizeof name, "~vsk-%08X-%08lX-0%s", static_cast<unsigned>(TargetNameHash(targetName)),
-                  static_cast<unsigned long>(processId), suffix);
+    std::snprintf(name, sizeof name, "~vsk-%08X-%08lX-%u%s", static_cast<unsigned>(TargetNameHash(targetName)),
+                  static_cast<unsigned long>(processId), sequence, suffix);
     return name;
 }
 
-// A write killed half way leaves its temporary file; the next write to the
-// same target removes it, but never a live writer's, another target's, or
-// an old file moved aside.
-TEST(WriteBackTest, TheNextWriteRemovesWhatAKilledWriteLeft)
+// No file is removed because of its name: what a killed write left, a live
+// writer's file, another target's, an old file moved aside, and a link that
+// another user planted under such a name (which a delete under Wine would
+// take through to the file it leads to) all stay, and so does that file.
+TEST(WriteBackTest, NothingIsRemovedByItsName)
 {
-    const DWORD ended = EndedProcessId(), running = RunningOtherProcessId();
-    ASSERT_NE(ended, 0u);
-    ASSERT_NE(running, 0u) << "no services.exe to stand for a live writer";
-    test::ScratchDir dir;
-    const std::string killed = BesideFileName("TARGET.INI", ended, ".tmp");  // names compare in any case
-    const std::string live = BesideFileName("target.ini", running, ".tmp");
-    const std::string other = BesideFileName("other.ini", ended, ".tmp");
-    const std::string aside = BesideFileName("target.ini", ended, ".old");
-    for (const std::string& name : {killed, live, other, aside}) test::WriteFileBytes(dir.File(name), std::string(1000, 'x'));
+    for (const Way& way : kWays) {
+        test::SharedFolder folder;
+        const std::string killed = BesideFileName("TARGET.INI", 0x00FFFFF1, ".tmp");
+        const std::string other = BesideFileName("other.ini", 0x00FFFFF1, ".tmp");
+        const std::string aside = BesideFileName("target.ini", 0x00FFFFF1, ".old");
+        const std::string planted = BesideFileName("target.ini", 0x00FFFFF0, ".tmp");
+        // Also the names this process would take first, for both suffixes.
+        const std::string next = BesideFileName("target.ini", GetCurrentProcessId(), ".tmp");
+        const std::string nextAside = BesideFileName("target.ini", GetCurrentProcessId(), ".old");
+        for (const std::string& name : {killed, other, aside}) test::WriteFileBytes(folder.File(name), "left");
+        for (const std::string& name : {planted, next, nextAside})
+            ASSERT_TRUE(folder.Planter().Run({"symlink", folder.PrivateUnix(), folder.Unix(name)}).ok) << name;
+        test::WriteFileBytes(folder.File("target.ini"), "old");
 
-    CCfgFileData record;
-    record.m_nKind = kCfgFileText;
-    record.m_saLines.Add(CString("x"));
-    ASSERT_EQ(record.WriteBack(dir.File("target.ini").c_str()), 1);
-    std::vector<std::string> left = {live, other, aside, "target.ini"};
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(test::FileNamesIn(dir.Path()), left);
+        {
+            CReplacingFile writing(folder.File("target.ini").c_str(), CReplacingFile::Durability::kOnDisk,
+                                   FunctionsFor(way));
+            EXPECT_EQ(writing.ThroughHandle(), way.throughHandle);
+            const std::string temporary = writing.TemporaryPath().c_str();
+            BesideName parts = {};
+            ASSERT_TRUE(ParseBesideName(temporary.substr(temporary.rfind('\\') + 1).c_str(), parts)) << temporary;
+            EXPECT_EQ(parts.targetHash, TargetNameHash("target.ini"));
+            EXPECT_EQ(parts.processId, GetCurrentProcessId());
+            EXPECT_FALSE(parts.aside);
+            EXPECT_NE(temporary, folder.File(next)) << "a planted name is never opened";
+            writing.File().Write("new", 3);
+            writing.Replace();
+        }
+        EXPECT_EQ(test::ReadFileBytes(folder.File("target.ini")), "new") << way.name;
+        std::vector<std::string> left = {killed, other, aside, planted, next, nextAside, "target.ini"};
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(test::FileNamesIn(folder.File("")), left) << way.name;
+        for (const std::string& name : {planted, next, nextAside})
+            EXPECT_EQ(folder.Describe(name), "link " + folder.PrivateUnix()) << way.name << ": " << name;
+        EXPECT_TRUE(folder.PrivateUntouched()) << way.name;
+    }
+}
 
-    // The temporary file while a write is under way is named so too.
-    CReplacingFile writing(dir.File("target.ini").c_str());
-    const std::string temporary = writing.TemporaryPath().c_str();
-    BesideName parts = {};
-    ASSERT_TRUE(ParseBesideName(temporary.substr(temporary.rfind('\\') + 1).c_str(), parts)) << temporary;
-    EXPECT_EQ(parts.targetHash, TargetNameHash("target.ini"));
-    EXPECT_EQ(parts.processId, GetCurrentProcessId());
-    EXPECT_FALSE(parts.aside);
+// Another user swaps the temporary file while it is written: for a link to
+// a foreign file, or moves it away and links to it there. The write is
+// refused with its reason; the target, the foreign file and the link stay
+// as they are, and nothing is deleted.
+TEST(WriteBackTest, ASwappedTemporaryFileIsRefused)
+{
+    const struct {
+        const char* swap;  // the planter's command, or null for none
+        bool refused;
+    } swaps[] = {
+        {nullptr, false},
+        {"swap", true},
+        {"move-and-link", true},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& row : swaps) {
+            const std::string why = std::string(way.name) + ", " + (row.swap ? row.swap : "nothing swapped");
+            test::SharedFolder folder;
+            const std::string target = folder.File("target.ini");
+            test::WriteFileBytes(target, "old");
+            CFileStatus status = {};
+            status.m_mtime = CTime(1000000000);
+            std::string temporaryName;
+            try {
+                CReplacingFile writing(target.c_str(), CReplacingFile::Durability::kOnDisk, FunctionsFor(way));
+                const std::string temporary = writing.TemporaryPath().c_str();
+                temporaryName = temporary.substr(temporary.rfind('\\') + 1);
+                writing.File().Write("new", 3);
+                if (row.swap) {
+                    const std::string second = std::string(row.swap) == "swap" ? folder.PrivateUnix() : folder.Unix("away");
+                    ASSERT_TRUE(folder.Planter().Run({row.swap, folder.Unix(temporaryName), second}).ok) << why;
+                }
+                writing.SetStatus(status);
+                writing.Replace();
+                EXPECT_FALSE(row.refused) << why;
+            } catch (const CFileException& failure) {
+                EXPECT_TRUE(row.refused) << why << ": " << failure.Reason();
+                EXPECT_EQ(failure.m_lOsError, ERROR_FILE_INVALID) << why;
+                EXPECT_EQ(std::string(failure.Reason()).find("another program put a link"), 0u) << failure.Reason();
+            }
+            EXPECT_TRUE(folder.PrivateUntouched()) << why;
+            if (!row.refused) {
+                EXPECT_EQ(test::ReadFileBytes(target), "new") << why;
+                CFileStatus written;
+                ASSERT_TRUE(CFile::GetStatus(target.c_str(), written));
+                EXPECT_EQ(written.m_mtime.GetTime(), 1000000000) << why;
+                EXPECT_EQ(test::FileNamesIn(folder.File("")), std::vector<std::string>{"target.ini"}) << why;
+                continue;
+            }
+            EXPECT_EQ(test::ReadFileBytes(target), "old") << why;
+            const std::string linkedTo = std::string(row.swap) == "swap" ? folder.PrivateUnix() : folder.Unix("away");
+            EXPECT_EQ(folder.Describe(temporaryName), "link " + linkedTo) << why;
+            if (std::string(row.swap) == "move-and-link") EXPECT_EQ(folder.Describe("away"), "file 3") << why;
+        }
+    }
+}
+
+// A target that is a link: through the handle or MoveFileExA the link
+// itself is replaced (a rename never follows one); by renames alone it is
+// refused, since the old file could only be removed through the file it
+// leads to. Either way that file stays as it was.
+TEST(WriteBackTest, ATargetThatIsALink)
+{
+    for (const Way& way : kWays) {
+        test::SharedFolder folder;
+        ASSERT_TRUE(folder.Planter().Run({"symlink", folder.PrivateUnix(), folder.Unix("target.ini")}).ok);
+        try {
+            CReplacingFile writing(folder.File("target.ini").c_str(), CReplacingFile::Durability::kOnDisk,
+                                   FunctionsFor(way));
+            writing.File().Write("new", 3);
+            writing.Replace();
+            EXPECT_FALSE(way.renamesOnly) << way.name;
+            EXPECT_EQ(folder.Describe("target.ini"), "file 3") << way.name;
+        } catch (const CFileException& failure) {
+            EXPECT_TRUE(way.renamesOnly) << way.name << ": " << failure.Reason();
+            EXPECT_EQ(failure.m_lOsError, ERROR_CANT_RESOLVE_FILENAME) << way.name;
+            EXPECT_EQ(folder.Describe("target.ini"), "link " + folder.PrivateUnix()) << way.name;
+        }
+        EXPECT_TRUE(folder.PrivateUntouched()) << way.name;
+        EXPECT_EQ(test::FileNamesIn(folder.File("")), std::vector<std::string>{"target.ini"}) << way.name;
+    }
+}
+
+// By name, the old file moved aside goes only while the aside name still
+// names it: a link put there stays, and so does what it leads to.
+TEST(WriteBackTest, AnAsideNameSwappedForALinkIsNotRemoved)
+{
+    test::SharedFolder folder;
+    const std::string target = folder.File("target.ini"), source = folder.File("source.new");
+    test::WriteFileBytes(target, "old");
+    test::WriteFileBytes(source, "new");
+    static test::SharedFolder* swapping;
+    static std::string asideSeen;
+    swapping = &folder;
+    asideSeen.clear();
+    struct SwapAfterAside {
+        static BOOL WINAPI Move(const char* from, const char* to)
+        {
+            if (!MoveFileA(from, to)) return FALSE;
+            const std::string moved = to;
+            if (moved.size() > 4 && moved.compare(moved.size() - 4, 4, ".old") == 0) {
+                asideSeen = moved.substr(moved.rfind('\\') + 1);
+                swapping->Planter().Run({"swap", swapping->Unix(asideSeen), swapping->PrivateUnix()});
+            }
+            return TRUE;
+        }
+    };
+    MoveReplacing(source.c_str(), target.c_str(), {nullptr, SwapAfterAside::Move});
+    ASSERT_FALSE(asideSeen.empty());
+    EXPECT_EQ(test::ReadFileBytes(target), "new");
+    EXPECT_EQ(folder.Describe(asideSeen), "link " + folder.PrivateUnix());
+    EXPECT_TRUE(folder.PrivateUntouched());
 }
 
 TEST(WriteBackTest, NamesBesideATarget)

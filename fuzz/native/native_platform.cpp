@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <cwchar>
+
 #include "memory_files.h"
 
 namespace {
@@ -201,6 +203,12 @@ HANDLE FindFirstFileA(const char*, WIN32_FIND_DATAA*)
     return INVALID_HANDLE_VALUE;
 }
 BOOL FindNextFileA(HANDLE, WIN32_FIND_DATAA*) { return Fail(ERROR_NO_MORE_FILES); }
+HANDLE FindFirstFileW(const wchar_t*, WIN32_FIND_DATAW*)
+{
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+int lstrcmpiW(const wchar_t* a, const wchar_t* b) { return wcscmp(a, b) < 0 ? -1 : wcscmp(a, b) > 0 ? 1 : 0; }
 BOOL FindClose(HANDLE) { return TRUE; }
 DWORD GetShortPathNameA(const char*, char* shortPath, DWORD size)
 {
@@ -209,7 +217,16 @@ DWORD GetShortPathNameA(const char*, char* shortPath, DWORD size)
     return 0;
 }
 
-BOOL GetFileInformationByHandle(HANDLE, BY_HANDLE_FILE_INFORMATION*) { return Fail(ERROR_CALL_NOT_IMPLEMENTED); }
+BOOL GetFileInformationByHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION* information)
+{
+    OpenFile* file = Open(handle);
+    *information = BY_HANDLE_FILE_INFORMATION{};
+    information->dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    information->nNumberOfLinks = 1;
+    information->nFileSizeLow = static_cast<DWORD>(file->bytes->size());
+    information->nFileIndexLow = static_cast<DWORD>(reinterpret_cast<uintptr_t>(file->bytes.get()));
+    return TRUE;
+}
 const wchar_t* GetCommandLineW() { return L""; }
 DWORD GetShortPathNameW(const wchar_t*, wchar_t* shortPath, DWORD size)
 {

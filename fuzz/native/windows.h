@@ -144,6 +144,9 @@ using FARPROC = int (*)();
 #define ERROR_BAD_PATHNAME 161L
 #define ERROR_LOCK_FAILED 167L
 #define ERROR_ALREADY_EXISTS 183L
+#define ERROR_FILE_INVALID 1006L
+#define ERROR_CANT_ACCESS_FILE 1920L
+#define ERROR_CANT_RESOLVE_FILENAME 1921L
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_DIRECTORY 267L
 #define ERROR_NOT_SAME_DEVICE 17L
@@ -257,12 +260,14 @@ inline void Sleep(DWORD) {}
 int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* wide, int wideLength, char* text, int size,
                         const char* fallback, BOOL* usedFallback);
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, wchar_t* wide, int size);
+#define MB_ERR_INVALID_CHARS 0x8
 
 // Files natively are memory files (fuzz/native/memory_files.h puts them in
 // place): the class library's file and its replacing writes run as shipped
 // over them. Names are taken as they are given.
 #define GENERIC_READ 0x80000000UL
 #define GENERIC_WRITE 0x40000000UL
+#define DELETE 0x00010000UL
 #define FILE_SHARE_READ 0x1
 #define FILE_SHARE_WRITE 0x2
 #define CREATE_NEW 1
@@ -316,13 +321,24 @@ BOOL MoveFileA(const char* from, const char* to);
 UINT GetTempFileNameA(const char* folder, const char* prefix, UINT unique, char* name);
 DWORD GetFullPathNameA(const char* name, DWORD size, char* buffer, char** filePart);
 HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found);
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime, ftLastAccessTime, ftLastWriteTime;
+    DWORD nFileSizeHigh, nFileSizeLow, dwReserved0, dwReserved1;
+    wchar_t cFileName[MAX_PATH];
+    wchar_t cAlternateFileName[14];
+};
+// Memory files are listed by no search; wide names are never compared.
+HANDLE FindFirstFileW(const wchar_t* name, WIN32_FIND_DATAW* found);
+int lstrcmpiW(const wchar_t* a, const wchar_t* b);
 BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found);
 struct BY_HANDLE_FILE_INFORMATION {
     DWORD dwFileAttributes;
     FILETIME ftCreationTime, ftLastAccessTime, ftLastWriteTime;
     DWORD dwVolumeSerialNumber, nFileSizeHigh, nFileSizeLow, nNumberOfLinks, nFileIndexHigh, nFileIndexLow;
 };
-// A memory file's identity is not kept: every answer fails.
+// A memory file's identity is its block of bytes: the same under every name
+// it is moved to, another for a file made again under the same name.
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
 BOOL FindClose(HANDLE search);
 // Memory files have no short names.
@@ -337,8 +353,7 @@ int lstrcmpiA(const char* a, const char* b);
 int LCMapStringA(LCID locale, DWORD flags, const char* source, int sourceLength, char* target, int targetLength);
 inline int _strnicmp(const char* a, const char* b, size_t count) { return strncasecmp(a, b, count); }
 
-// One process natively, which is always running: no other writer's
-// temporary file is ever taken for a dead one's.
+// One process natively, which is always running.
 #define STILL_ACTIVE 259
 #define PROCESS_QUERY_INFORMATION 0x400
 DWORD GetCurrentProcessId();
@@ -348,6 +363,9 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 // No modules natively: every look-up fails, so the callers take the way
 // they take where the platform lacks a function.
 HMODULE GetModuleHandleA(const char* name);
+// An NT version: which way a replace takes is then decided by the modules,
+// none of which is there.
+inline DWORD GetVersion() { return 0x0A280105; }
 HMODULE LoadLibraryA(const char* name);
 BOOL FreeLibrary(HMODULE module);
 FARPROC GetProcAddress(HMODULE module, const char* name);
