@@ -94,15 +94,6 @@ std::string HtmlAnsi(const std::string& ansi)
     return out;
 }
 
-std::wstring Utf16Body(const uint8_t* bytes, int32_t count)
-{
-    if (!bytes || count < 2) return std::wstring();
-    std::wstring wide(static_cast<size_t>(count / 2), L'\0');
-    std::memcpy(&wide[0], bytes, wide.size() * sizeof(wchar_t));
-    wide.resize(wcsnlen(wide.c_str(), wide.size()));
-    return wide;
-}
-
 std::string CspHashSource(const char* sha256Hex)
 {
     const std::vector<uint8_t> digest = DigestBytes(sha256Hex);

@@ -25,10 +25,6 @@ void AppendHtmlAnsi(std::string& out, const char* ansi, size_t length);
 void AppendHtmlUtf8(std::string& out, const char* utf8, size_t length);
 std::string HtmlAnsi(const std::string& ansi);
 
-// A UTF-16 little-endian body (after its mark) up to its first NUL.
-std::wstring Utf16Body(const uint8_t* bytes, int32_t count);
-// Its lines: SplitWideLines of the comparison, which cuts as the report does.
-
 // The policy's source for an inline element by its SHA-256 digest (hex):
 // 'sha256-BASE64'.
 std::string CspHashSource(const char* sha256Hex);

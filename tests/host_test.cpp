@@ -1124,6 +1124,59 @@ TEST(HostTest, DiffAndMessagesShowControlBytesAsEveryTextOutputDoes)
     EXPECT_EQ(missing.err.find('\x1B'), std::string::npos) << missing.err;
 }
 
+namespace {
+
+// A Unicode record of the bytes given (its mark included); dated or with
+// the default time of a record never read, which is in 1970.
+CCfgFileData* UnicodeRecord(const char* name, const std::string& bytes, bool dated)
+{
+    auto* record = new CCfgFileData;
+    record->m_strFolder = "C:\\WINDOWS";
+    record->m_strName = name;
+    record->m_nKind = kCfgFileUnicode;
+    uint8_t* buffer = CCfgFileData::AllocateBytes(static_cast<int32_t>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    record->SetBytes(buffer, static_cast<int32_t>(bytes.size()));
+    record->m_Status.m_size = static_cast<LONG>(bytes.size());
+    if (dated) record->m_Status.m_mtime = CTime(1000000000);
+    return record;
+}
+
+}  // namespace
+
+// A Unicode record's page shows its lines whatever its encoding (UTF-8
+// with its mark, UTF-16 big-endian; before, only the report's "cannot be
+// shown" notice, "Lines 1"), and the report shows a Unicode record's lines
+// by its bytes, not its date (before, a file dated 1970 showed none).
+TEST(HostTest, UnicodeRecordsShowTheirLinesOnThePageAndInTheReport)
+{
+    test::ScratchDir dir;
+    const std::string archive = dir.File("unicode.vsk"), page = dir.File("unicode.html");
+    CCfgFileList list;
+    list.AddTail(UnicodeRecord("bom.ini", "\xEF\xBB\xBF" "a=1\r\n\xE3\x81\x82=2\r\n", true));
+    list.AddTail(UnicodeRecord("be.ini", std::string("\xFE\xFF\0b\0=\0" "1\0\r\0\n\0<\0>", 16), true));
+    list.AddTail(UnicodeRecord("old.ini", std::string("\xFF\xFE" "c\0=\0" "3\0", 8), false));
+    ASSERT_EQ(StoreCfgFileList(list, archive.c_str()), 1);
+
+    ASSERT_EQ(Meridan({"show", archive, "--html", page}).exitCode, 0u);
+    const std::string html = test::ReadFileBytes(page);
+    EXPECT_TRUE(Contains(html, "<pre class=\"t\">\na=1\n\xE3\x81\x82=2\n</pre>")) << html;
+    EXPECT_TRUE(Contains(html, "<pre class=\"t\">\nb=1\n&lt;&gt;\n</pre>")) << html;
+    EXPECT_TRUE(Contains(html, "<pre class=\"t\">\nc=3\n</pre>")) << html;
+    EXPECT_EQ(html.find("表示できません"), std::string::npos) << html;
+    for (const char* name : {"bom.ini", "be.ini", "old.ini"}) {
+        const size_t row = html.find(std::string("\\") + name + "</a>");
+        ASSERT_NE(row, std::string::npos) << name;
+        const std::string cells = html.substr(row, html.find("</tr>", row) - row);
+        EXPECT_TRUE(Contains(cells, std::string("<td class=\"r\">") + (std::strcmp(name, "old.ini") ? "2" : "1") + "</td>"))
+            << cells;
+    }
+
+    const test::ProcessResult text = Meridan({"show", archive});
+    ASSERT_EQ(text.exitCode, 0u) << text.err;
+    EXPECT_TRUE(Contains(text.out, "[old.ini]\n0000 : c=3\n")) << text.out;
+}
+
 // The maker's tool files in the prefix's c:\kbtools, removed again.
 class HostWithModelFiles : public ::testing::Test {
 protected:

@@ -1,5 +1,5 @@
 // The rules of the host's HTML pages that need no browser: how foreign
-// text is escaped and converted, the policy's hash sources, a UTF-16
+// text is escaped and converted, the policy's hash sources, a Unicode
 // body's lines, and the zone of the capture time.
 #include <gtest/gtest.h>
 
@@ -88,10 +88,10 @@ TEST(HtmlText, Utf16BodyLines)
     for (const auto& row : rows) EXPECT_EQ(WideLines(row.body), row.lines);
 
     // The body ends at its first NUL; an odd last byte is no character.
-    const uint8_t bytes[] = {'a', 0, '\n', 0, 'b', 0, 0, 0, 'c', 0, 'd'};
-    EXPECT_EQ(Utf16Body(bytes, sizeof bytes), L"a\nb");
-    const uint8_t odd[] = {'a', 0, 'b'};
-    EXPECT_EQ(Utf16Body(odd, sizeof odd), L"a");
+    const uint8_t bytes[] = {0xFF, 0xFE, 'a', 0, '\n', 0, 'b', 0, 0, 0, 'c', 0, 'd'};
+    EXPECT_EQ(UnicodeRecordText(bytes, sizeof bytes), L"a\nb");
+    const uint8_t odd[] = {0xFF, 0xFE, 'a', 0, 'b'};
+    EXPECT_EQ(UnicodeRecordText(odd, sizeof odd), L"a");
     EXPECT_EQ(WideToUtf8(std::wstring_view(L"\u00dcber \xd800", 6)), "Über \xEF\xBF\xBD");  // a lone surrogate as U+FFFD
 }
 
