@@ -40,12 +40,32 @@ TEST(HtmlText, ForeignTextIsEscapedAndConverted)
     for (const auto& row : rows) EXPECT_EQ(Escaped(row.ansi), row.utf8) << row.ansi;
 }
 
-// A lead byte without its trail byte may take the next character with it;
-// whatever it takes, no markup character is left raw.
-TEST(HtmlText, ALoneLeadByteLeavesNoMarkup)
+// A lead byte without its trail byte (0xE9 before a quote, 0x82 last) is
+// one byte that is no character, shown as the text output shows it; the
+// next byte is kept, and no markup character is left raw. The text is
+// converted first, so a character reference cannot be taken as a trail.
+TEST(HtmlText, ALoneLeadByteTakesNothingWithIt)
 {
-    for (const std::string& ansi : {std::string("x\x82"), std::string("\x82<b>"), std::string("\x82\"q"), std::string("\x82&x")}) {
-        const std::string page = Escaped(ansi);
+    const struct {
+        std::string ansi;
+        std::string page;
+    } rows[] = {
+        {"title=\"Caf\xE9\"", "title=&quot;Caf\\xE9&quot;"},
+        {"caf\xE9.ini", "caf\\xE9.ini"},
+        {"end\x81", "end\\x81"},
+        {"end\x82", "end\\x82"},
+        {"x\x82", "x\\x82"},
+        {"\x82<b>", "\\x82&lt;b&gt;"},
+        {"\x82\"q", "\\x82&quot;q"},
+        {"\x82&x", "\\x82&amp;x"},
+        {"\x82\x1B", "\\x82\\x1B"},
+        {"\x85\x40", "\\x85@"},  // a lead and a trail the code page has no character for
+        {"\xA0", "\\xA0"},        // a byte the code page has no character for
+        {"\x82\xA0\xE9", "\xE3\x81\x82\\xE9"},
+    };
+    for (const auto& row : rows) {
+        const std::string page = Escaped(row.ansi);
+        EXPECT_EQ(page, row.page) << row.ansi;
         EXPECT_EQ(page.find_first_of("<>\""), std::string::npos) << page;
     }
 }
@@ -56,6 +76,12 @@ TEST(HtmlText, Utf8TextIsEscapedOnly)
     const std::string text = "café <b> \x1b";
     AppendHtmlUtf8(out, text.data(), text.size());
     EXPECT_EQ(out, "café &lt;b&gt; \\x1B");
+    // By code point: a C1 control as \xNN, a byte that starts no character
+    // as its \xNN, and what follows it kept.
+    out.clear();
+    const std::string more = "a\xC2\x85" "b\xE3\x81\"\xFF\xC3\xA9";
+    AppendHtmlUtf8(out, more.data(), more.size());
+    EXPECT_EQ(out, "a\\x85b\\xE3\\x81&quot;\\xFF\xC3\xA9");
 }
 
 TEST(HtmlText, PolicySourceOfADigest)
