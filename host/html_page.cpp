@@ -76,13 +76,18 @@ bool AppendEscaped(std::string& out, const char* text, size_t length, bool stopA
             plain = ++i;
             continue;
         }
-        const TextChar c = Utf8CharAt(text + i, end);
-        if (c.what != CharClass::kPrintable) {
-            out.append(text + plain, i - plain);
-            AppendCharEscape(out, c.shown);  // the text output's rule
-            plain = i + c.length;
+        if (cls == kHigh) {
+            const size_t past = static_cast<size_t>(SkipPrintableNonAsciiUtf8(text + i, end) - text);
+            if (past > i) {
+                i = past;
+                continue;
+            }
         }
+        const TextChar c = Utf8CharAt(text + i, end);
+        out.append(text + plain, i - plain);
+        AppendCharEscape(out, c.shown);  // the text output's rule
         i += c.length;
+        plain = i;
     }
     out.append(text + plain, length - plain);
     return true;

@@ -74,18 +74,6 @@ uint32_t WordAt(const char* at)
     return word;
 }
 
-// Where text stops being printable ASCII (0x20 to 0x7F), or end: a word
-// at a time, since a report holds megabytes of it. A byte below 0x20 sets
-// the high bit of (byte - 0x20) while its own is clear.
-const char* SkipPrintableAscii(const char* text, const char* end)
-{
-    for (; end - text >= 4; text += 4) {
-        const uint32_t word = WordAt(text);
-        if (((word | (word - kEveryByte(0x20))) & kEveryByte(0x80)) != 0) break;
-    }
-    return text;
-}
-
 }  // namespace
 
 bool IsAscii(const char* text, size_t length)
@@ -106,22 +94,16 @@ std::string WideToUtf8(std::wstring_view wide) { return Narrow(std::wstring(wide
 namespace {
 
 using CharAt = TextChar (*)(const char* text, const char* end);
+using SkipPrintable = const char* (*)(const char* text, const char* end);
 
-// Printable ASCII goes out a word at a time, since a report holds
-// megabytes of it; every other character is asked of the walk.
-void AppendShownBy(CharAt charAt, std::string& out, const char* text, size_t length)
+void AppendShownBy(SkipPrintable skip, CharAt charAt, std::string& out, const char* text, size_t length)
 {
     const char* end = text + length;
     while (text < end) {
-        const char* plain = text;
-        TextChar c{};
-        while ((plain = SkipPrintableAscii(plain, end)) < end) {
-            c = charAt(plain, end);
-            if (c.what != CharClass::kPrintable) break;
-            plain += c.length;
-        }
+        const char* plain = skip(text, end);
         out.append(text, static_cast<size_t>(plain - text));
         if (plain >= end) break;
+        const TextChar c = charAt(plain, end);
         AppendCharEscape(out, c.shown);
         text = plain + c.length;
     }
@@ -129,9 +111,15 @@ void AppendShownBy(CharAt charAt, std::string& out, const char* text, size_t len
 
 }  // namespace
 
-void AppendShown(std::string& out, const char* text, size_t length) { AppendShownBy(AnsiCharAt, out, text, length); }
+void AppendShown(std::string& out, const char* text, size_t length)
+{
+    AppendShownBy(SkipPrintableAnsi, AnsiCharAt, out, text, length);
+}
 
-void AppendShownUtf8(std::string& out, const char* text, size_t length) { AppendShownBy(Utf8CharAt, out, text, length); }
+void AppendShownUtf8(std::string& out, const char* text, size_t length)
+{
+    AppendShownBy(SkipPrintableUtf8, Utf8CharAt, out, text, length);
+}
 
 std::string ShowControlBytes(const std::string& ansi)
 {

@@ -429,6 +429,35 @@ TEST(TextCharsTest, CodePageCharacters)
     }
 }
 
+// The walks stop at the first character that is not printable.
+TEST(TextCharsTest, PrintableRunsEndWhereTheRuleSays)
+{
+    constexpr size_t kUnasked = static_cast<size_t>(-1);
+    const struct {
+        UINT codePage;
+        std::string text;
+        size_t ansi, utf8;  // where each walk stops; kUnasked for none
+    } rows[] = {
+        {0, "plain text, no end", 18, 18},
+        {0, "abc\x1B[m", 3, 3},
+        {932, "ab\x82\xA0\x1B", 4, 2},
+        {932, "ab\xE9\"", 2, 2},
+        {1252, "ab\xE9\"", 4, 2},
+        {1252, "ab\x81", 2, 2},
+        {0, "\xE3\x81\x82\xC2\x85", kUnasked, 3},
+    };
+    for (const auto& row : rows) {
+        if (row.codePage != 0 && row.codePage != GetACP()) continue;
+        const char* end = row.text.data() + row.text.size();
+        if (row.ansi != kUnasked) {
+            EXPECT_EQ(static_cast<size_t>(SkipPrintableAnsi(row.text.data(), end) - row.text.data()), row.ansi) << row.text;
+        }
+        EXPECT_EQ(static_cast<size_t>(SkipPrintableUtf8(row.text.data(), end) - row.text.data()), row.utf8) << row.text;
+    }
+    const std::string markup = "\xE3\x81\x82<b>";
+    EXPECT_EQ(SkipPrintableNonAsciiUtf8(markup.data(), markup.data() + markup.size()) - markup.data(), 3);
+}
+
 TEST(TextCharsTest, Utf8Characters)
 {
     const struct {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -112,6 +113,64 @@ TextChar AnsiCharAt(const char* text, const char* end)
     }
     if (end - text >= 2 && table.IsPair(byte, static_cast<unsigned char>(text[1]))) return Char(2, CharClass::kPrintable, byte);
     return Char(1, CharClass::kNoCharacter, byte);
+}
+
+namespace {
+
+constexpr uint32_t kEveryByte(uint8_t value) { return 0x01010101u * value; }
+
+// Past printable ASCII (0x20 to 0x7F) a word at a time, then byte by
+// byte. A byte below 0x20 sets the high bit of (byte - 0x20) while its own
+// is clear.
+const char* SkipPrintableAscii(const char* text, const char* end)
+{
+    for (; end - text >= 4; text += 4) {
+        uint32_t word;
+        std::memcpy(&word, text, sizeof word);
+        if (((word | (word - kEveryByte(0x20))) & kEveryByte(0x80)) != 0) break;
+    }
+    while (text < end && static_cast<unsigned char>(*text) >= 0x20 && static_cast<unsigned char>(*text) < 0x80) ++text;
+    return text;
+}
+
+}  // namespace
+
+const char* SkipPrintableAnsi(const char* text, const char* end)
+{
+    const CodePageTable& table = Table();
+    if (table.utf8) return SkipPrintableUtf8(text, end);
+    while ((text = SkipPrintableAscii(text, end)) < end) {
+        const auto byte = static_cast<unsigned char>(*text);
+        const uint8_t kind = table.single[byte];
+        if (kind == kByteChar) {
+            ++text;
+        } else if (kind == kByteLead && end - text >= 2 && table.IsPair(byte, static_cast<unsigned char>(text[1]))) {
+            text += 2;
+        } else {
+            break;
+        }
+    }
+    return text;
+}
+
+const char* SkipPrintableUtf8(const char* text, const char* end)
+{
+    while ((text = SkipPrintableAscii(text, end)) < end) {
+        const TextChar c = Utf8CharAt(text, end);
+        if (c.what != CharClass::kPrintable) break;
+        text += c.length;
+    }
+    return text;
+}
+
+const char* SkipPrintableNonAsciiUtf8(const char* text, const char* end)
+{
+    while (text < end && static_cast<unsigned char>(*text) >= 0x80) {
+        const TextChar c = Utf8CharAt(text, end);
+        if (c.what != CharClass::kPrintable) break;
+        text += c.length;
+    }
+    return text;
 }
 
 void AppendCharEscape(std::string& out, unsigned char value)

@@ -28,6 +28,15 @@ struct TextChar {
 TextChar AnsiCharAt(const char* text, const char* end);
 TextChar Utf8CharAt(const char* text, const char* end);
 
+// Where text stops being printable characters: end when it never does.
+// Printable ASCII is stepped over a word at a time (a report holds
+// megabytes of it).
+const char* SkipPrintableAnsi(const char* text, const char* end);
+const char* SkipPrintableUtf8(const char* text, const char* end);
+// The same over printable characters beyond ASCII only, for a walk that
+// treats ASCII itself (markup characters).
+const char* SkipPrintableNonAsciiUtf8(const char* text, const char* end);
+
 // "\xNN" of value appended to out.
 void AppendCharEscape(std::string& out, unsigned char value);
 void AppendCharEscape(std::wstring& out, unsigned char value);
