@@ -82,17 +82,21 @@ TextChar Utf8CharAt(const char* text, const char* end)
     const unsigned char first = bytes[0];
     if (first < 0x80) return Char(1, IsControl(first) ? CharClass::kControl : CharClass::kPrintable, first);
     // Well-formed sequences only: no overlong form, no surrogate, nothing
-    // past U+10FFFF.
+    // past U+10FFFF (the second byte's range says which).
+    static constexpr struct {
+        unsigned char first, last, length, low, high;
+    } kLeads[] = {
+        {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+        {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+        {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+    };
     unsigned length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (first >= 0xC2 && first <= 0xDF) length = 2;
-    else if (first == 0xE0) length = 3, low = 0xA0;
-    else if (first == 0xED) length = 3, high = 0x9F;
-    else if (first >= 0xE1 && first <= 0xEF) length = 3;
-    else if (first == 0xF0) length = 4, low = 0x90;
-    else if (first >= 0xF1 && first <= 0xF3) length = 4;
-    else if (first == 0xF4) length = 4, high = 0x8F;
-    if (length == 0 || left < length || bytes[1] < low || bytes[1] > high) return Char(1, CharClass::kNoCharacter, first);
+    for (const auto& lead : kLeads) {
+        if (first < lead.first || first > lead.last) continue;
+        if (left >= lead.length && bytes[1] >= lead.low && bytes[1] <= lead.high) length = lead.length;
+        break;
+    }
+    if (length == 0) return Char(1, CharClass::kNoCharacter, first);
     for (unsigned i = 2; i < length; ++i)
         if (!IsContinuation(bytes[i])) return Char(1, CharClass::kNoCharacter, first);
     // C1 controls are U+0080 to U+009F: 0xC2 and their last byte.
