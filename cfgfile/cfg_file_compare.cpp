@@ -14,6 +14,7 @@
 #include "classlib/parallel_work.h"
 #include "util/resource_ids.h"
 #include "util/resource_text.h"
+#include "util/text_chars.h"
 
 namespace {
 
@@ -146,9 +147,11 @@ bool BothStoredText(const RecordView& a, const RecordView& b)
 
 bool IsUnicode(const RecordView* record) { return record && record->kind == kCfgFileUnicode; }
 
+// Code-page text by the rule every output shows it by (util/text_chars.h).
 std::wstring Widen(UINT codePage, const char* text, int length)
 {
     if (length <= 0) return std::wstring();
+    if (codePage == CP_ACP) return AnsiToWide(text, static_cast<size_t>(length));
     const int units = MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
     if (units <= 0) return std::wstring();
     std::wstring wide(static_cast<size_t>(units), L'\0');

@@ -217,7 +217,8 @@ void RenderBlock(const CCfgFileData& record, CStringArray& lines, int width, con
         AppendLabeledText(lines, LoadResText(IDS_BINARY_FILE), "    ", W, 0);
         break;
     case kCfgFileUnicode:
-        if (dated && record.m_pBytes) AppendUnicodeBody(lines, record, W, out);
+        // Its bytes decide, not its date: a file dated 1970 has lines too.
+        if (record.m_pBytes) AppendUnicodeBody(lines, record, W, out);
         break;
     case kCfgFileError: {
         // What was read before the failure, then why it failed. The stored

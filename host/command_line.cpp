@@ -479,7 +479,7 @@ int Fail(int code, const std::string& message) { return FailUtf8(code, AnsiToUtf
 int FailUtf8(int code, const std::string& message)
 {
     // A message may name what a capture or an archive holds.
-    StandardError().WriteUtf8(ShowControlBytes("MERIDAN: " + message) + "\n");
+    StandardError().WriteUtf8(ShowControlBytesUtf8("MERIDAN: " + message) + "\n");
     return code;
 }
 

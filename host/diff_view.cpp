@@ -22,10 +22,9 @@ constexpr char kDumpPrefix[] = "    ";
 // Widest bar of --stat, as diff --stat draws it on a terminal.
 constexpr int kStatBarWidth = 40;
 
-// The text report in UTF-8. The code page's text gathers and is converted
-// in one piece (a captured line may end in half a double-byte character,
-// which the conversion must see beside its line end); a UTF-16 line goes
-// in as it comes, with nothing lost to the code page.
+// The text report in UTF-8. The code page's text, shown by the one rule
+// already, gathers and is converted in one piece; a UTF-16 line goes in as
+// it comes, shown by code point, with nothing lost to the code page.
 class Utf8Report {
 public:
     explicit Utf8Report(size_t expected) { pending_.reserve(expected); }
@@ -37,7 +36,7 @@ public:
     {
         Flush();
         const std::string text = WideToUtf8(line);
-        AppendShown(out_, text.data(), text.size());
+        AppendShownUtf8(out_, text.data(), text.size());
     }
     std::string Take()
     {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cfgfile/cfg_file_compare.h"
-#include "cfgfile/cfg_file_report.h"
 #include "host/diff_view.h"
 #include "host/html_page.h"
 #include "host/time_text.h"
@@ -30,27 +29,18 @@ bool IsDated(const CCfgFileData& record)
     return record.m_nKind != kCfgFileError && record.m_Status.m_mtime.GetYear() > 1970;
 }
 
-bool IsLittleEndianUtf16(const CCfgFileData& record)
-{
-    return record.m_nKind == kCfgFileUnicode && record.m_pBytes && record.m_nByteCount >= 2 && record.m_pBytes[0] == 0xFF &&
-           record.m_pBytes[1] == 0xFE;
-}
-
 // The lines a record's section numbers: its own lines (without the error
-// line of an error record), a UTF-16 body's decoded straight to UTF-8 so
-// that no character is lost to the code page, or the report's decoding
-// of any other Unicode body.
+// line of an error record), or a Unicode record's decoded from its bytes
+// as show --json and diff decode them, straight to UTF-8, so that no
+// character is lost to the code page.
 class ShownLines {
 public:
     explicit ShownLines(const CCfgFileData& record) : record_(record)
     {
-        if (IsLittleEndianUtf16(record)) {
-            wide_ = Utf16Body(record.m_pBytes + 2, record.m_nByteCount - 2);
+        if (record.m_nKind == kCfgFileUnicode) {
+            wide_ = UnicodeRecordText(record.m_pBytes, record.m_nByteCount);
             wideLines_ = SplitWideLines(wide_);
             count_ = wideLines_.size();
-        } else if (record.m_nKind == kCfgFileUnicode) {
-            ansiLines_ = SplitBodyLines(DecodeUnicodeBody(record.m_pBytes, record.m_nByteCount));
-            count_ = ansiLines_.size();
         } else {
             const int lines = record.m_saLines.GetSize();
             count_ = static_cast<size_t>(record.m_nKind == kCfgFileError && lines > 0 ? lines - 1 : lines);
@@ -59,11 +49,8 @@ public:
     size_t Count() const { return count_; }
     void Append(HtmlWriter& page, size_t i) const
     {
-        if (!wideLines_.empty()) {
-            const std::string utf8 = WideToUtf8(wideLines_[i]);
-            page.Utf8(utf8);
-        } else if (!ansiLines_.empty()) {
-            page.Ansi(Text(ansiLines_[i]));
+        if (record_.m_nKind == kCfgFileUnicode) {
+            page.Utf8(WideToUtf8(wideLines_[i]));
         } else {
             const CString& line = record_.m_saLines[static_cast<int>(i)];
             page.Ansi(line.c_str(), static_cast<size_t>(line.GetLength()));
@@ -74,7 +61,6 @@ private:
     const CCfgFileData& record_;
     std::wstring wide_;
     std::vector<std::wstring_view> wideLines_;
-    std::vector<CString> ansiLines_;
     size_t count_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "host/base64.h"
 #include "host/html_page_assets.h"  // made by the build
 #include "host/text_output.h"
+#include "util/text_chars.h"
 
 namespace {
 
@@ -50,24 +51,43 @@ const char* EntityOf(char c)
     }
 }
 
-// Appends text escaped; answers false, with nothing appended, when
-// stopAtHigh is set and the text holds a byte of 0x80 or above.
+// Appends UTF-8 text escaped by code point; answers false, with nothing
+// appended, when stopAtHigh is set and the text holds a byte of 0x80 or
+// above.
 bool AppendEscaped(std::string& out, const char* text, size_t length, bool stopAtHigh)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const char* end = text + length;
     const size_t mark = out.size();
     size_t plain = 0;
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = 0; i < length;) {
         const ByteClass cls = kClasses.of[bytes[i]];
-        if (cls == kPlain || (cls == kHigh && !stopAtHigh)) continue;
-        if (cls == kHigh) {
+        if (cls == kPlain) {
+            ++i;
+            continue;
+        }
+        if (cls == kHigh && stopAtHigh) {
             out.resize(mark);
             return false;
         }
+        if (cls == kEntity) {
+            out.append(text + plain, i - plain);
+            out += EntityOf(text[i]);
+            plain = ++i;
+            continue;
+        }
+        if (cls == kHigh) {
+            const size_t past = static_cast<size_t>(SkipPrintableNonAsciiUtf8(text + i, end) - text);
+            if (past > i) {
+                i = past;
+                continue;
+            }
+        }
+        const TextChar c = Utf8CharAt(text + i, end);
         out.append(text + plain, i - plain);
-        if (cls == kEntity) out += EntityOf(text[i]);
-        else AppendShown(out, text + i, 1);
-        plain = i + 1;
+        AppendCharEscape(out, c.shown);  // the text output's rule
+        i += c.length;
+        plain = i;
     }
     out.append(text + plain, length - plain);
     return true;
@@ -80,11 +100,10 @@ void AppendHtmlUtf8(std::string& out, const char* utf8, size_t length) { AppendE
 void AppendHtmlAnsi(std::string& out, const char* ansi, size_t length)
 {
     if (AppendEscaped(out, ansi, length, true)) return;  // ASCII reads the same in UTF-8
-    // Converted text by text: a lead byte that ends one without its trail
-    // byte cannot take the next character of the page as its trail.
-    std::string escaped;
-    AppendEscaped(escaped, ansi, length, false);
-    out += AnsiToUtf8(escaped);
+    // Converted first, so that a byte that is no character can take
+    // neither the next character nor a character reference with it.
+    const std::string utf8 = AnsiToUtf8(std::string(ansi, length));
+    AppendEscaped(out, utf8.data(), utf8.size(), false);
 }
 
 std::string HtmlAnsi(const std::string& ansi)
@@ -92,15 +111,6 @@ std::string HtmlAnsi(const std::string& ansi)
     std::string out;
     AppendHtmlAnsi(out, ansi.data(), ansi.size());
     return out;
-}
-
-std::wstring Utf16Body(const uint8_t* bytes, int32_t count)
-{
-    if (!bytes || count < 2) return std::wstring();
-    std::wstring wide(static_cast<size_t>(count / 2), L'\0');
-    std::memcpy(&wide[0], bytes, wide.size() * sizeof(wchar_t));
-    wide.resize(wcsnlen(wide.c_str(), wide.size()));
-    return wide;
 }
 
 std::string CspHashSource(const char* sha256Hex)

@@ -17,17 +17,13 @@
 #include "classlib/file.h"
 #include "host/text_output.h"
 
-// Foreign text made safe for a page: C0 control bytes other than TAB as
-// \xNN, as the text output shows them, and & < > " as character
-// references. The ANSI form converts to UTF-8 after escaping (no byte of
-// a double-byte character is below 0x40, so the byte walk cuts none).
+// Foreign text made safe for a page: control characters and bytes that
+// are no character as \xNN, as the text output shows them, and & < > "
+// as character references. The ANSI form is converted to UTF-8 first (a
+// byte that is no character becoming its \xNN) and escaped afterwards.
 void AppendHtmlAnsi(std::string& out, const char* ansi, size_t length);
 void AppendHtmlUtf8(std::string& out, const char* utf8, size_t length);
 std::string HtmlAnsi(const std::string& ansi);
-
-// A UTF-16 little-endian body (after its mark) up to its first NUL.
-std::wstring Utf16Body(const uint8_t* bytes, int32_t count);
-// Its lines: SplitWideLines of the comparison, which cuts as the report does.
 
 // The policy's source for an inline element by its SHA-256 digest (hex):
 // 'sha256-BASE64'.

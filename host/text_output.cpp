@@ -6,31 +6,20 @@
 #include <vector>
 
 #include "host/file_access.h"
+#include "util/text_chars.h"
 
 namespace {
 
-// A captured line may end in half a character: its lead byte must not take
-// the line feed as its trail byte. The text is converted in pieces cut at
-// each line feed that follows a lead-range byte; no byte of a multi-byte
-// character is a line feed, so every cut falls between characters. No
-// character gives more wide characters than it has bytes.
+// Code-page text by the one rule, which never lets a byte that is no
+// character take the next one (a line feed, a quote); UTF-8 as it is.
 std::wstring Widen(const std::string& text, UINT codePage)
 {
+    if (codePage != CP_UTF8) return AnsiToWide(text.data(), text.size());
     std::wstring wide(text.size(), L'\0');
-    size_t done = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = start;
-        while ((end = text.find('\n', end)) != std::string::npos &&
-               !(end > start && IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[end - 1]))))
-            ++end;
-        if (end == std::string::npos) end = text.size();
-        if (end > start)
-            done += static_cast<size_t>(MultiByteToWideChar(codePage, 0, text.data() + start, static_cast<int>(end - start),
-                                                            &wide[done], static_cast<int>(wide.size() - done)));
-        if (end < text.size()) wide[done++] = L'\n';
-        start = end + 1;
-    }
-    wide.resize(done);
+    const int units = text.empty() ? 0
+                                   : MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                                                         static_cast<int>(wide.size()));
+    wide.resize(static_cast<size_t>(units > 0 ? units : 0));
     return wide;
 }
 
@@ -85,18 +74,6 @@ uint32_t WordAt(const char* at)
     return word;
 }
 
-// Where text stops being printable ASCII (0x20 to 0x7F), or end: a word
-// at a time, since a report holds megabytes of it. A byte below 0x20 sets
-// the high bit of (byte - 0x20) while its own is clear.
-const char* SkipPrintableAscii(const char* text, const char* end)
-{
-    for (; end - text >= 4; text += 4) {
-        const uint32_t word = WordAt(text);
-        if (((word | (word - kEveryByte(0x20))) & kEveryByte(0x80)) != 0) break;
-    }
-    return text;
-}
-
 }  // namespace
 
 bool IsAscii(const char* text, size_t length)
@@ -116,54 +93,45 @@ std::string WideToUtf8(std::wstring_view wide) { return Narrow(std::wstring(wide
 
 namespace {
 
-// The running code page's lead bytes, looked up once: a report walks
-// millions of bytes.
-const bool* LeadBytes()
+using CharAt = TextChar (*)(const char* text, const char* end);
+using SkipPrintable = const char* (*)(const char* text, const char* end);
+
+void AppendShownBy(SkipPrintable skip, CharAt charAt, std::string& out, const char* text, size_t length)
 {
-    static const struct Table {
-        bool lead[256];
-        Table()
-        {
-            for (int byte = 0; byte < 256; ++byte) lead[byte] = byte >= 0x80 && IsDBCSLeadByte(static_cast<BYTE>(byte));
-        }
-    } table;
-    return table.lead;
+    const char* end = text + length;
+    while (text < end) {
+        const char* plain = skip(text, end);
+        out.append(text, static_cast<size_t>(plain - text));
+        if (plain >= end) break;
+        const TextChar c = charAt(plain, end);
+        AppendCharEscape(out, c.shown);
+        text = plain + c.length;
+    }
 }
 
 }  // namespace
 
 void AppendShown(std::string& out, const char* text, size_t length)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    const bool* lead = LeadBytes();
-    const char* end = text + length;
-    while (text < end) {
-        const char* plain = text;
-        while ((plain = SkipPrintableAscii(plain, end)) < end) {
-            const auto byte = static_cast<unsigned char>(*plain);
-            if (lead[byte] && plain + 1 < end) {
-                // A lead byte before a control byte has no character: shown
-                // raw it would take the escape's backslash as its trail.
-                if (static_cast<unsigned char>(plain[1]) < kLowestTrailByte) break;
-                plain += 2;
-                continue;
-            }
-            if (byte < 0x20 && byte != '\t') break;
-            ++plain;
-        }
-        out.append(text, static_cast<size_t>(plain - text));
-        if (plain == end) break;
-        const auto byte = static_cast<unsigned char>(*plain);
-        const char escape[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-        out.append(escape, sizeof escape);
-        text = plain + 1;
-    }
+    AppendShownBy(SkipPrintableAnsi, AnsiCharAt, out, text, length);
+}
+
+void AppendShownUtf8(std::string& out, const char* text, size_t length)
+{
+    AppendShownBy(SkipPrintableUtf8, Utf8CharAt, out, text, length);
 }
 
 std::string ShowControlBytes(const std::string& ansi)
 {
     std::string shown;
     AppendShown(shown, ansi.data(), ansi.size());
+    return shown;
+}
+
+std::string ShowControlBytesUtf8(const std::string& utf8)
+{
+    std::string shown;
+    AppendShownUtf8(shown, utf8.data(), utf8.size());
     return shown;
 }
 

@@ -12,21 +12,24 @@
 // ASCII reads the same in every ANSI code page and in UTF-8.
 bool IsAscii(const char* text, size_t length);
 bool IsAscii(const std::string& text);
-// ANSI (the running code page) to UTF-8.
+// ANSI (the running code page) to UTF-8 by the rule of util/text_chars.h:
+// a byte that is no character becomes \xNN and takes nothing with it.
 std::string AnsiToUtf8(const std::string& ansi);
 // UTF-16 to UTF-8 (a lone surrogate becomes U+FFFD).
 std::string WideToUtf8(std::wstring_view wide);
 
 // The one rule for every foreign text the host prints in text form (a
-// captured line, a file or record name, a version text, a model text): C0
-// control bytes other than TAB become \xNN, so that an ESC cannot recolour
-// or move the terminal, and so does a lead byte before one: it has no
-// character. Trail bytes of double-byte characters are never below 0x40,
-// so a control byte is never half of one.
+// captured line, a file or record name, a version text, a model text, a
+// message): a control character (C0 but TAB, and C1), so that an ESC
+// cannot recolour or move the terminal, and a byte that is no character
+// become \xNN; the text is walked in the encoding it is in (util/
+// text_chars.h). The ANSI forms before the text is converted, the UTF-8
+// forms after.
 std::string ShowControlBytes(const std::string& ansi);
-constexpr unsigned char kLowestTrailByte = 0x40;
+std::string ShowControlBytesUtf8(const std::string& utf8);
 // The same, appended to out.
 void AppendShown(std::string& out, const char* text, size_t length);
+void AppendShownUtf8(std::string& out, const char* text, size_t length);
 
 // Thrown when standard output did not take a write whole (a full disk, a
 // closed pipe): the command stops there, and the host says why.

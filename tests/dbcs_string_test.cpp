@@ -1,7 +1,10 @@
-// The double-byte-aware string helpers: the documented cases as tables, and
-// properties over random Shift-JIS texts. Runs under code page 932 and 1252.
+// The double-byte-aware string helpers and the rule of a foreign text's
+// characters: the documented cases as tables, and properties over random
+// Shift-JIS texts. Runs under code page 932 and 1252.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -11,6 +14,7 @@
 #include "tests/support/test_support.h"
 #include "util/dbcs_string.h"
 #include "util/number_parsing.h"
+#include "util/text_chars.h"
 #include "util/text_layout.h"
 #include "util/text_lists.h"
 
@@ -378,6 +382,122 @@ bool EndsWhole(const std::string& text)
         i += DbcsCharLength(text.c_str() + i);
     }
     return true;
+}
+
+// ---- the characters of a foreign text ----
+
+std::string ClassOf(const TextChar& c)
+{
+    const char* what = c.what == CharClass::kPrintable ? "char" : c.what == CharClass::kControl ? "control" : "none";
+    char text[32];
+    std::snprintf(text, sizeof text, "%s %u %02X", what, c.length, c.what == CharClass::kPrintable ? 0u : c.shown);
+    return text;
+}
+
+// What the running code page makes of a byte, asked of the code page: a
+// lead byte is a character only with a trail byte of its own, and the
+// byte after it is the next character's when it is none.
+TEST(TextCharsTest, CodePageCharacters)
+{
+    const struct {
+        UINT codePage;  // 0 for every one
+        std::string text;
+        const char* found;
+        std::wstring wide;  // of AnsiToWide
+    } rows[] = {
+        {0, "a", "char 1 00", L"a"},
+        {0, "\x1B", "control 1 1B", L"\x1B"},
+        {0, std::string("\0", 1), "control 1 00", std::wstring(L"\0", 1)},
+        {0, "\t", "char 1 00", L"\t"},
+        {932, "\x82\xA0", "char 2 00", L"\x3042"},
+        {932, "\xE9\"", "none 1 E9", L"\\xE9\""},
+        {932, "\x82", "none 1 82", L"\\x82"},
+        {932, "\x82.", "none 1 82", L"\\x82."},
+        {932, "\x82\xFD", "none 1 82", L"\\x82\\xFD"},
+        {932, "\x85\x40", "none 1 85", L"\\x85@"},
+        {932, "\x80", "control 1 80", L"\x80"},
+        {932, "\x95\x5C", "char 2 00", L"\x8868"},  // 表: a trail byte 0x5C
+        {1252, "\xE9\"", "char 1 00", L"\xE9\""},
+        {1252, "\x80", "char 1 00", L"\x20AC"},
+        {1252, "\x81", "control 1 81", L"\x81"},
+    };
+    for (const auto& row : rows) {
+        if (row.codePage != 0 && row.codePage != GetACP()) continue;
+        const char* end = row.text.data() + row.text.size();
+        EXPECT_EQ(ClassOf(AnsiCharAt(row.text.data(), end)), row.found) << test::Utf8FromAnsi(row.text);
+        EXPECT_EQ(AnsiToWide(row.text.data(), row.text.size()), row.wide) << test::Utf8FromAnsi(row.text);
+    }
+}
+
+// The walks stop at the first character that is not printable.
+TEST(TextCharsTest, PrintableRunsEndWhereTheRuleSays)
+{
+    constexpr size_t kUnasked = static_cast<size_t>(-1);
+    const struct {
+        UINT codePage;
+        std::string text;
+        size_t ansi, utf8;  // where each walk stops; kUnasked for none
+    } rows[] = {
+        {0, "plain text, no end", 18, 18},
+        {0, "abc\x1B[m", 3, 3},
+        {932, "ab\x82\xA0\x1B", 4, 2},
+        {932, "ab\xE9\"", 2, 2},
+        {1252, "ab\xE9\"", 4, 2},
+        {1252, "ab\x81", 2, 2},
+        {0, "\xE3\x81\x82\xC2\x85", kUnasked, 3},
+    };
+    for (const auto& row : rows) {
+        if (row.codePage != 0 && row.codePage != GetACP()) continue;
+        const char* end = row.text.data() + row.text.size();
+        if (row.ansi != kUnasked) {
+            EXPECT_EQ(static_cast<size_t>(SkipPrintableAnsi(row.text.data(), end) - row.text.data()), row.ansi) << row.text;
+        }
+        EXPECT_EQ(static_cast<size_t>(SkipPrintableUtf8(row.text.data(), end) - row.text.data()), row.utf8) << row.text;
+    }
+    const std::string markup = "\xE3\x81\x82<b>";
+    EXPECT_EQ(SkipPrintableNonAsciiUtf8(markup.data(), markup.data() + markup.size()) - markup.data(), 3);
+}
+
+TEST(TextCharsTest, Utf8Characters)
+{
+    const struct {
+        std::string text;
+        const char* found;
+    } rows[] = {
+        {"a", "char 1 00"},
+        {"\xC3\xA9", "char 2 00"},
+        {"\xE3\x81\x82", "char 3 00"},
+        {"\xF0\x9F\x98\x80", "char 4 00"},
+        {"\xC2\x85", "control 2 85"},  // C1: U+0085
+        {"\xC2\xA0", "char 2 00"},
+        {"\xE3\x81", "none 1 E3"},     // cut short
+        {"\xE3\x81\"", "none 1 E3"},
+        {"\x81", "none 1 81"},         // a continuation byte alone
+        {"\xC0\xAF", "none 1 C0"},     // overlong
+        {"\xE0\x80\xAF", "none 1 E0"}, // overlong
+        {"\xED\xA0\x80", "none 1 ED"}, // a surrogate
+        {"\xF4\x90\x80\x80", "none 1 F4"},  // past U+10FFFF
+        {"\xFF", "none 1 FF"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ClassOf(Utf8CharAt(row.text.data(), row.text.data() + row.text.size())), row.found) << row.found;
+}
+
+// Whatever the bytes, a byte below 0x40 (never a trail byte in any double-
+// byte code page: a quote, a dot, "<", "&") reaches the converted text.
+TEST(TextCharsTest, NoByteTakesAQuoteWithIt)
+{
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> bytes(0, 255);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (int i = 0; i < 12; ++i) text += static_cast<char>(round % 3 == 0 ? "\"\x82\xE9\xA0\x81"[i % 5] : bytes(random));
+        const std::wstring wide = AnsiToWide(text.data(), text.size());
+        for (const char kept : {'"', '.', '<', '&'}) {
+            const auto before = std::count(text.begin(), text.end(), kept);
+            EXPECT_EQ(std::count(wide.begin(), wide.end(), static_cast<wchar_t>(kept)), before) << test::Utf8FromAnsi(text);
+        }
+    }
 }
 
 using test::GuardedBuffer;

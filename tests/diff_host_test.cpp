@@ -337,6 +337,10 @@ TEST(DiffUnicode, ChangedCharactersShowInTheTextAndTheJson)
     CCfgFileList oldList, newList;
     oldList.AddTail(Utf16Record("menu.ini", L"[menu]\r\ncafé=1\r\nbell=\x07\r\n"));
     newList.AddTail(Utf16Record("menu.ini", L"[menu]\r\ncafè=1\r\nbell=\x07\r\n"));
+    // UTF-8 of あ is E3 81 82: shown by code point, not by the code page's
+    // rule, which took 0x82 for a lead byte and 0x81 for its trail.
+    oldList.AddTail(Utf16Record("kana.ini", L"\x3042=1\r\n"));
+    newList.AddTail(Utf16Record("kana.ini", L"\x3042=2\x85\r\n"));
     const std::string before = dir.File("before.arc"), after = dir.File("after.arc");
     Store(oldList, before);
     Store(newList, after);
@@ -346,15 +350,24 @@ TEST(DiffUnicode, ChangedCharactersShowInTheTextAndTheJson)
     EXPECT_NE(text.out.find("changed C:\\WINDOWS\\menu.ini\n@@ -1,3 +1,3 @@\n [menu]\n-café=1\n+cafè=1\n bell=\\x07\n"),
               std::string::npos)
         << text.out;
+    EXPECT_NE(text.out.find("\n@@ -1 +1 @@\n-あ=1\n+あ=2\\x85\n"), std::string::npos) << text.out;
+    const std::string page = dir.File("kana.html");
+    EXPECT_EQ(Meridan({"diff", before, after, "--html", page}).exitCode, 1u);
+    EXPECT_NE(test::ReadFileBytes(page).find("あ=2\\x85"), std::string::npos);
 
     const test::ProcessResult json = Meridan({"diff", before, after, "--json", "--context", "0"});
     EXPECT_EQ(json.exitCode, 1u) << json.err;
     EXPECT_NE(json.out.find("\"lines\":[{\"op\":\"-\",\"text\":\"café=1\"},{\"op\":\"+\",\"text\":\"cafè=1\"}]"),
               std::string::npos)
         << json.out;
+    EXPECT_NE(json.out.find("\"lines\":[{\"op\":\"-\",\"text\":\"あ=1\"},{\"op\":\"+\",\"text\":\"あ=2\xC2\x85\"}]"),
+              std::string::npos)
+        << json.out;
 
     const test::ProcessResult stat = Meridan({"diff", before, after, "--stat"});
-    EXPECT_EQ(stat.out, " C:\\WINDOWS\\menu.ini | 2 +-\n 1 file changed, 1 insertion(+), 1 deletion(-)\n");
+    for (const char* line : {" C:\\WINDOWS\\menu.ini | 2 +-\n", " C:\\WINDOWS\\kana.ini | 2 +-\n",
+                             " 2 files changed, 2 insertions(+), 2 deletions(-)\n"})
+        EXPECT_NE(stat.out.find(line), std::string::npos) << stat.out;
 }
 
 CCfgFileData* ErrorRecord(const char* folder, const char* name)

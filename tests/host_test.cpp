@@ -1124,6 +1124,108 @@ TEST(HostTest, DiffAndMessagesShowControlBytesAsEveryTextOutputDoes)
     EXPECT_EQ(missing.err.find('\x1B'), std::string::npos) << missing.err;
 }
 
+// Text as it is in every output. A line of a Latin-1 file ("Café" in
+// quotes: 0xE9 is a lead byte under code page 932, the quote no trail of
+// it) and a record name with such a byte keep the byte after it; a lead
+// byte last shows which byte it is. The text report, the JSON and the page
+// make the same decision (before, the JSON and the page took the quote,
+// the page even the "&" of its "&quot;", and end\x81 read as end\x82).
+TEST(HostTest, AByteThatIsNoCharacterTakesNothingWithItInEveryOutput)
+{
+    test::ScratchDir dir;
+    const std::string archive = dir.File("latin1.vsk"), page = dir.File("latin1.html");
+    StoreTextRecord(archive, "caf\xE9.ini", {"title=\"Caf\xE9\"", "end\x81", "end\x82"});
+
+    const test::ProcessResult text = Meridan({"show", archive});
+    ASSERT_EQ(text.exitCode, 0u) << text.err;
+    EXPECT_TRUE(Contains(text.out, "[caf\\xE9.ini]\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "0000 : title=\"Caf\\xE9\"\n0001 : end\\x81\n0002 : end\\x82\n")) << text.out;
+
+    const test::ProcessResult json = Meridan({"show", archive, "--json"});
+    ASSERT_EQ(json.exitCode, 0u) << json.err;
+    EXPECT_TRUE(Contains(json.out, "\"name\":\"caf\\\\xE9.ini\"")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"lines\":[\"title=\\\"Caf\\\\xE9\\\"\",\"end\\\\x81\",\"end\\\\x82\"]")) << json.out;
+
+    ASSERT_EQ(Meridan({"show", archive, "--html", page}).exitCode, 0u);
+    const std::string html = test::ReadFileBytes(page);
+    EXPECT_TRUE(Contains(html, "\ntitle=&quot;Caf\\xE9&quot;\nend\\x81\nend\\x82\n")) << html;
+    EXPECT_TRUE(Contains(html, "<span class=\"name\">caf\\xE9.ini</span>")) << html;
+    for (const std::string& out : {text.out, json.out, html})
+        EXPECT_EQ(out.find("\xE3\x83\xBB"), std::string::npos) << "a byte became the code page's default character";
+}
+
+// Messages are converted to UTF-8 and then shown by code point: no
+// continuation byte of UTF-8 is taken for a lead byte of the code page.
+TEST(HostTest, MessagesNamingJapaneseTextAreWholeUtf8)
+{
+    test::ScratchDir dir;
+    const std::string missing = dir.File(test::Ansi("設定.ini"));
+    const test::ProcessResult show = Meridan({"show", missing});
+    EXPECT_EQ(show.exitCode, 1u);
+    EXPECT_EQ(show.err, "MERIDAN: cannot read " + test::Utf8FromAnsi(missing) + ": the file does not exist\n");
+
+    const std::string archive = dir.File("one.vsk");
+    StoreTextRecord(archive, "win.ini", {"[x]"});
+    const test::ProcessResult restore =
+        Meridan({"restore", test::Ansi("あ=1"), "--from", archive, "--to", dir.File("out.ini")});
+    EXPECT_EQ(restore.exitCode, 1u);
+    EXPECT_TRUE(Contains(restore.err, "no captured file is named あ=1")) << restore.err;
+    EXPECT_EQ(restore.err.find("\\x"), std::string::npos) << restore.err;
+}
+
+namespace {
+
+// A Unicode record of the bytes given (its mark included); dated or with
+// the default time of a record never read, which is in 1970.
+CCfgFileData* UnicodeRecord(const char* name, const std::string& bytes, bool dated)
+{
+    auto* record = new CCfgFileData;
+    record->m_strFolder = "C:\\WINDOWS";
+    record->m_strName = name;
+    record->m_nKind = kCfgFileUnicode;
+    uint8_t* buffer = CCfgFileData::AllocateBytes(static_cast<int32_t>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    record->SetBytes(buffer, static_cast<int32_t>(bytes.size()));
+    record->m_Status.m_size = static_cast<LONG>(bytes.size());
+    if (dated) record->m_Status.m_mtime = CTime(1000000000);
+    return record;
+}
+
+}  // namespace
+
+// A Unicode record's page shows its lines whatever its encoding (UTF-8
+// with its mark, UTF-16 big-endian; before, only the report's "cannot be
+// shown" notice, "Lines 1"), and the report shows a Unicode record's lines
+// by its bytes, not its date (before, a file dated 1970 showed none).
+TEST(HostTest, UnicodeRecordsShowTheirLinesOnThePageAndInTheReport)
+{
+    test::ScratchDir dir;
+    const std::string archive = dir.File("unicode.vsk"), page = dir.File("unicode.html");
+    CCfgFileList list;
+    list.AddTail(UnicodeRecord("bom.ini", "\xEF\xBB\xBF" "a=1\r\n\xE3\x81\x82=2\r\n", true));
+    list.AddTail(UnicodeRecord("be.ini", std::string("\xFE\xFF\0b\0=\0" "1\0\r\0\n\0<\0>", 16), true));
+    list.AddTail(UnicodeRecord("old.ini", std::string("\xFF\xFE" "c\0=\0" "3\0", 8), false));
+    ASSERT_EQ(StoreCfgFileList(list, archive.c_str()), 1);
+
+    ASSERT_EQ(Meridan({"show", archive, "--html", page}).exitCode, 0u);
+    const std::string html = test::ReadFileBytes(page);
+    EXPECT_TRUE(Contains(html, "<pre class=\"t\">\na=1\n\xE3\x81\x82=2\n</pre>")) << html;
+    EXPECT_TRUE(Contains(html, "<pre class=\"t\">\nb=1\n&lt;&gt;\n</pre>")) << html;
+    EXPECT_TRUE(Contains(html, "<pre class=\"t\">\nc=3\n</pre>")) << html;
+    EXPECT_EQ(html.find("表示できません"), std::string::npos) << html;
+    for (const char* name : {"bom.ini", "be.ini", "old.ini"}) {
+        const size_t row = html.find(std::string("\\") + name + "</a>");
+        ASSERT_NE(row, std::string::npos) << name;
+        const std::string cells = html.substr(row, html.find("</tr>", row) - row);
+        EXPECT_TRUE(Contains(cells, std::string("<td class=\"r\">") + (std::strcmp(name, "old.ini") ? "2" : "1") + "</td>"))
+            << cells;
+    }
+
+    const test::ProcessResult text = Meridan({"show", archive});
+    ASSERT_EQ(text.exitCode, 0u) << text.err;
+    EXPECT_TRUE(Contains(text.out, "[old.ini]\n0000 : c=3\n")) << text.out;
+}
+
 // The maker's tool files in the prefix's c:\kbtools, removed again.
 class HostWithModelFiles : public ::testing::Test {
 protected:
@@ -1181,16 +1283,17 @@ std::wstring FakeShortName(const std::wstring& path)
 }  // namespace
 
 // The command line as the C run-time splits it, from the documented rules.
-// The one escaping rule, under code page 932: control bytes become \xNN,
-// and so does a lead byte before one, which would otherwise take the
-// escape's backslash as its trail byte.
+// The one escaping rule, under code page 932, in the encoding the text is
+// in: control characters become \xNN, and so does a byte that is no
+// character (a lead byte before a byte that is not its trail, or last),
+// which takes nothing with it: not the escape's backslash, not a quote.
 TEST(HostOutput, ControlBytesAndLeadBytesWithoutTheirTrail)
 {
     const std::string kanji = test::Ansi("設定");
     const struct {
         const char* comment;
         std::string text, shown;
-    } rows[] = {
+    } ansiRows[] = {
         {"plain text with a tab", "a\tb", "a\tb"},
         {"escape and bell", "\x1B[31m\x07", "\\x1B[31m\\x07"},
         {"NUL inside a line", std::string("a\0b", 3), "a\\x00b"},
@@ -1199,9 +1302,34 @@ TEST(HostOutput, ControlBytesAndLeadBytesWithoutTheirTrail)
         {"a lead byte before NUL", std::string("\x82\0", 2), "\\x82\\x00"},
         {"a lead byte before ESC, after a character", kanji + "\x82\x1B", kanji + "\\x82\\x1B"},
         {"a lead byte before a tab", "\x82\t", "\\x82\t"},
-        {"a lead byte last: its line end handles it", "a\x82", "a\x82"},
+        {"a lead byte last", "a\x82", "a\\x82"},
+        {"a lead byte before a quote (Latin-1 text)", "title=\"Caf\xE9\"", "title=\"Caf\\xE9\""},
+        {"a lead byte before a dot", "caf\xE9.ini", "caf\\xE9.ini"},
+        {"a lead byte before a byte above the trails", "\x82\xFD" "a", "\\x82\\xFDa"},
+        {"a pair the code page has no character for", "\x85\x40", "\\x85@"},
     };
-    for (const auto& row : rows) EXPECT_EQ(ShowControlBytes(row.text), row.shown) << row.comment;
+    for (const auto& row : ansiRows) EXPECT_EQ(ShowControlBytes(row.text), row.shown) << row.comment;
+
+    // UTF-8 by code point: no continuation byte is a lead byte.
+    const struct {
+        const char* comment;
+        std::string text, shown;
+    } utf8Rows[] = {
+        {"Japanese", "設定.ini あ=1", "設定.ini あ=1"},
+        {"escape", "\x1B[2J", "\\x1B[2J"},
+        {"a C1 control", "a\xC2\x9B" "1m", "a\\x9B1m"},
+        {"a sequence cut short, then a quote", "\xE3\x81\"", "\\xE3\\x81\""},
+        {"a byte that starts nothing", "\xFF" "a", "\\xFFa"},
+        {"an overlong form", "\xC0\xAF", "\\xC0\\xAF"},
+    };
+    for (const auto& row : utf8Rows) EXPECT_EQ(ShowControlBytesUtf8(row.text), row.shown) << row.comment;
+
+    // The conversion keeps the same decision: a byte that is no character
+    // as \xNN, the next character kept.
+    EXPECT_EQ(AnsiToUtf8("title=\"Caf\xE9\""), "title=\"Caf\\xE9\"");
+    EXPECT_EQ(AnsiToUtf8("end\x81"), "end\\x81");
+    EXPECT_EQ(AnsiToUtf8(kanji + "\x82"), "設定\\x82");
+    EXPECT_EQ(AnsiToUtf8("\x1B"), "\x1B");  // control bytes are the outputs' to show
 }
 
 TEST(HostArguments, SplitAsTheRuntimeSplits)

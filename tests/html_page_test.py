@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """MERIDAN.EXE's HTML pages as a browser shows them: real captures of files
-registered in the prefix (Japanese text, CP932-only characters, a UTF-16
-file, injection lines, control bytes, a binary file over 64 KiB, a port
+registered in the prefix (Japanese text, CP932-only characters, UTF-16
+files of both byte orders and a UTF-8 file with its mark, a Latin-1 line,
+injection lines, control bytes, a binary file over 64 KiB, a port
 registered as a file), written by capture, show and diff with --html and opened in headless
 Chromium. Screenshots go to build/html_screens/.
     tests/html_page_test.py BUILD_DIR"""
@@ -33,6 +34,12 @@ JAPANESE_LINES = [
     "tab=\tx",
 ]
 UNICODE_LINES = ["café", "Über naïve", "end"]
+# A Latin-1 file under code page 932: 0xE9 and 0x81 are lead bytes without
+# a trail byte, each one byte that is no character, the quote after it kept.
+LATIN1_BYTES = b'title="Caf\xe9"\r\nend\x81\r\nend\x82\r\n'
+LATIN1_LINES = ['title="Caf\\xE9"', "end\\x81", "end\\x82"]
+UTF8_LINES = ["a=1", "あ=2"]
+BIG_ENDIAN_LINES = ["Über", "<b>x</b>"]
 BINARY_SIZE = 70000
 
 
@@ -76,6 +83,9 @@ class Pages(unittest.TestCase):
         write("jp.ini", crlf(JAPANESE_LINES, "cp932"))
         write("設定.ini".encode("utf-8").decode("utf-8"), crlf(["key=value"], "cp932"))
         write("accents.txt", b"\xff\xfe" + "\r\n".join(UNICODE_LINES).encode("utf-16-le"))
+        write("utf8mark.txt", b"\xef\xbb\xbf" + crlf(UTF8_LINES, "utf-8"))
+        write("bigend.txt", b"\xfe\xff" + crlf(BIG_ENDIAN_LINES, "utf-16-be"))
+        write("latin1.ini", LATIN1_BYTES)
         blob = bytearray((i * 7) & 0xFF for i in range(BINARY_SIZE))
         write("blob.dat", bytes(blob))
         try:
@@ -147,6 +157,14 @@ class Pages(unittest.TestCase):
         self.assertEqual(self.section_lines(browser, "jp.ini"), [shown(line) for line in JAPANESE_LINES])
         self.assertEqual(self.section_lines(browser, "accents.txt"), UNICODE_LINES)
         self.assertEqual(self.section_lines(browser, "設定.ini"), ["key=value"])
+        # Every Unicode encoding's lines, and a byte that is no character
+        # taking nothing with it, as the JSON gives them.
+        for name, lines in [("utf8mark.txt", UTF8_LINES), ("bigend.txt", BIG_ENDIAN_LINES), ("latin1.ini", LATIN1_LINES)]:
+            self.assertEqual(self.section_lines(browser, name), lines)
+            self.assertEqual([r["lines"] for r in document["records"] if r["name"] == name], [lines])
+            self.assertEqual(browser.evaluate("""[...document.querySelectorAll('#toc tbody tr')]
+                .find(r => r.cells[0].textContent.endsWith(%s)).cells[4].textContent""" % json.dumps("\\" + name)),
+                str(len(lines)))
         # Numbers beside the lines, and level with them once opened.
         self.assertEqual(browser.evaluate("""(() => {
             const d = [...document.querySelectorAll('details.record')].find(d => d.textContent.includes('jp.ini'));

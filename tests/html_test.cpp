@@ -1,5 +1,5 @@
 // The rules of the host's HTML pages that need no browser: how foreign
-// text is escaped and converted, the policy's hash sources, a UTF-16
+// text is escaped and converted, the policy's hash sources, a Unicode
 // body's lines, and the zone of the capture time.
 #include <gtest/gtest.h>
 
@@ -40,12 +40,32 @@ TEST(HtmlText, ForeignTextIsEscapedAndConverted)
     for (const auto& row : rows) EXPECT_EQ(Escaped(row.ansi), row.utf8) << row.ansi;
 }
 
-// A lead byte without its trail byte may take the next character with it;
-// whatever it takes, no markup character is left raw.
-TEST(HtmlText, ALoneLeadByteLeavesNoMarkup)
+// A lead byte without its trail byte (0xE9 before a quote, 0x82 last) is
+// one byte that is no character, shown as the text output shows it; the
+// next byte is kept, and no markup character is left raw. The text is
+// converted first, so a character reference cannot be taken as a trail.
+TEST(HtmlText, ALoneLeadByteTakesNothingWithIt)
 {
-    for (const std::string& ansi : {std::string("x\x82"), std::string("\x82<b>"), std::string("\x82\"q"), std::string("\x82&x")}) {
-        const std::string page = Escaped(ansi);
+    const struct {
+        std::string ansi;
+        std::string page;
+    } rows[] = {
+        {"title=\"Caf\xE9\"", "title=&quot;Caf\\xE9&quot;"},
+        {"caf\xE9.ini", "caf\\xE9.ini"},
+        {"end\x81", "end\\x81"},
+        {"end\x82", "end\\x82"},
+        {"x\x82", "x\\x82"},
+        {"\x82<b>", "\\x82&lt;b&gt;"},
+        {"\x82\"q", "\\x82&quot;q"},
+        {"\x82&x", "\\x82&amp;x"},
+        {"\x82\x1B", "\\x82\\x1B"},
+        {"\x85\x40", "\\x85@"},  // a lead and a trail the code page has no character for
+        {"\xA0", "\\xA0"},        // a byte the code page has no character for
+        {"\x82\xA0\xE9", "\xE3\x81\x82\\xE9"},
+    };
+    for (const auto& row : rows) {
+        const std::string page = Escaped(row.ansi);
+        EXPECT_EQ(page, row.page) << row.ansi;
         EXPECT_EQ(page.find_first_of("<>\""), std::string::npos) << page;
     }
 }
@@ -56,6 +76,12 @@ TEST(HtmlText, Utf8TextIsEscapedOnly)
     const std::string text = "café <b> \x1b";
     AppendHtmlUtf8(out, text.data(), text.size());
     EXPECT_EQ(out, "café &lt;b&gt; \\x1B");
+    // By code point: a C1 control as \xNN, a byte that starts no character
+    // as its \xNN, and what follows it kept.
+    out.clear();
+    const std::string more = "a\xC2\x85" "b\xE3\x81\"\xFF\xC3\xA9";
+    AppendHtmlUtf8(out, more.data(), more.size());
+    EXPECT_EQ(out, "a\\x85b\\xE3\\x81&quot;\\xFF\xC3\xA9");
 }
 
 TEST(HtmlText, PolicySourceOfADigest)
@@ -88,10 +114,10 @@ TEST(HtmlText, Utf16BodyLines)
     for (const auto& row : rows) EXPECT_EQ(WideLines(row.body), row.lines);
 
     // The body ends at its first NUL; an odd last byte is no character.
-    const uint8_t bytes[] = {'a', 0, '\n', 0, 'b', 0, 0, 0, 'c', 0, 'd'};
-    EXPECT_EQ(Utf16Body(bytes, sizeof bytes), L"a\nb");
-    const uint8_t odd[] = {'a', 0, 'b'};
-    EXPECT_EQ(Utf16Body(odd, sizeof odd), L"a");
+    const uint8_t bytes[] = {0xFF, 0xFE, 'a', 0, '\n', 0, 'b', 0, 0, 0, 'c', 0, 'd'};
+    EXPECT_EQ(UnicodeRecordText(bytes, sizeof bytes), L"a\nb");
+    const uint8_t odd[] = {0xFF, 0xFE, 'a', 0, 'b'};
+    EXPECT_EQ(UnicodeRecordText(odd, sizeof odd), L"a");
     EXPECT_EQ(WideToUtf8(std::wstring_view(L"\u00dcber \xd800", 6)), "Über \xEF\xBF\xBD");  // a lone surrogate as U+FFFD
 }
 

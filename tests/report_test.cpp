@@ -118,13 +118,21 @@ TEST(ReportTest, BinaryAndUnicodeBodies)
         EXPECT_EQ(Lines(out), expected);
     }
 
-    // Without a date, a Unicode record shows its header alone.
+    // Without bytes, a Unicode record shows its header alone; its date
+    // decides only the date line (a file dated 1970 still shows its lines).
     auto undated = std::make_unique<CCfgFileData>();
     undated->m_strName = "u.txt";
     undated->m_nKind = kCfgFileUnicode;
     CStringArray out;
     undated->Render(out, 84);
     EXPECT_EQ(Lines(out), (std::vector<std::string>{"[u.txt]", ""}));
+    const std::string body("\xFF\xFE" "a\0\r\0\n\0b\0", 10);
+    uint8_t* bytes = CCfgFileData::AllocateBytes(static_cast<int32_t>(body.size()));
+    std::memcpy(bytes, body.data(), body.size());
+    undated->SetBytes(bytes, static_cast<int32_t>(body.size()));
+    out.RemoveAll();
+    undated->Render(out, 84);
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"[u.txt]", "0000 : a", "0001 : b", ""}));
 }
 
 TEST(ReportTest, UnicodeRecordsOfJapaneseText)
