@@ -259,7 +259,6 @@ inline void Sleep(DWORD) {}
 #define ERROR_CALL_NOT_IMPLEMENTED 120L
 int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* wide, int wideLength, char* text, int size,
                         const char* fallback, BOOL* usedFallback);
-#define MB_ERR_INVALID_CHARS 0x00000008
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, wchar_t* wide, int size);
 #define MB_ERR_INVALID_CHARS 0x8
 
