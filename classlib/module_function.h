@@ -14,6 +14,16 @@ Function GetProcAddressAs(HMODULE module, const char* name)
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// A function of a system library loaded for the rest of the process's life
+// (never freed: its callers may run until the end); null when the library
+// or the function is missing.
+template <typename Function>
+Function LoadProcessFunction(const char* library, const char* name)
+{
+    const HMODULE module = LoadLibraryA(library);
+    return module ? GetProcAddressAs<Function>(module, name) : nullptr;
+}
+
 // A function of a system library, looked up now and released with it.
 template <typename Function>
 class OptionalFunction {

@@ -1,6 +1,5 @@
 // MERIDAN.EXE: a stand-in for the product's host. It drives VESKARO.DLL
 // through its exports and offers the module's operations as commands.
-#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -29,13 +28,12 @@ int RunLine(const CommandLine& line, bool noArguments)
     return line.command->run(line.args, line.options);
 }
 
-// The command that runs, for the words of a failure that no handler met.
-const Command* g_running = nullptr;
-
-// The exception being handled, said as main and diff say it.
-int FailOnCurrentException(const std::string& name, bool comparing)
+// The exception being handled, said as diff says its own.
+int FailOnCurrentException(const Command* running)
 {
+    const std::string name = running ? running->name : "MERIDAN";
     // diff's codes are diff(1)'s: 1 means "different", so trouble is 2.
+    const bool comparing = running && running->comparison;
     const int code = comparing ? kExitUsage : kExitFailed;
     try {
         throw;
@@ -49,38 +47,20 @@ int FailOnCurrentException(const std::string& name, bool comparing)
     }
 }
 
-int FailRunning()
-{
-    return FailOnCurrentException(g_running ? g_running->name : "MERIDAN", g_running && g_running->comparison);
-}
-
-// The host links with lld, which leaves out libstdc++'s unwind tables of its
-// string members (their .eh_frame$ sections carry no COMDAT symbol): an
-// exception thrown inside one, std::bad_alloc from a report too big for
-// memory, finds no handler and reaches std::terminate. It is still said in
-// one line with the command's failure code, here, where a rethrow is caught.
-[[noreturn]] void EndOnUnhandledException()
-{
-    int code = kExitFailed;
-    if (std::current_exception()) code = FailRunning();
-    else Fail(code, std::string(g_running ? g_running->name : "MERIDAN") + " failed unexpectedly");
-    ExitProcess(static_cast<UINT>(code));
-}
-
 }  // namespace
 
 int main()
 {
-    std::set_terminate(EndOnUnhandledException);
-    // Read as typed (UTF-16), never through the best-fit ANSI copy.
-    const std::vector<CommandArgument> arguments = ProcessArguments();
-    const CommandLine line = ParseCommandLine(arguments);
-    ConfigureOutput(line.utf8);
-    EnableHostLog(line.log);
-    g_running = line.version ? nullptr : line.command;
+    const Command* running = nullptr;
     try {
+        // Read as typed (UTF-16), never through the best-fit ANSI copy.
+        const std::vector<CommandArgument> arguments = ProcessArguments();
+        const CommandLine line = ParseCommandLine(arguments);
+        ConfigureOutput(line.utf8);
+        EnableHostLog(line.log);
+        running = line.version ? nullptr : line.command;
         return RunLine(line, arguments.empty());
     } catch (...) {
-        return FailRunning();
+        return FailOnCurrentException(running);
     }
 }

@@ -15,9 +15,8 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 # ABI) and its linker.
 command -v clang-14 >/dev/null 2>&1 || command -v clang >/dev/null 2>&1 || need+=(clang)
 command -v lld-link-14 >/dev/null 2>&1 || command -v lld-link >/dev/null 2>&1 || need+=(lld)
-# MERIDAN.EXE links with lld (ld.lld, in lld) against an import library that
-# delay-loads USER32 (llvm-dlltool; llvm-readobj checks it).
-command -v llvm-dlltool-14 >/dev/null 2>&1 || command -v llvm-dlltool >/dev/null 2>&1 || need+=(llvm)
+# host_imports reads MERIDAN.EXE's import list with llvm-readobj.
+command -v llvm-readobj-14 >/dev/null 2>&1 || command -v llvm-readobj >/dev/null 2>&1 || need+=(llvm)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 # The fuzz targets, built natively as 32-bit code: clang's i386 libFuzzer
 # and sanitizer runtimes, and the 32-bit C and C++ libraries.

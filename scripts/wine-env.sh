@@ -52,3 +52,50 @@ veskaro_windows_names() {
     [ -n "$ntdll" ] && [ -f "$ntdll" ] || return 1
     i686-w64-mingw32-strings -el "$ntdll" | grep -xE '(win|nt)[0-9a-z]+|vista' | awk '!seen[$0]++'
 }
+
+# Wine takes a program's Windows from the AppDefaults key of its file name,
+# which every program of that name in the prefix shares. A run for another
+# Windows therefore starts the host as MERIDAN-NAME.EXE from a folder of
+# its own, build/windows/NAME, beside links to everything the host has
+# beside it in build/bin; the setting is registered once for that name
+# alone, so no run of MERIDAN.EXE ever sees it, and a run killed at any
+# moment leaves nothing to undo. Prints the program's path.
+veskaro_program_for_windows() {
+    local windows="$1" bin="$VESKARO_ROOT/build/bin"
+    local folder="$VESKARO_ROOT/build/windows/$windows"
+    local name
+    name="MERIDAN-$(tr '[:lower:]' '[:upper:]' <<<"$windows").EXE"
+    mkdir -p "$folder"
+    local source target
+    for source in "$bin"/*; do
+        [ -f "$source" ] || continue
+        target="$folder/$(basename "$source")"
+        [ "$source" != "$bin/MERIDAN.EXE" ] || target="$folder/$name"
+        # A link made aside and renamed over the old one: a run started
+        # meanwhile finds either whole file, never none.
+        if [ ! "$source" -ef "$target" ]; then
+            ln -f "$source" "$target.$$" 2>/dev/null || cp -f "$source" "$target.$$"
+            mv -f "$target.$$" "$target"
+        fi
+    done
+    if [ "$(veskaro_stored_windows "$name")" != "$windows" ]; then
+        "$VESKARO_ROOT/scripts/wine-run" reg add "HKCU\\Software\\Wine\\AppDefaults\\$name" \
+            /v Version /d "$windows" /f >/dev/null 2>&1 </dev/null || {
+            echo "meridan: cannot register Windows $windows for $name in the prefix" >&2
+            return 1
+        }
+    fi
+    echo "$folder/$name"
+}
+
+# The Windows that the prefix's registry file gives the program NAME.EXE,
+# empty when none. The file is only read (a Wine start would cost every
+# run); the server writes it a while after a change, so a setting just made
+# may not show yet, and is then made again, to the same value.
+veskaro_stored_windows() {
+    # The file doubles each backslash of a key's name.
+    key="[software\\\\wine\\\\appdefaults\\\\$(tr '[:upper:]' '[:lower:]' <<<"$1")]" awk '
+        /^\[/ { inside = (index(tolower($0), ENVIRON["key"]) == 1) }
+        inside && /^"Version"="/ { sub(/^"Version"="/, ""); sub(/"$/, ""); print; exit }
+' "$WINEPREFIX/user.reg" 2>/dev/null
+}

@@ -548,6 +548,43 @@ TEST(BadFiles, ADiffTooBigForMemoryIsTroubleInOneLine)
     }
 }
 
+// A page of a stored capture whose Unicode record is one line of 150 M
+// characters (300 MB of "あ", each three bytes in UTF-8): the page's text of
+// it does not fit, and std::bad_alloc is thrown inside the C++ library's
+// own string code while the page's temporary file is open. The exception
+// must reach the command's handler on its way out, as every throw in the
+// host does: the command's own words and exit code, the old page as it
+// was, the temporary file gone with the writer that unwinds.
+TEST(BadFiles, AThrowInsideTheLibraryDuringAPageWriteReachesTheHandler)
+{
+    test::ScratchDir dir;
+    const std::string meridan = test::BinDir() + "MERIDAN.EXE", archive = dir.File("unicode.vsk");
+    const auto le32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const uint32_t bytes = 300 * 1024 * 1024;
+    {
+        UniqueFileHandle file(CreateFileA(archive.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file.IsValid());
+        DWORD written = 0;
+        const std::string header = le32(1) + "\x07" "big.txt" "\x02" "C:" + le32(kCfgFileUnicode) + le32(bytes) + "\xFF\xFE";
+        ASSERT_TRUE(WriteFile(file.Get(), header.data(), static_cast<DWORD>(header.size()), &written, nullptr));
+        std::string piece;
+        for (int i = 0; i < 512 * 1024; ++i) piece += "\x42\x30";
+        for (uint32_t done = 2; done < bytes; done += static_cast<uint32_t>(piece.size())) {
+            const DWORD count = static_cast<DWORD>(std::min<uint32_t>(bytes - done, static_cast<uint32_t>(piece.size())));
+            ASSERT_TRUE(WriteFile(file.Get(), piece.data(), count, &written, nullptr));
+        }
+        const std::string status = le32(1798100000) + le32(1798100000) + le32(1798100000) + le32(bytes) + "\x20";
+        ASSERT_TRUE(WriteFile(file.Get(), status.data(), static_cast<DWORD>(status.size()), &written, nullptr));
+    }
+    test::WriteFileBytes(dir.File("page.html"), "old page");
+    const test::ProcessResult run = test::RunProcess(meridan, {"show", archive, "--html", dir.File("page.html")});
+    EXPECT_EQ(run.exitCode, 1u) << run.err;
+    EXPECT_EQ(run.err, "MERIDAN: show ran out of memory\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(test::ReadFileBytes(dir.File("page.html")), "old page");
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), (std::vector<std::string>{"page.html", "unicode.vsk"})) << "no temporary file";
+}
+
 // What a program wrote into a pipe, read as it comes: the byte count and
 // the two ends, without holding hundreds of megabytes.
 class PipeReader {
