@@ -651,6 +651,46 @@ TEST_F(HostWithRegistrations, APathIsCleanedToOneFormEverywhere)
     }
 }
 
+// Every status value read or stored is printed: a file dated past 2038
+// keeps its time (the 32 bits unsigned, not negative), one dated before
+// 1970 (a time a status cannot hold, null) its size and attribute.
+TEST_F(HostWithRegistrations, StatusValuesOfFilesDatedPast2038AndBefore1970)
+{
+    test::ScratchDir dir;
+    const auto writeDated = [&](const std::string& name, WORD year) {
+        test::WriteFileBytes(dir.File(name), "[a]\r\nb=1\r\n");
+        UniqueFileHandle file(CreateFileA(dir.File(name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        SYSTEMTIME fields = {year, 6, 0, 15, 12, 0, 0, 0};
+        FILETIME when;
+        EXPECT_TRUE(SystemTimeToFileTime(&fields, &when));
+        EXPECT_TRUE(SetFileTime(file.Get(), nullptr, &when, &when));
+        Register(dir.File(name), "ALL");
+    };
+    writeDated("future.ini", 2050);
+    writeDated("past.ini", 1960);
+    const auto status = [](const std::string& json, const std::string& name) {
+        const size_t at = json.find("\"name\":\"" + name + "\"");
+        if (at == std::string::npos) return std::string("(no record)");
+        const size_t begin = json.find("\"status\":", at);
+        return json.substr(begin, json.find("\"full_path\"", begin) - begin);
+    };
+    const std::string archive = dir.File("dated.vsk");
+    const test::ProcessResult fresh = Meridan({"capture", "--json", "--archive", archive});
+    ASSERT_EQ(fresh.exitCode, 0u) << fresh.err;
+    const test::ProcessResult stored = Meridan({"show", archive, "--json"});
+    ASSERT_EQ(stored.exitCode, 0u) << stored.err;
+    for (const test::ProcessResult* run : {&fresh, &stored}) {
+        const std::string future = status(run->out, "future.ini"), past = status(run->out, "past.ini");
+        EXPECT_TRUE(Contains(future, "\"mtime\":2538907200,")) << future;
+        EXPECT_TRUE(Contains(future, "\"size\":10,\"attribute\":32,")) << future;
+        EXPECT_TRUE(Contains(past, "\"mtime\":null,\"atime\":")) << past;
+        EXPECT_TRUE(Contains(past, "\"size\":10,\"attribute\":32,")) << past;
+    }
+    const test::ProcessResult text = Meridan({"show", archive});
+    ASSERT_EQ(text.exitCode, 0u) << text.err;
+    EXPECT_TRUE(Contains(text.out, "2050/06/15")) << text.out;
+}
+
 TEST_F(HostWithRegistrations, RestoreOfAnAmbiguousNameNamesTheCandidates)
 {
     test::ScratchDir one, two;
