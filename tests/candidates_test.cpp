@@ -146,6 +146,7 @@ TEST(RegistrationPathTest, PathsAreCleanedToOneForm)
         {"\\\\server\\share\\..\\..\\x.ini", "\\\\server\\share\\x.ini"},  // nor above the share
         {"\\\\?\\C:\\app\\..\\x.ini", "\\\\?\\C:\\x.ini"},
         {"\\\\?\\UNC\\server\\share\\..\\x", "\\\\?\\UNC\\server\\share\\x"},
+        {"\\\\.\\\\\\|\\\\*", "\\\\.\\|\\*"},                      // a run after the prefix too
         {"\\\\x.ini", "\\\\x.ini"},                                 // then refused: no share
         {"\\\\\\share\\x", "\\\\\\share\\x"},                        // no server: no place to clean
         {"app\\..\\..\\x.ini", "..\\x.ini"},                       // relative: what cannot go stays

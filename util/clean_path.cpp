@@ -67,7 +67,7 @@ Root RootOf(std::string_view path)
         i += 2;
     }
     if (SeparatorAt(path, i)) {
-        root.text += '\\';
+        if (root.text.empty() || root.text.back() != '\\') root.text += '\\';  // "\\?\" has its own
         root.rooted = true;
         ++i;
     }
