@@ -11,6 +11,7 @@
 #include "pathmacro/path_macro.h"
 #include "platform/version.h"
 #include "platform/windows_dir.h"
+#include "util/clean_path.h"
 #include "util/dbcs_string.h"
 #include "util/log_bridge.h"
 #include "util/product_keys.h"
@@ -84,6 +85,16 @@ private:
     std::unordered_map<std::string, Listing> folders_;
 };
 
+// "CFGFILE : Registration skipped, its path (300 bytes) is longer than 259
+// bytes: ", for the text that follows.
+CString TooLongPathLine(const char* what, const CString& path)
+{
+    CString line;
+    line.Format("CFGFILE : %s, its path (%lu bytes) is longer than %lu bytes: ", what,
+                static_cast<unsigned long>(path.GetLength()), static_cast<unsigned long>(kLongestCandidatePath));
+    return line;
+}
+
 // The matches of one registration's pattern, in the order the platform
 // lists them.
 void AppendMatches(const CString& pattern, const char* flags, const VersionAnswers& answers, FolderListings& folders,
@@ -92,10 +103,15 @@ void AppendMatches(const CString& pattern, const char* flags, const VersionAnswe
     const AddOnSelection selection = SelectAddOn(flags, answers);
     if (!selection.taken) return;
 
-    const CString path = CleanRegistrationPath(ExpandPathMacro(pattern));
-    if (!IsAbsoluteRegistrationPath(path)) {
+    const CString path = CleanPath(ExpandPathMacro(pattern));
+    switch (JudgeRegistrationPath(path)) {
+    case RegistrationPath::kNotAbsolute:
         WriteDebugLog("CFGFILE : Registration skipped, its path is not absolute: " + pattern + " gives \"" + path + "\"");
         return;
+    case RegistrationPath::kTooLong:
+        WriteDebugLog(TooLongPathLine("Registration skipped", path) + pattern);
+        return;
+    case RegistrationPath::kUsable: break;
     }
     const int slash = FindLastBackslash(path);
     const CString folder = slash < 0 ? CString() : path.Left(slash + 1);
@@ -107,6 +123,10 @@ void AppendMatches(const CString& pattern, const char* flags, const VersionAnswe
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         const CString fullPath = folder + OpenableName(folder, found);
+        if (static_cast<size_t>(fullPath.GetLength()) > kLongestCandidatePath) {
+            WriteDebugLog(TooLongPathLine("Match skipped", fullPath) + fullPath);
+            continue;
+        }
         // Judged for each match on its own.
         if (selection.onlyIfReadable && !IsFileExist(fullPath)) continue;
         candidates.push_back(CandidatePrefix(selection.kind) + fullPath);
@@ -213,16 +233,11 @@ bool IsAbsoluteRegistrationPath(const char* path)
     return IsServerAndShare(rest);
 }
 
-CString CleanRegistrationPath(const CString& expanded)
+RegistrationPath JudgeRegistrationPath(const CString& cleaned)
 {
-    if (expanded.IsEmpty()) return expanded;
-    // The folder and name are split at backslashes: a slash, which Windows
-    // takes alike, becomes one.
-    const CString path = ReplaceAll(expanded, "/", "\\");
-    const int root = StartsWithUnc(path) ? 2 : 0;
-    char cleaned[1024];
-    ReplaceText(path.c_str() + root, "\\\\", "\\", cleaned, sizeof cleaned);
-    return path.Left(root) + cleaned;
+    if (!IsAbsoluteRegistrationPath(cleaned)) return RegistrationPath::kNotAbsolute;
+    if (static_cast<size_t>(cleaned.GetLength()) > kLongestCandidatePath) return RegistrationPath::kTooLong;
+    return RegistrationPath::kUsable;
 }
 
 std::vector<CString> StandardCandidates(bool win9x, const CString& windowsDir)

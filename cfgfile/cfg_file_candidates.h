@@ -2,9 +2,11 @@
 // Windows family, then every file registered under AddOnCfgFiles.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "classlib/cstring.h"
+#include "classlib/file_status.h"
 
 // Each entry a full path, perhaps after a "<BIN>" or "<UTF>" prefix.
 std::vector<CString> BuildCandidateList();
@@ -26,10 +28,19 @@ CString MatchFileName(const char* longName, const char* shortName, const char* s
 // drive, which is no place the registration meant: it is dropped.
 bool IsAbsoluteRegistrationPath(const char* path);
 
-// A registration's expanded path with slashes made backslashes and the
-// doubled backslashes that macros leave made single; a UNC root keeps its
-// two.
-CString CleanRegistrationPath(const CString& expanded);
+// The longest path the capture opens and names a record by: what a file
+// status holds. A longer one would be cut into another file's name.
+constexpr size_t kLongestCandidatePath = sizeof(CFileStatus::m_szFullName) - 1;
+
+enum class RegistrationPath {
+    kUsable,
+    kNotAbsolute,  // see IsAbsoluteRegistrationPath
+    kTooLong,      // longer than kLongestCandidatePath
+};
+
+// What the capture makes of a registration's expanded path in its clean
+// form (CleanPath): only a usable one is searched.
+RegistrationPath JudgeRegistrationPath(const CString& cleaned);
 
 // Whether a registration's file name can be answered from a listing of its
 // folder, compared without letter case: ASCII, no wildcard or character a

@@ -12,6 +12,7 @@
 #include "cfgfile/byte_compare.h"
 #include "cfgfile/stored_line_diff.h"
 #include "classlib/parallel_work.h"
+#include "util/clean_path.h"
 #include "util/resource_ids.h"
 #include "util/resource_text.h"
 #include "util/text_chars.h"
@@ -20,13 +21,15 @@ namespace {
 
 using LineViews = std::vector<std::string_view>;
 
-// Folder and name as Windows compares file names, appended to key:
-// upper-cased by the platform, which steps over double-byte characters
-// whole.
+// Folder and name in the clean form of the path (so that a file
+// registered two ways is one) as Windows compares file names, appended to
+// key: upper-cased by the platform, which steps over double-byte
+// characters whole.
 void AppendMatchKey(const RecordView& record, std::string& key)
 {
     const size_t start = key.size();
     key.append(record.folder).append(1, '\\').append(record.name);
+    key.replace(start, std::string::npos, CleanPath(std::string_view(key).substr(start)));
     // Without a byte of 0x80 or above there is no double-byte character,
     // and upper case is A to Z in every code page: no trip through the
     // platform's wide texts.

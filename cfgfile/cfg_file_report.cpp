@@ -186,12 +186,26 @@ void AppendLabeledText(CStringArray& lines, const CString& text, const CString& 
         for (int i = 0; i + 1 < parts.GetSize(); ++i) lines.Add(parts[i]);
         label = parts.GetSize() > 0 ? parts[parts.GetSize() - 1] : CString();
     }
-    const int indentLength = label.GetLength() < kMaxIndent ? label.GetLength() : kMaxIndent;
+    // Beside the label its line holds ": " and at least one double-byte
+    // character. A label that leaves less room (a line number of many
+    // digits in a narrow report) stands on a line of its own, the text
+    // beneath it under an indent that leaves that room.
+    const int roomForOne = width - 5;
+    const bool labelAlone = !label.IsEmpty() && label.GetLength() > roomForOne;
+    int indentLength = label.GetLength() < kMaxIndent ? label.GetLength() : kMaxIndent;
+    if (labelAlone) indentLength = indentLength < roomForOne ? indentLength : (roomForOne > 0 ? roomForOne : 0);
     const CString indent(' ', indentLength);
     const CString joined = JoinLineEnds(text);
-    const int limit = width - indentLength - 3;
+    const int laterLimit = width - indentLength - 3;
+    const int firstLimit = labelAlone ? laterLimit : width - label.GetLength() - 3;
     const std::vector<std::string> pieces =
-        CutPieces(std::string(joined.c_str(), joined.GetLength()), limit, limit, escape == 1);
+        CutPieces(std::string(joined.c_str(), joined.GetLength()), firstLimit, laterLimit, escape == 1);
+    if (labelAlone) {
+        lines.Add(label);
+        for (const std::string& piece : pieces)
+            if (!piece.empty()) lines.Add(MakeLine(false, label, indent, piece));
+        return;
+    }
     for (size_t i = 0; i < pieces.size(); ++i) lines.Add(MakeLine(i == 0, label, indent, pieces[i]));
 }
 

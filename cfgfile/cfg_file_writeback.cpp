@@ -42,10 +42,17 @@ int64_t WriteBackSize(const CCfgFileData& record)
 
 bool HasCapturedSize(const CCfgFileData& record)
 {
-    // A failed status read leaves zero times; a record never read keeps
-    // the default time it was made with.
-    const int64_t written = record.m_Status.m_mtime.GetTime();
-    return written != 0 && written != DefaultCfgFileTime().GetTime();
+    // A failed status read leaves zeros; a record never read keeps the
+    // default times it was made with, and no size or attribute. A file's
+    // attributes are never all clear (0x80 when none is set), and its
+    // time may be one a status cannot hold (0): any value beyond those
+    // was read.
+    const CFileStatus& status = record.m_Status;
+    if (status.m_attribute != 0 || status.m_size != 0) return true;
+    const int32_t made = DefaultCfgFileTime().GetTime();
+    for (const CTime time : {status.m_ctime, status.m_mtime, status.m_atime})
+        if (time.GetTime() != 0 && time.GetTime() != made) return true;
+    return false;
 }
 
 RecordAgainstFile CompareWithCapturedFile(const CCfgFileData& record)

@@ -130,9 +130,10 @@ void IndexRecord(StoredForm& form, RecordView& view, std::vector<uint32_t>& mark
         break;
     default: break;  // an error record keeps no lines
     }
-    view.created = form.Read<int32_t>();
-    view.modified = form.Read<int32_t>();
-    view.accessed = form.Read<int32_t>();
+    // The stored times are unsigned, as CTime reads them.
+    view.created = form.Read<uint32_t>();
+    view.modified = form.Read<uint32_t>();
+    view.accessed = form.Read<uint32_t>();
     view.size = form.Read<int32_t>();
     view.attribute = form.Read<uint8_t>();
 }
@@ -198,9 +199,9 @@ std::vector<RecordView> ViewsOfList(const CCfgFileList& list)
             view.bytesLength = static_cast<uint32_t>(record.m_nByteCount);
         }
         const CFileStatus& status = record.m_Status;
-        view.created = status.m_ctime.GetTime();
-        view.modified = status.m_mtime.GetTime();
-        view.accessed = status.m_atime.GetTime();
+        view.created = status.m_ctime.GetSeconds();
+        view.modified = status.m_mtime.GetSeconds();
+        view.accessed = status.m_atime.GetSeconds();
         view.size = status.m_size;
         view.attribute = static_cast<uint8_t>(status.m_attribute);
         view.record = &record;

@@ -24,8 +24,8 @@ FILETIME FromInt64(int64_t value)
 int32_t SecondsFromFileTime(const FILETIME& utc)
 {
     const int64_t seconds = (ToInt64(utc) - kUnixEpochIntervals) / kIntervalsPerSecond;
-    if (seconds < 0 || seconds > INT32_MAX) return 0;
-    return static_cast<int32_t>(seconds);
+    if (seconds < 0 || seconds > UINT32_MAX) return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(seconds));
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ CTime CTime::GetCurrentTime()
 
 bool CTime::ToFileTime(FILETIME& utc) const
 {
-    utc = FromInt64(kUnixEpochIntervals + static_cast<int64_t>(m_time) * kIntervalsPerSecond);
+    utc = FromInt64(kUnixEpochIntervals + GetSeconds() * kIntervalsPerSecond);
     return true;
 }
 

@@ -1,5 +1,7 @@
 // 32-bit time value: seconds since 1970-01-01 00:00 UTC, as the host reads
-// it in the file status. Local fields come from the platform's time zone.
+// it in the file status. The 32 bits are unsigned: they reach to 2106, and
+// no capture holds a time before 1970. Local fields come from the
+// platform's time zone.
 #pragma once
 
 #include <windows.h>
@@ -18,7 +20,10 @@ public:
 
     static CTime GetCurrentTime();
 
+    // The 32 bits as they are kept and stored.
     int32_t GetTime() const { return m_time; }
+    // The seconds they mean, 0 to 4,294,967,295.
+    int64_t GetSeconds() const { return static_cast<uint32_t>(m_time); }
     bool ToFileTime(FILETIME& utc) const;
 
     // Local fields.

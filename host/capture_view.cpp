@@ -37,15 +37,18 @@ void WriteBase64(JsonWriter& json, const uint8_t* bytes, size_t count)
     json.EndString();
 }
 
+// A time of 0 is one the status could not hold (before 1970, after 2106)
+// or never read.
 void TimeOrNull(JsonWriter& json, const char* key, const CTime& time, bool read)
 {
     json.Key(key);
-    if (read) json.Number(time.GetTime());
+    if (read && time.GetTime() != 0) json.Number(time.GetSeconds());
     else json.Null();
 }
 
-// A status never read (an error record, a record made by a program) holds
-// the constructor's values, which no file had: they are null.
+// Every value that was read or stored is printed. A status never read (an
+// error record, a record made by a program) holds the constructor's
+// values, which no file had: they are null.
 void WriteStatus(JsonWriter& json, const CCfgFileData& record)
 {
     const CFileStatus& status = record.m_Status;
@@ -55,7 +58,7 @@ void WriteStatus(JsonWriter& json, const CCfgFileData& record)
     TimeOrNull(json, "mtime", status.m_mtime, read);
     TimeOrNull(json, "atime", status.m_atime, read);
     json.Key("size");
-    if (read) json.Number(status.m_size);
+    if (read) json.Number(static_cast<uint32_t>(status.m_size));
     else json.Null();
     json.Key("attribute");
     if (read) json.Number(status.m_attribute);

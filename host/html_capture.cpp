@@ -107,7 +107,7 @@ std::string SizeText(const CCfgFileData& record)
 
 std::string DateText(const CCfgFileData& record, const CTime& time)
 {
-    return IsDated(record) ? StatusText(StatusField::kModified, time.GetTime()) : "\xE2\x80\x94";
+    return IsDated(record) ? StatusText(StatusField::kModified, time.GetSeconds()) : "\xE2\x80\x94";
 }
 
 void WriteHeader(HtmlWriter& page, const CaptureFacts& facts)
@@ -213,7 +213,7 @@ CaptureFacts FreshCaptureFacts(const char* version)
     TIME_ZONE_INFORMATION zone;
     const DWORD zoneId = GetTimeZoneInformation(&zone);
     const WCHAR* zoneName = zoneId == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightName : zone.StandardName;
-    facts.timeUtf8 = LocalIsoTime(CTime::GetCurrentTime().GetTime());
+    facts.timeUtf8 = LocalIsoTime(CTime::GetCurrentTime().GetSeconds());
     const size_t nameLength = wcsnlen(zoneName, sizeof zone.StandardName / sizeof(WCHAR));
     if (zoneId != TIME_ZONE_ID_INVALID && nameLength > 0) {
         const std::string name = WideToUtf8(std::wstring_view(zoneName, nameLength));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cfgfile/add_on_selection.h"
+#include "cfgfile/cfg_file_candidates.h"
 #include "classlib/unique_resource.h"
 #include "host/command.h"
 #include "host/file_access.h"
@@ -49,10 +50,18 @@ bool CheckPatternForm(const std::string& pattern, std::string& refusal)
 void WarnWhenNothingMatches(const std::string& pattern)
 {
     const std::string expanded = ExpandedPattern(pattern);
-    if (ClassifyPattern(expanded) != PatternForm::kFull) {
+    switch (JudgeRegistrationPath(expanded.c_str())) {
+    case RegistrationPath::kNotAbsolute:
         StandardError().LineAnsi(ShowControlBytes("MERIDAN: warning: " + pattern + " stands for \"" + expanded +
                                                   "\" now, which is no full path: a capture skips it while it does"));
         return;
+    case RegistrationPath::kTooLong:
+        StandardError().LineAnsi(ShowControlBytes("MERIDAN: warning: " + pattern + " stands for a path of " +
+                                                  std::to_string(expanded.size()) + " bytes now, longer than the " +
+                                                  std::to_string(kLongestCandidatePath) +
+                                                  " a capture opens: a capture skips it while it does"));
+        return;
+    case RegistrationPath::kUsable: break;
     }
     if (CountMatches(expanded) > 0) return;
     std::string warning = "MERIDAN: warning: " + pattern + " matches no file now";
@@ -102,6 +111,11 @@ int RunRegister(const Arguments& args, const GlobalOptions& options)
                                    std::to_string(most) + " can be captured");
     std::string refusal;
     if (!CheckPatternForm(pattern, refusal)) return FailUsage(args, refusal);
+    // Without a macro the path never changes: one too long is never taken.
+    const std::string expanded = ExpandedPattern(pattern);
+    if (pattern.find("$(") == std::string::npos && JudgeRegistrationPath(expanded.c_str()) == RegistrationPath::kTooLong)
+        return FailUsage(args, "the pattern stands for a path of " + std::to_string(expanded.size()) + " bytes, at most " +
+                                   std::to_string(kLongestCandidatePath) + " can be opened");
     UniqueRegKey key;
     LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAddOnKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                                   nullptr, key.Put(), nullptr);

@@ -6,6 +6,7 @@
 #include "classlib/module_function.h"
 #include "classlib/unique_resource.h"
 #include "pathmacro/path_macro.h"
+#include "util/clean_path.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::string WindowsFormOf(const std::string& path, PatternForm form)
 
 std::string ExpandedPattern(const std::string& pattern)
 {
-    return CleanRegistrationPath(ExpandPathMacro(CString(pattern.c_str()))).c_str();
+    return CleanPath(ExpandPathMacro(CString(pattern.c_str()))).c_str();
 }
 
 size_t CountMatches(const std::string& expanded)

@@ -22,8 +22,8 @@ bool StartsWithMacro(const std::string& pattern);
 // folder. Empty when there is none.
 std::string WindowsFormOf(const std::string& path, PatternForm form);
 
-// The path a capture matches: macros expanded, slashes as backslashes, the
-// doubled backslashes that macros leave made single.
+// The path a capture matches: macros expanded, in its clean form
+// (CleanPath).
 std::string ExpandedPattern(const std::string& pattern);
 
 // Files (not folders) the expanded pattern matches now.

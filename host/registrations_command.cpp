@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cfgfile/add_on_selection.h"
+#include "cfgfile/cfg_file_candidates.h"
 #include "host/command.h"
 #include "host/json_writer.h"
 #include "host/registration_paths.h"
@@ -24,8 +25,36 @@ struct Registration {
     AddOnSelection selection;
     size_t matches = 0;
     bool readByCapture = true;
-    bool fullPath = true;  // the capture skips a path without a root
+    RegistrationPath path = RegistrationPath::kUsable;
 };
+
+// What the capture makes of a registration, in the order it decides.
+enum class Verdict { kTextsTooLong, kNotTaken, kNoFullPath, kPathTooLong, kTaken };
+
+Verdict VerdictOf(const Registration& r)
+{
+    if (!r.readByCapture) return Verdict::kTextsTooLong;
+    if (!r.selection.taken) return Verdict::kNotTaken;
+    switch (r.path) {
+    case RegistrationPath::kNotAbsolute: return Verdict::kNoFullPath;
+    case RegistrationPath::kTooLong: return Verdict::kPathTooLong;
+    case RegistrationPath::kUsable: break;
+    }
+    return Verdict::kTaken;
+}
+
+// The verdict's word in the JSON.
+const char* VerdictWord(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::kTextsTooLong: return "too_long";
+    case Verdict::kNotTaken: return "not_taken";
+    case Verdict::kNoFullPath: return "no_full_path";
+    case Verdict::kPathTooLong: return "path_too_long";
+    case Verdict::kTaken: break;
+    }
+    return "taken";
+}
 
 // None when the key is missing.
 std::vector<Registration> ReadRegistrations()
@@ -41,7 +70,7 @@ std::vector<Registration> ReadRegistrations()
         r.readByCapture = value.name.size() < kCaptureReadsBytes && value.size <= kCaptureReadsBytes;
         r.selection = SelectAddOn(r.flags.c_str(), answers);
         r.expanded = ExpandedPattern(r.pattern);
-        r.fullPath = ClassifyPattern(r.expanded) == PatternForm::kFull;
+        r.path = JudgeRegistrationPath(r.expanded.c_str());
         r.matches = CountMatches(r.expanded);
         registrations.push_back(r);
         return true;
@@ -52,10 +81,16 @@ std::vector<Registration> ReadRegistrations()
 // "taken through ALL, as binary, each match only when it can be opened (EXIST)".
 std::string SelectionText(const Registration& r)
 {
-    if (!r.readByCapture)
+    switch (VerdictOf(r)) {
+    case Verdict::kTextsTooLong:
         return "skipped: the capture reads registrations of at most " + std::to_string(kCaptureReadsBytes - 1) + " bytes";
-    if (!r.fullPath) return "skipped: it stands for no full path (a drive or \\\\server\\share root) now";
-    if (!r.selection.taken) return "not taken: no keyword of the flags holds on this Windows";
+    case Verdict::kNotTaken: return "not taken: no keyword of the flags holds on this Windows";
+    case Verdict::kNoFullPath: return "skipped: it stands for no full path (a drive or \\\\server\\share root) now";
+    case Verdict::kPathTooLong:
+        return "skipped: it stands for a path of " + std::to_string(r.expanded.size()) + " bytes now, longer than the " +
+               std::to_string(kLongestCandidatePath) + " a capture opens";
+    case Verdict::kTaken: break;
+    }
     const char* kind = r.selection.kind == CaptureKind::Unicode ? "Unicode" : CaptureKindName(r.selection.kind);
     std::string text = std::string("taken through ") + r.selection.keyword + ", as " + kind;
     if (r.selection.onlyIfReadable) text += ", each match only when it can be opened (EXIST)";
@@ -94,10 +129,12 @@ void PrintJsonDocument(const std::vector<Registration>& registrations)
     for (const Registration& r : registrations) {
         json.BeginObject();
         json.Key("pattern").Ansi(r.pattern).Key("flags").Ansi(r.flags).Key("expanded").Ansi(r.expanded);
+        const Verdict verdict = VerdictOf(r);
         json.Key("read_by_capture").Bool(r.readByCapture);
-        json.Key("full_path").Bool(r.fullPath);
-        json.Key("taken").Bool(r.readByCapture && r.fullPath && r.selection.taken).Key("keyword");
-        if (r.selection.keyword) json.Utf8(r.selection.keyword);
+        json.Key("full_path").Bool(r.path != RegistrationPath::kNotAbsolute);
+        json.Key("verdict").Utf8(VerdictWord(verdict));
+        json.Key("taken").Bool(verdict == Verdict::kTaken).Key("keyword");
+        if (verdict == Verdict::kTaken) json.Utf8(r.selection.keyword);
         else json.Null();
         json.Key("kind").Utf8(CaptureKindName(r.selection.kind));
         json.Key("only_if_readable").Bool(r.selection.onlyIfReadable);

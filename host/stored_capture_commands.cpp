@@ -15,6 +15,7 @@
 #include "host/standard_input.h"
 #include "host/stored_capture.h"
 #include "host/veskaro_client.h"
+#include "util/clean_path.h"
 
 namespace {
 
@@ -24,9 +25,11 @@ bool SameText(const CString& a, const std::string& b)
                           static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
+// In the clean form of the path, as diff pairs records: a file registered
+// two ways is one file.
 std::string FolderAndName(const CCfgFileData& record)
 {
-    return std::string(record.m_strFolder.c_str()) + "\\" + record.m_strName.c_str();
+    return CleanPath(std::string(record.m_strFolder.c_str()) + "\\" + record.m_strName.c_str());
 }
 
 const char* KindName(int32_t kind)
@@ -49,7 +52,7 @@ struct NumberedRecord {
 // Called NAME, or FOLDER\NAME, as Windows compares file names.
 bool IsNamed(const CCfgFileData& record, const std::string& name)
 {
-    return SameText(record.m_strName, name) || SameText(record.m_strFolder + "\\" + record.m_strName, name);
+    return SameText(record.m_strName, name) || SameText(FolderAndName(record).c_str(), CleanPath(name));
 }
 
 // Every record called NAME.
@@ -73,7 +76,7 @@ bool SameBytes(const CString& a, const CString& b)
 // name, kind and content.
 bool SameCapture(const CCfgFileData& a, const CCfgFileData& b)
 {
-    if (!SameText(a.m_strFolder + "\\" + a.m_strName, FolderAndName(b)) || a.m_nKind != b.m_nKind) return false;
+    if (!SameText(FolderAndName(a).c_str(), FolderAndName(b)) || a.m_nKind != b.m_nKind) return false;
     if (a.m_nByteCount != b.m_nByteCount || a.m_saLines.GetSize() != b.m_saLines.GetSize()) return false;
     const auto byteCount = static_cast<size_t>(a.m_nByteCount);
     if (byteCount > 0 && (!a.m_pBytes || !b.m_pBytes || std::memcmp(a.m_pBytes, b.m_pBytes, byteCount) != 0)) return false;

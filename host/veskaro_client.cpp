@@ -74,14 +74,25 @@ void VeskaroClient::Stop()
     started_ = false;
 }
 
+std::string NoResultMessage(DWORD lastError)
+{
+    std::string message = "GetCfgFileInfo returned no result";
+    if (lastError == ERROR_NOT_ENOUGH_MEMORY || lastError == ERROR_OUTOFMEMORY) message += ": the module ran out of memory";
+    else if (lastError != ERROR_SUCCESS) message += ": " + FileErrorReason(lastError);
+    return message;
+}
+
 const CCfgFileList* CaptureThroughModule(VeskaroClient& client, std::string& error)
 {
     // By full path beside the host, never through the search path.
     if (!client.Load(std::string(GetModuleFolder(nullptr).c_str()) + "VESKARO.DLL", error)) return nullptr;
     client.Start();
+    // The module sets the last error when it answers null; an older one
+    // may not, and then there is no reason to give.
+    SetLastError(ERROR_SUCCESS);
     const CFGINFO_HEADER* header = client.GetCfgFileInfo();
     if (!header) {
-        error = "GetCfgFileInfo returned no result";
+        error = NoResultMessage(GetLastError());
         return nullptr;
     }
     if (header->size != sizeof(CFGINFO_HEADER) || header->kind != kCfgInfoHeaderKind || !header->list) {

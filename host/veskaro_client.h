@@ -40,6 +40,11 @@ private:
 
 class CCfgFileList;
 
+// The host's words for a null GetCfgFileInfo, from the last error the
+// module set: "GetCfgFileInfo returned no result: the module ran out of
+// memory".
+std::string NoResultMessage(DWORD lastError);
+
 // The host's session: the module beside the host program, loaded and
 // started; then one GetCfgFileInfo, its header checked as a host checks it.
 // Null with a message on failure. The list lives until the client's next

@@ -10,6 +10,7 @@
 #include "cfgfile/cfg_file_candidates.h"
 #include "cfgfile/cfg_file_capture.h"
 #include "tests/support/addon_registry.h"
+#include "util/clean_path.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -122,20 +123,96 @@ TEST(RegistrationPathTest, OnlyPathsWithADriveOrUncRootAreTaken)
     for (const auto& row : rows) EXPECT_EQ(IsAbsoluteRegistrationPath(row.path), row.absolute) << row.path;
 }
 
-TEST(RegistrationPathTest, DoubledBackslashesBecomeOneButAUncRootKeepsItsTwo)
+TEST(RegistrationPathTest, PathsAreCleanedToOneForm)
 {
     const struct {
         const char* expanded;
         const char* cleaned;
     } rows[] = {
         {"C:\\windows\\\\win.ini", "C:\\windows\\win.ini"},        // "$(WINDIR)\\win.ini"
-        {"C:/app//x.ini", "C:\\app\\x.ini"},                     // slashes are separators too
-        {"\\\\server\\\\share\\x.ini", "\\\\server\\share\\x.ini"},
+        {"C:\\app\\\\\\\\x.ini", "C:\\app\\x.ini"},                  // a run of four, not halved
+        {"C:/app//x.ini", "C:\\app\\x.ini"},                       // slashes are separators too
+        {"C:\\windows\\..\\windows\\win.ini", "C:\\windows\\win.ini"},  // "$(WINDIR)\..\windows\win.ini"
+        {"C:\\app\\.\\sub\\.\\x.ini", "C:\\app\\sub\\x.ini"},
+        {"C:\\app\\sub\\..\\..\\x.ini", "C:\\x.ini"},
+        {"C:\\..\\..\\x.ini", "C:\\x.ini"},                        // above the root is the root
+        {"C:\\app\\*\\..\\*.ini", "C:\\app\\*.ini"},
+        {"C:\\a..b\\...\\x.", "C:\\a..b\\...\\x."},                  // only whole segments are dots
+        {"C:\\app\\", "C:\\app\\"},                                // a trailing backslash stays
+        {"C:\\app\\sub\\..\\", "C:\\app\\"},
+        {"C:\\app\\..", "C:\\"},
+        {"\\\\server\\\\share\\x.ini", "\\\\server\\share\\x.ini"},  // the UNC pair stays
+        {"//server/share/a/../x.ini", "\\\\server\\share\\x.ini"},
+        {"\\\\server\\share\\..\\..\\x.ini", "\\\\server\\share\\x.ini"},  // nor above the share
+        {"\\\\?\\C:\\app\\..\\x.ini", "\\\\?\\C:\\x.ini"},
+        {"\\\\?\\UNC\\server\\share\\..\\x", "\\\\?\\UNC\\server\\share\\x"},
+        {"\\\\.\\\\\\|\\\\*", "\\\\.\\|\\*"},                      // a run after the prefix too
         {"\\\\x.ini", "\\\\x.ini"},                                 // then refused: no share
+        {"\\\\\\share\\x", "\\\\\\share\\x"},                        // no server: no place to clean
+        {"app\\..\\..\\x.ini", "..\\x.ini"},                       // relative: what cannot go stays
+        {"C:x\\..\\y", "C:y"},
+        {"\\a\\..\\b", "\\b"},
         {"", ""},
         {"*", "*"},
     };
-    for (const auto& row : rows) EXPECT_STREQ(CleanRegistrationPath(row.expanded), row.cleaned) << row.expanded;
+    for (const auto& row : rows) EXPECT_EQ(CleanPath(std::string(row.expanded)), row.cleaned) << row.expanded;
+}
+
+TEST(RegistrationPathTest, ACleanPathIsWalkedByCharacter)
+{
+    if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";
+    // 表 is 95 5C in Shift-JIS: its trail byte is no separator.
+    const std::string table = test::Ansi("表");
+    ASSERT_EQ(table, "\x95\x5C");
+    const struct {
+        std::string expanded, cleaned;
+    } rows[] = {
+        {"C:\\" + table + "\\..\\x.ini", "C:\\x.ini"},
+        {"C:\\" + table + "\\\\x.ini", "C:\\" + table + "\\x.ini"},
+        {"C:\\dir\\" + table, "C:\\dir\\" + table},
+        {"C:\\" + table + "\\.\\" + table + "\\", "C:\\" + table + "\\" + table + "\\"},
+        {"C:\\a\\\x95", "C:\\a\\\x95"},  // a lead byte standing last
+    };
+    for (const auto& row : rows) EXPECT_EQ(CleanPath(row.expanded), row.cleaned) << row.expanded;
+}
+
+TEST(RegistrationPathTest, OnlyAbsolutePathsThatFitAreSearched)
+{
+    const std::string folder = "C:\\" + std::string(200, 'd') + "\\";
+    const struct {
+        std::string cleaned;
+        RegistrationPath verdict;
+    } rows[] = {
+        {"C:\\app\\x.ini", RegistrationPath::kUsable},
+        {folder + std::string(259 - folder.size(), 'n'), RegistrationPath::kUsable},  // 259 bytes
+        {folder + std::string(260 - folder.size(), 'n'), RegistrationPath::kTooLong},
+        {"C:\\" + std::string(1020, 'x'), RegistrationPath::kTooLong},
+        {"*", RegistrationPath::kNotAbsolute},
+        {std::string(300, 'x'), RegistrationPath::kNotAbsolute},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(JudgeRegistrationPath(row.cleaned.c_str()), row.verdict) << row.cleaned.size() << " bytes";
+}
+
+TEST_F(CandidatesTest, AFileRegisteredTwoWaysIsOnePath)
+{
+    test::ScratchDir dir;  // its path ends with a backslash
+    test::WriteFileBytes(dir.File("x.ini"), "x");
+    CreateDirectoryA(dir.File("sub").c_str(), nullptr);
+    std::string roundabout = dir.Path();
+    for (int i = 0; i < 130; ++i) roundabout += "sub\\.\\..\\";
+    ASSERT_GT(roundabout.size(), 1109u);
+    Register(roundabout + "x.ini", "ALL");
+    Register(dir.Path() + "\\\\\\x.ini", "ALL");
+    Register(dir.Path() + "sub/../x.ini", "ALL");
+    // Too long once clean: skipped, never cut into a shorter path.
+    std::string tooLong = dir.Path() + std::string(300, 'y') + "\\";
+    for (int i = 0; i < 100; ++i) tooLong += "sub\\..\\";
+    Register(tooLong + "x.ini", "ALL");
+    Register(dir.Path() + std::string(270 - dir.Path().size(), 'n') + ".ini", "ALL");
+    std::vector<std::string> list = Candidates();
+    list.erase(list.begin(), list.begin() + 4);
+    EXPECT_EQ(list, std::vector<std::string>(3, dir.File("x.ini")));
 }
 
 TEST(RegistrationPathTest, NamesAnsweredFromAFolderListing)

@@ -122,6 +122,12 @@ TEST_F(CaptureEndToEnd, SkippedRegistrationsAreLoggedAndTheRestCaptured)
     Register(dir.File("a-long-flags.ini"), "ALL " + std::string(5000, 'x'));
     Register("$(UNKNOWN)\\*", "ALL");
     Register(dir.File("b.ini"), "ALL");
+    // 1,109 bytes, too long once clean: skipped, never cut to a shorter path.
+    std::string longPath = dir.Path() + std::string(300, 'l') + "\\";
+    while (longPath.size() < 1109 - 5) longPath += "\\";
+    longPath = longPath.substr(0, 1109 - 5) + "b.ini";
+    ASSERT_EQ(longPath.size(), 1109u);
+    Register(longPath, "ALL");
 
     dll_.Start();
     const CFGINFO_HEADER* header = dll_.GetCfgFileInfo();
@@ -136,6 +142,10 @@ TEST_F(CaptureEndToEnd, SkippedRegistrationsAreLoggedAndTheRestCaptured)
               std::string::npos)
         << log;
     EXPECT_NE(log.find("CFGFILE : Registration skipped, its path is not absolute: $(UNKNOWN)\\* gives \"*\""),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("CFGFILE : Registration skipped, its path (" + std::to_string(dir.Path().size() + 306) +
+                       " bytes) is longer than 259 bytes: " + longPath),
               std::string::npos)
         << log;
 }

@@ -988,4 +988,35 @@ TEST(CTimeTest, LocalFieldsRoundTripAndFormat)
     EXPECT_EQ(CTime(ft).GetTime(), 1000000000);
 }
 
+// The 32 bits are unsigned: 2038 to 2106 are times, not negative ones, and
+// what they cannot hold is 0.
+TEST(CTimeTest, ThirtyTwoBitsReachTo2106)
+{
+    const auto fileTime = [](int64_t unixSeconds) {
+        const int64_t intervals = 116444736000000000LL + unixSeconds * 10000000LL;
+        return FILETIME{static_cast<DWORD>(intervals), static_cast<DWORD>(static_cast<uint64_t>(intervals) >> 32)};
+    };
+    const struct {
+        int64_t seconds, held;
+    } rows[] = {
+        {1000000000, 1000000000},
+        {2147483647, 2147483647},   // 2038-01-19T03:14:07Z
+        {2147483648, 2147483648},   // one second on
+        {2524608000, 2524608000},   // 2050-01-01
+        {4294967295, 4294967295},   // 2106-02-07T06:28:15Z, the last
+        {4294967296, 0},            // past 2106
+        {-1, 0},                    // before 1970
+    };
+    for (const auto& row : rows) {
+        const CTime time(fileTime(row.seconds));
+        EXPECT_EQ(time.GetSeconds(), row.held) << row.seconds;
+        if (row.held == 0) continue;
+        FILETIME back;
+        time.ToFileTime(back);
+        EXPECT_EQ(CTime(back).GetSeconds(), row.held) << row.seconds;
+        EXPECT_EQ(back.dwHighDateTime, fileTime(row.seconds).dwHighDateTime) << row.seconds;
+    }
+    EXPECT_EQ(CTime(2050, 1, 1, 0, 0, 0).GetYear(), 2050);
+}
+
 }  // namespace

@@ -154,6 +154,39 @@ TEST(InProcessLifecycle, StopWithoutResultFreesNothing)
     EXPECT_EQ(LiveAllocations(), before);
 }
 
+// A capture that runs out of memory outside the read of any one file (its
+// read block) answers null, says in the log what it caught and sets the
+// last error, from which the host says why.
+TEST(InProcessLifecycle, ACaptureThatFailsSaysWhy)
+{
+    test::ScratchDir dir;
+    const std::string logPath = dir.File("tirvane.log");
+    SetEnvironmentVariableA("TIRVANE_LOG", logPath.c_str());
+    UniqueLibrary core(LoadLibraryA((test::StageDir("core") + "TIRVANE.DLL").c_str()));
+    ASSERT_TRUE(core);
+    StartDLL();
+    SetLastError(ERROR_SUCCESS);
+    FailAllocationsFrom(64 * 1024);
+    const CFGINFO_HEADER* header = GetCfgFileInfo();
+    const DWORD error = GetLastError();
+    FailAllocationsFrom(0);
+    // The next capture is whole again.
+    EXPECT_NE(GetCfgFileInfo(), nullptr);
+    StopDLL();
+    core.Reset();
+    SetEnvironmentVariableA("TIRVANE_LOG", nullptr);
+
+    EXPECT_EQ(header, nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    const std::string log = test::ReadFileBytes(logPath);
+    EXPECT_NE(log.find("VESKARO.DLL GetCfgFileInfo returned no result: out of memory (std::bad_alloc was caught)\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(NoResultMessage(error), "GetCfgFileInfo returned no result: the module ran out of memory");
+    EXPECT_EQ(NoResultMessage(ERROR_SUCCESS), "GetCfgFileInfo returned no result");
+    EXPECT_EQ(NoResultMessage(ERROR_ACCESS_DENIED).rfind("GetCfgFileInfo returned no result: ", 0), 0u);
+}
+
 TEST(InProcessLifecycle, StartForgetsWithoutFreeing)
 {
     StartDLL();

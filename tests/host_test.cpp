@@ -460,6 +460,9 @@ TEST_F(HostWithRegistrations, RegisterRefusesPathsTheCaptureCannotReadAndWarnsOf
         {{"register", "app.ini", "ALL"}, 2, "app.ini is a relative path"},
         {{"register", "conf\\*.ini", "ALL"}, 2, "here that is " + here + "conf\\*.ini"},
         {{"register", "C:app.ini", "NT"}, 2, "C:app.ini is a relative path"},
+        // Never taken: its path is longer than a capture opens.
+        {{"register", dir.Path() + std::string(300, 'p') + "\\..\\" + std::string(300, 'q'), "ALL"}, 2,
+         "the pattern stands for a path of " + std::to_string(dir.Path().size() + 300) + " bytes, at most 259 can be opened"},
     });
     EXPECT_EQ(Value("/tmp/app.ini"), "(no key)");
     EXPECT_EQ(Value("app.ini"), "(no key)");
@@ -478,6 +481,12 @@ TEST_F(HostWithRegistrations, RegisterRefusesPathsTheCaptureCannotReadAndWarnsOf
     EXPECT_EQ(relative.exitCode, 0u);
     EXPECT_EQ(relative.err, "MERIDAN: warning: $(UNKNOWN)app.ini stands for \"app.ini\" now, which is no full path: a "
                             "capture skips it while it does\n");
+    const std::string longMacro = "$(WINDIR)\\" + std::string(300, 'm');
+    const test::ProcessResult tooLong = Meridan({"register", longMacro, "ALL"});
+    EXPECT_EQ(tooLong.exitCode, 0u);
+    EXPECT_TRUE(Contains(tooLong.err, "MERIDAN: warning: " + longMacro + " stands for a path of ")) << tooLong.err;
+    EXPECT_TRUE(Contains(tooLong.err, " bytes now, longer than the 259 a capture opens: a capture skips it while it does\n"))
+        << tooLong.err;
     test::WriteFileBytes(dir.File("now.ini"), "x");
     const test::ProcessResult quiet = Meridan({"register", dir.File("now.ini"), "ALL"});
     EXPECT_EQ(quiet.exitCode, 0u);
@@ -526,15 +535,17 @@ TEST_F(HostWithRegistrations, RegistrationsListWhatEachSelectsAndMatches)
     ASSERT_EQ(json.exitCode, 0u) << json.err;
     EXPECT_EQ(json.out.rfind("{\"key\":\"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Marbrook\\\\Quellon\\\\AddOnCfgFiles\","
                              "\"registrations\":[{\"pattern\":\"$(UNKNOWN)app.ini\",\"flags\":\"ALL\",\"expanded\":\"app.ini\","
-                             "\"read_by_capture\":true,\"full_path\":false,\"taken\":false,\"keyword\":\"ALL\",",
+                             "\"read_by_capture\":true,\"full_path\":false,\"verdict\":\"no_full_path\",\"taken\":false,"
+                             "\"keyword\":null,",
                              0),
               0u)
         << json.out;
     EXPECT_TRUE(Contains(json.out, "\"flags\":\"BIN NT4 EXIST\",\"expanded\":")) << json.out;
-    EXPECT_TRUE(Contains(json.out, "\"read_by_capture\":true,\"full_path\":true,\"taken\":true,\"keyword\":\"NT\",\"kind\":\"binary\","
+    EXPECT_TRUE(Contains(json.out, "\"read_by_capture\":true,\"full_path\":true,\"verdict\":\"taken\",\"taken\":true,\"keyword\":\"NT\","
+                                   "\"kind\":\"binary\","
                                    "\"only_if_readable\":true,\"matches\":2}")) << json.out;
-    EXPECT_TRUE(Contains(json.out, "\"taken\":false,\"keyword\":null,\"kind\":\"text\",\"only_if_readable\":false,"
-                                   "\"matches\":0}")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"verdict\":\"not_taken\",\"taken\":false,\"keyword\":null,\"kind\":\"text\","
+                                   "\"only_if_readable\":false,\"matches\":0}")) << json.out;
 }
 
 // The longest flags register refuses not are still read by the capture.
@@ -591,6 +602,93 @@ std::string JsonEscaped(std::string text)
 {
     for (size_t at = 0; (at = text.find('\\', at)) != std::string::npos; at += 2) text.insert(at, "\\");
     return text;
+}
+
+// One file registered in other forms is the path of its clean form: the
+// capture's records, restore's FOLDER\NAME and the listing agree, and a
+// path too long once clean is skipped, never cut.
+TEST_F(HostWithRegistrations, APathIsCleanedToOneFormEverywhere)
+{
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string winIni = std::string(windows) + "\\win.ini";
+    test::ScratchDir dir;
+    const std::string tooLong = dir.Path() + std::string(280, 'p') + "\\x.ini";
+    Register("$(WINDIR)\\..\\windows\\win.ini", "ALL");
+    Register("$(WINDIR)\\\\\\win.ini", "ALL");
+    Register(tooLong, "ALL");
+    Register(dir.Path() + std::string(280, 'q') + "\\x.ini", "9X");  // not taken comes first
+
+    const test::ProcessResult text = Meridan({"registrations"});
+    ASSERT_EQ(text.exitCode, 0u) << text.err;
+    EXPECT_TRUE(Contains(text.out, "$(WINDIR)\\..\\windows\\win.ini\n  flags    ALL\n  here     taken through ALL, as text\n"
+                                   "  matches  1 file now (" + winIni + ")\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "  matches  1 file now (" + winIni + ")\n\n$(WINDIR)\\\\\\win.ini")) << text.out;
+    EXPECT_TRUE(Contains(text.out, tooLong + "\n  flags    ALL\n  here     skipped: it stands for a path of " +
+                                   std::to_string(tooLong.size()) + " bytes now, longer than the 259 a capture opens\n"))
+        << text.out;
+    EXPECT_TRUE(Contains(text.out, "  flags    9X\n  here     not taken: ")) << text.out;
+    const test::ProcessResult json = Meridan({"registrations", "--json"});
+    ASSERT_EQ(json.exitCode, 0u) << json.err;
+    EXPECT_TRUE(Contains(json.out, "\"full_path\":true,\"verdict\":\"path_too_long\",\"taken\":false,\"keyword\":null,"))
+        << json.out;
+
+    // Both registrations and the standard file: one FOLDER\NAME, one
+    // choice for restore, however it is written.
+    const std::string archive = dir.File("forms.vsk");
+    ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+    const test::ProcessResult shown = Meridan({"show", archive, "--json"});
+    ASSERT_EQ(shown.exitCode, 0u) << shown.err;
+    const std::string record = "\"name\":\"win.ini\",\"folder\":\"" + JsonEscaped(windows) + "\",";
+    size_t count = 0;
+    for (size_t at = 0; (at = shown.out.find(record, at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, 3u) << shown.out;
+    for (const std::string& name :
+         {winIni, std::string(windows) + "\\..\\windows\\\\win.ini", std::string(windows) + "/win.ini"}) {
+        const test::ProcessResult restored =
+            Meridan({"restore", name, "--from", archive, "--to", dir.File("back.ini"), "--lines"});
+        EXPECT_EQ(restored.exitCode, 0u) << name << ": " << restored.err;
+    }
+}
+
+// Every status value read or stored is printed: a file dated past 2038
+// keeps its time (the 32 bits unsigned, not negative), one dated before
+// 1970 (a time a status cannot hold, null) its size and attribute.
+TEST_F(HostWithRegistrations, StatusValuesOfFilesDatedPast2038AndBefore1970)
+{
+    test::ScratchDir dir;
+    const auto writeDated = [&](const std::string& name, WORD year) {
+        test::WriteFileBytes(dir.File(name), "[a]\r\nb=1\r\n");
+        UniqueFileHandle file(CreateFileA(dir.File(name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        SYSTEMTIME fields = {year, 6, 0, 15, 12, 0, 0, 0};
+        FILETIME when;
+        EXPECT_TRUE(SystemTimeToFileTime(&fields, &when));
+        EXPECT_TRUE(SetFileTime(file.Get(), nullptr, &when, &when));
+        Register(dir.File(name), "ALL");
+    };
+    writeDated("future.ini", 2050);
+    writeDated("past.ini", 1960);
+    const auto status = [](const std::string& json, const std::string& name) {
+        const size_t at = json.find("\"name\":\"" + name + "\"");
+        if (at == std::string::npos) return std::string("(no record)");
+        const size_t begin = json.find("\"status\":", at);
+        return json.substr(begin, json.find("\"full_path\"", begin) - begin);
+    };
+    const std::string archive = dir.File("dated.vsk");
+    const test::ProcessResult fresh = Meridan({"capture", "--json", "--archive", archive});
+    ASSERT_EQ(fresh.exitCode, 0u) << fresh.err;
+    const test::ProcessResult stored = Meridan({"show", archive, "--json"});
+    ASSERT_EQ(stored.exitCode, 0u) << stored.err;
+    for (const test::ProcessResult* run : {&fresh, &stored}) {
+        const std::string future = status(run->out, "future.ini"), past = status(run->out, "past.ini");
+        EXPECT_TRUE(Contains(future, "\"mtime\":2538907200,")) << future;
+        EXPECT_TRUE(Contains(future, "\"size\":10,\"attribute\":32,")) << future;
+        EXPECT_TRUE(Contains(past, "\"mtime\":null,\"atime\":")) << past;
+        EXPECT_TRUE(Contains(past, "\"size\":10,\"attribute\":32,")) << past;
+    }
+    const test::ProcessResult text = Meridan({"show", archive});
+    ASSERT_EQ(text.exitCode, 0u) << text.err;
+    EXPECT_TRUE(Contains(text.out, "2050/06/15")) << text.out;
 }
 
 TEST_F(HostWithRegistrations, RestoreOfAnAmbiguousNameNamesTheCandidates)

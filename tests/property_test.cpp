@@ -46,10 +46,7 @@ TEST(RendererProperty, PiecesFitTheirWidthAndRebuildTheText)
         std::string rebuilt;
         for (int i = 0; i < lines.GetSize(); ++i) {
             const std::string line(lines[i].c_str(), static_cast<size_t>(lines[i].GetLength()));
-            // Where the width leaves room for text beside the label.
-            if (W - static_cast<int>(label.size()) - 3 >= 2) {
-                EXPECT_LE(static_cast<int>(line.size()), W - 1) << round;
-            }
+            EXPECT_LE(static_cast<int>(line.size()), W - 1) << round;
             EXPECT_TRUE(WholeCharacters(line)) << round;
             const size_t colon = label.empty() ? std::string::npos : line.find(": ");
             if (label.empty()) rebuilt += line;

@@ -254,6 +254,45 @@ TEST(ReportTest, DoubleByteCharactersAreNeverSplit)
     EXPECT_EQ(lines[1].size(), 7u + 50u);
 }
 
+// A report of width N holds at most N - 5 bytes a line at every line
+// number: a number too wide to leave room for one double-byte character
+// beside it stands on a line of its own, its text beneath.
+TEST(ReportTest, NarrowWidthsHoldAtEveryLineNumber)
+{
+    const std::string wide = test::Ansi("あい");
+    for (const int width : {14, 15, 16, 17, 20}) {
+        for (const int number : {9999, 10000, 99999, 100000, 1000000}) {
+            for (const std::string& text : {std::string("xy"), wide, std::string("abcdefghijklmnop")}) {
+                CString label;
+                label.Format("%04d ", number);
+                const std::vector<std::string> lines = Labeled(text, label.c_str(), width - 4);
+                std::string rebuilt;
+                for (const std::string& line : lines) {
+                    EXPECT_LE(line.size(), static_cast<size_t>(width - 5)) << width << " " << number << " " << line;
+                    const size_t colon = line.find(": ");
+                    if (colon != std::string::npos) rebuilt += line.substr(colon + 2);
+                }
+                EXPECT_EQ(rebuilt, text) << width << " " << number;
+            }
+        }
+    }
+    EXPECT_EQ(Labeled("xy", "9999 ", 10), std::vector<std::string>{"9999 : xy"});
+    EXPECT_EQ(Labeled("xy", "10000 ", 10), (std::vector<std::string>{"10000 ", "     : xy"}));
+    EXPECT_EQ(Labeled("xyz", "1000000 ", 10), (std::vector<std::string>{"1000000 ", "     : xy", "     : z"}));
+    EXPECT_EQ(Labeled("xy", "10000 ", 11), std::vector<std::string>{"10000 : xy"});
+
+    // Through the record's own numbering.
+    std::vector<std::string> many(10001, "xy");
+    std::unique_ptr<CCfgFileData> record(TextRecord("many.ini", many));
+    CStringArray rendered;
+    record->Render(rendered, 14);
+    const std::vector<std::string> lines = Lines(rendered);
+    for (const std::string& line : lines) ASSERT_LE(line.size(), 9u) << line;
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"9999 : xy", "10000 ", "     : xy", ""}));
+}
+
 TEST(ReportTest, TinyWidthsStillEnd)
 {
     for (int width = 0; width <= 20; ++width) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "util/clean_path.h"
 #include "util/dbcs_string.h"
 #include "util/text_lists.h"
 
@@ -150,6 +151,26 @@ void CheckFindBytes(const std::string& text, const std::string& pattern)
                                              : hit == data.get() + expected);
 }
 
+// A clean path is its own clean form, holds no slash, and no run of
+// backslashes or "." segment past its root, where it has one; it is never
+// longer than the path.
+void CheckCleanPath(const std::string& text)
+{
+    const std::string clean = CleanPath(text);
+    FUZZ_CHECK(clean.size() <= text.size());
+    if (text.size() > 2 && (text[0] == '\\' || text[0] == '/') && (text[1] == '\\' || text[1] == '/') &&
+        (text[2] == '\\' || text[2] == '/'))
+        return;  // no server: left as it is, slashes aside
+    FUZZ_CHECK(CleanPath(clean) == clean);
+    const std::vector<size_t> starts = CharacterStarts(clean);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t at = starts[i];
+        FUZZ_CHECK(clean[at] != '/');
+        if (at >= 2 && clean[at] == '\\' && i + 1 < starts.size() && starts[i + 1] == at + 1)
+            FUZZ_CHECK(clean[at + 1] != '\\');
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -174,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckLists(text, find, replacement, bufferSize);
     CheckMultiString(data + 1, size - 1);
     CheckFindBytes(text, find);
+    CheckCleanPath(text);
     fuzz::ExactText a(text), b(find);
     MatchPattern(a.get(), b.get());
     return 0;

@@ -41,8 +41,8 @@ bool SameRecord(const RecordView& view, const CCfgFileData& record)
     const uint32_t held = record.m_pBytes && record.m_nByteCount > 0 ? static_cast<uint32_t>(record.m_nByteCount) : 0;
     if (view.bytesLength != held || (held > 0 && std::memcmp(view.bytes, record.m_pBytes, held) != 0)) return false;
     const CFileStatus& status = record.m_Status;
-    return view.created == status.m_ctime.GetTime() && view.modified == status.m_mtime.GetTime() &&
-           view.accessed == status.m_atime.GetTime() && view.size == status.m_size && view.attribute == status.m_attribute;
+    return view.created == status.m_ctime.GetSeconds() && view.modified == status.m_mtime.GetSeconds() &&
+           view.accessed == status.m_atime.GetSeconds() && view.size == status.m_size && view.attribute == status.m_attribute;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The report's text layout over any text and width: with every label the
-// report uses, no line is wider than the width (once the label leaves room
-// for a character), no double-byte character is cut in two, and the
-// pieces put together give every byte of the text back.
+// report uses, no line is wider than the width less one (from a width that
+// holds ": " and one character), no double-byte character is cut in two,
+// and the pieces put together give every byte of the text back.
 //
 // Input: two bytes of width, a label choice byte, an escape byte, then the
 // text (NUL bytes end it).
@@ -94,21 +94,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckPieces(text, cut);
 
-    // The labelled lines of a report.
+    // The labelled lines of a report. From a width of 5 on (room for ": "
+    // and a double-byte character) no line is wider than width - 1: a
+    // label that leaves less room beside it stands on a line of its own,
+    // the text beneath it under an indent that leaves the room.
     CStringArray lines;
     AppendLabeledText(lines, exactText, label, width, escape);
-    const int indent = label.GetLength();
-    const bool roomy = width - indent - 3 >= 2 && label.GetLength() < width;
+    const int labelLength = label.GetLength();
+    const bool roomy = width - labelLength - 3 >= 2 || label.IsEmpty();
+    const bool alone = !roomy && labelLength < width;
+    const int aloneIndent = labelLength < width - 5 ? labelLength : (width - 5 > 0 ? width - 5 : 0);
     std::vector<std::string> bodies;
     for (int i = 0; i < lines.GetSize(); ++i) {
         const std::string line(lines[i].c_str(), lines[i].GetLength());
-        if (roomy) FUZZ_CHECK(static_cast<int>(line.size()) <= width);
+        if (width >= 5) FUZZ_CHECK(static_cast<int>(line.size()) <= width - 1);
+        if (alone) {
+            if (i == 0) {
+                FUZZ_CHECK(line == std::string(label.c_str()));
+                continue;
+            }
+            const std::string lead = std::string(static_cast<size_t>(aloneIndent), ' ') + ": ";
+            FUZZ_CHECK(line.compare(0, lead.size(), lead) == 0);
+            bodies.push_back(line.substr(lead.size()));
+            continue;
+        }
         if (!roomy) continue;  // the label itself is cut into lines first
         if (label.IsEmpty()) {
             bodies.push_back(line);
             continue;
         }
-        const std::string lead = i == 0 ? std::string(label.c_str()) : std::string(static_cast<size_t>(indent), ' ');
+        const std::string lead = i == 0 ? std::string(label.c_str()) : std::string(static_cast<size_t>(labelLength), ' ');
         if (line == std::string(label.c_str())) {
             bodies.emplace_back();  // an empty piece shows as the label alone
             continue;
@@ -117,6 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(line.compare(lead.size(), 2, ": ") == 0);
         bodies.push_back(line.substr(lead.size() + 2));
     }
-    if (!escape && roomy) CheckPieces(JoinedLineEnds(text), bodies);
+    if (!escape && (roomy || alone)) CheckPieces(JoinedLineEnds(text), bodies);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 namespace {
 std::atomic<long> g_liveAllocations{0};
+std::atomic<size_t> g_failFrom{0};
 
 void Release(void* block) noexcept
 {
@@ -16,8 +17,12 @@ void Release(void* block) noexcept
 
 long LiveAllocations() { return g_liveAllocations; }
 
+void FailAllocationsFrom(size_t bytes) { g_failFrom = bytes; }
+
 void* operator new(size_t size)
 {
+    const size_t failFrom = g_failFrom;
+    if (failFrom != 0 && size >= failFrom) throw std::bad_alloc();
     void* block = std::malloc(size ? size : 1);
     if (!block) throw std::bad_alloc();
     ++g_liveAllocations;

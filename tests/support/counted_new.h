@@ -3,4 +3,10 @@
 // test program or a test DLL): each module has its own operator new.
 #pragma once
 
+#include <cstddef>
+
 long LiveAllocations();
+
+// From now on every allocation of at least bytes throws std::bad_alloc, as
+// when memory runs out; 0 (the default) fails none.
+void FailAllocationsFrom(size_t bytes);
