@@ -1,6 +1,7 @@
 #include "classlib/file.h"
 
 #include <cstring>
+#include <utility>
 
 #include "classlib/module_function.h"
 
@@ -101,6 +102,12 @@ bool CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     }
     m_hFile.Reset(handle);
     return true;
+}
+
+void CFile::Attach(UniqueFileHandle file, const char* fileName)
+{
+    m_hFile = std::move(file);
+    m_strFileName = fileName;
 }
 
 void CFile::ThrowLastError() const

@@ -6,11 +6,15 @@
 
 #include <string>
 
+#include "classlib/file_exception.h"
 #include "classlib/unique_resource.h"
 
 // The reason of a Win32 error on a file, in words (the class library's
 // words, or Windows's own text for the errors it has none for).
 std::string FileErrorReason(DWORD error);
+// The same for a file exception: its error's words, Windows's text where
+// the class library has none, and only then its cause's words.
+std::string FileFailureReason(const CFileException& failure);
 
 // Opens an existing file to read, sharing reading and writing as the
 // capture does, so that a writer elsewhere is not disturbed. Invalid with
@@ -19,7 +23,18 @@ std::string FileErrorReason(DWORD error);
 // using the file" and so on when that fails.
 UniqueFileHandle OpenToRead(const std::string& path, std::string& error);
 
-// True when both paths name one existing file, however each is spelt
-// (letter case, short names, ..\, a second hard link): the same volume
-// serial and file index. False when either cannot be opened.
-bool AreSameFile(const std::string& first, const std::string& second);
+// Which file a path or an open handle reaches, however the path is spelt
+// (letter case, short names, ..\, a second hard link): the volume serial
+// and file index. Not known when it cannot be opened or asked. Where the
+// volume cannot be asked (Wine's standard input redirected from a file),
+// the index with the size and the last write time stand for the file.
+struct FileIdentity {
+    DWORD volume = 0, indexHigh = 0, indexLow = 0;
+    DWORD sizeHigh = 0, sizeLow = 0;
+    FILETIME written = {};
+    bool known = false, volumeKnown = false;
+};
+FileIdentity IdentityOf(const std::string& path);
+FileIdentity IdentityOfHandle(HANDLE file);
+// Both known, and one file.
+bool IsSameFile(const FileIdentity& first, const FileIdentity& second);
