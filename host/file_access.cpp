@@ -1,7 +1,6 @@
 #include "host/file_access.h"
 
 #include "classlib/file_exception.h"
-#include "classlib/module_function.h"
 #include "classlib/unique_resource.h"
 #include "util/dbcs_string.h"
 #include "util/resource_text.h"
@@ -62,69 +61,4 @@ UniqueFileHandle OpenToRead(const std::string& path, std::string& error)
         file.Reset();
     }
     return file;
-}
-
-namespace {
-
-// The file index alone, from the system's own query, for a handle whose
-// volume GetFileInformationByHandle cannot ask.
-bool FileIndexOf(HANDLE file, ULARGE_INTEGER& index)
-{
-    struct IoStatus {
-        ULONG_PTR status;  // NTSTATUS, or a pointer
-        ULONG_PTR information;
-    };
-    using QueryFunction = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
-    constexpr int kFileInternalInformation = 6;
-    const OptionalFunction<QueryFunction> query("NTDLL.DLL", "NtQueryInformationFile");
-    IoStatus status = {};
-    LARGE_INTEGER value = {};
-    if (!query.Get() || query.Get()(file, &status, &value, sizeof value, kFileInternalInformation) != 0) return false;
-    index.QuadPart = static_cast<ULONGLONG>(value.QuadPart);
-    return true;
-}
-
-}  // namespace
-
-FileIdentity IdentityOfHandle(HANDLE file)
-{
-    FileIdentity identity;
-    if (file == nullptr || file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK) return identity;
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileInformationByHandle(file, &information)) {
-        identity.volume = information.dwVolumeSerialNumber;
-        identity.indexHigh = information.nFileIndexHigh;
-        identity.indexLow = information.nFileIndexLow;
-        identity.sizeHigh = information.nFileSizeHigh;
-        identity.sizeLow = information.nFileSizeLow;
-        identity.written = information.ftLastWriteTime;
-        identity.known = identity.volumeKnown = true;
-        return identity;
-    }
-    ULARGE_INTEGER index;
-    if (!FileIndexOf(file, index) || !GetFileTime(file, nullptr, nullptr, &identity.written)) return identity;
-    identity.sizeLow = GetFileSize(file, &identity.sizeHigh);
-    if (identity.sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return identity;
-    identity.indexHigh = index.HighPart;
-    identity.indexLow = index.LowPart;
-    identity.known = true;
-    return identity;
-}
-
-FileIdentity IdentityOf(const std::string& path)
-{
-    // No access asked: only the file's facts are read, whoever holds it
-    // (a folder too).
-    const UniqueFileHandle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file ? IdentityOfHandle(file.Get()) : FileIdentity();
-}
-
-bool IsSameFile(const FileIdentity& first, const FileIdentity& second)
-{
-    if (!first.known || !second.known || first.indexHigh != second.indexHigh || first.indexLow != second.indexLow)
-        return false;
-    if (first.volumeKnown && second.volumeKnown) return first.volume == second.volume;
-    return first.sizeHigh == second.sizeHigh && first.sizeLow == second.sizeLow &&
-           CompareFileTime(&first.written, &second.written) == 0;
 }

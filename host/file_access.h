@@ -22,19 +22,3 @@ std::string FileFailureReason(const CFileException& failure);
 // open PATH: the path is too long", "cannot open PATH: another program is
 // using the file" and so on when that fails.
 UniqueFileHandle OpenToRead(const std::string& path, std::string& error);
-
-// Which file a path or an open handle reaches, however the path is spelt
-// (letter case, short names, ..\, a second hard link): the volume serial
-// and file index. Not known when it cannot be opened or asked. Where the
-// volume cannot be asked (Wine's standard input redirected from a file),
-// the index with the size and the last write time stand for the file.
-struct FileIdentity {
-    DWORD volume = 0, indexHigh = 0, indexLow = 0;
-    DWORD sizeHigh = 0, sizeLow = 0;
-    FILETIME written = {};
-    bool known = false, volumeKnown = false;
-};
-FileIdentity IdentityOf(const std::string& path);
-FileIdentity IdentityOfHandle(HANDLE file);
-// Both known, and one file.
-bool IsSameFile(const FileIdentity& first, const FileIdentity& second);
