@@ -869,6 +869,8 @@ TEST_F(HostWithRegistrations, OutputsAreCheckedBeforeAnythingIsRead)
     ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
     ASSERT_TRUE(CopyFileA(archive.c_str(), other.c_str(), FALSE));
     const std::string stored = test::ReadFileBytes(archive);
+    // A capture now would store other bytes: none may reach the archive.
+    test::WriteFileBytes(dir.File("app.ini"), "[app]\r\nchanged=1\r\n");
     RefusedTargets targets;
     ASSERT_TRUE(targets.Made()) << "tests/special_files.sh makes the FIFO and the socket";
 
