@@ -104,10 +104,10 @@ bool CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     return true;
 }
 
-void CFile::Attach(UniqueFileHandle handle, const char* fileName)
+void CFile::Attach(UniqueFileHandle file, const char* fileName)
 {
-    m_hFile = std::move(handle);
-    m_strFileName = FullPathOf(fileName);
+    m_hFile = std::move(file);
+    m_strFileName = fileName;
 }
 
 void CFile::ThrowLastError() const

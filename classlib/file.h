@@ -33,8 +33,10 @@ public:
     DECLARE_DELETING_DESTRUCTOR()
 
     bool Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
-    // Takes over a handle opened elsewhere (with flags Open does not ask).
-    void Attach(UniqueFileHandle handle, const char* fileName);
+    // Takes over a handle opened elsewhere (a file with no name to open it
+    // by again, such as one deleted once closed); fileName names it in
+    // exceptions.
+    void Attach(UniqueFileHandle file, const char* fileName);
     void Close();
     void Abort() noexcept;  // closes, ignoring failures
 

@@ -67,6 +67,9 @@ constexpr const char* kCauseNames[] = {
     "diskFull", "endOfFile",
 };
 
+// ERROR_NO_SUCH_DEVICE, which the toolchain's headers leave out.
+constexpr LONG kErrorNoSuchDevice = 433;
+
 struct ErrorText {
     LONG osError;
     const char* text;
@@ -86,6 +89,9 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_INVALID_NAME, "the name is not a valid file name"},
     {ERROR_FILENAME_EXCED_RANGE, "the path is too long"},
     {ERROR_BAD_DEVICE, "it is a device, not a file on disk"},
+    // What Wine gives for a socket, and for a device that cannot be opened
+    // (a terminal with no terminal behind it).
+    {kErrorNoSuchDevice, "it is a socket or a device, not a file on disk"},
     {ERROR_NOT_SAME_DEVICE,
      "it is a mount point, or on another volume than its folder: no file can be put in its place"},
     // A replacing write in a folder that other users can write into.
@@ -134,11 +140,17 @@ const char* CFileException::CauseName(int cause)
     return kCauseNames[cause];
 }
 
-const char* CFileException::Reason() const
+const char* CFileException::OsErrorText(LONG osError)
 {
     for (const ErrorText& entry : kErrorTexts) {
-        if (entry.osError == m_lOsError) return entry.text;
+        if (entry.osError == osError) return entry.text;
     }
+    return nullptr;
+}
+
+const char* CFileException::Reason() const
+{
+    if (const char* text = OsErrorText(m_lOsError)) return text;
     if (m_cause < 0 || m_cause >= static_cast<int>(std::size(kCauseTexts))) return kCauseTexts[generic];
     return kCauseTexts[m_cause];
 }

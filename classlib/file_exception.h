@@ -51,6 +51,10 @@ public:
     static const char* CauseName(int cause);
     // Why it failed, in words for the user: "the disk is full".
     const char* Reason() const;
+    // The words for a Win32 error that has its own, or null: a caller
+    // with more to say than a cause's words (Windows's own text) says it
+    // where this is null.
+    static const char* OsErrorText(LONG osError);
 
     int m_cause;
     LONG m_lOsError;

@@ -13,13 +13,69 @@ UniqueFileHandle OpenForFacts(const char* path)
 
 }  // namespace
 
+bool FileIdentity::operator==(const FileIdentity& other) const
+{
+    if (indexHigh != other.indexHigh || indexLow != other.indexLow) return false;
+    if (volumeKnown && other.volumeKnown) return volume == other.volume;
+    return sizeHigh == other.sizeHigh && sizeLow == other.sizeLow && CompareFileTime(&written, &other.written) == 0;
+}
+
+namespace {
+
+struct IoStatus {
+    ULONG_PTR status;  // NTSTATUS, or a pointer
+    ULONG_PTR information;
+};
+using QueryFunction = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+
+// NT 3.1 on: looked up once, as ntdll stays loaded. Null on the 9x family.
+QueryFunction QueryInformationFile()
+{
+    static const QueryFunction query = [] {
+        const HMODULE ntdll = GetModuleHandleA("NTDLL.DLL");
+        return ntdll ? GetProcAddressAs<QueryFunction>(ntdll, "NtQueryInformationFile") : nullptr;
+    }();
+    return query;
+}
+
+// The file index alone, from the system's own query, for a handle whose
+// volume GetFileInformationByHandle cannot ask.
+bool FileIndexOf(HANDLE file, ULARGE_INTEGER& index)
+{
+    constexpr int kFileInternalInformation = 6;
+    const QueryFunction query = QueryInformationFile();
+    IoStatus status = {};
+    LARGE_INTEGER value = {};
+    if (!query || query(file, &status, &value, sizeof value, kFileInternalInformation) != 0) return false;
+    index.QuadPart = static_cast<ULONGLONG>(value.QuadPart);
+    return true;
+}
+
+}  // namespace
+
 bool IdentityOf(HANDLE file, FileIdentity& identity)
 {
+    if (file == nullptr || file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK) return false;
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file, &information)) return false;
-    identity.volume = information.dwVolumeSerialNumber;
-    identity.indexHigh = information.nFileIndexHigh;
-    identity.indexLow = information.nFileIndexLow;
+    if (GetFileInformationByHandle(file, &information)) {
+        identity.volume = information.dwVolumeSerialNumber;
+        identity.indexHigh = information.nFileIndexHigh;
+        identity.indexLow = information.nFileIndexLow;
+        identity.sizeHigh = information.nFileSizeHigh;
+        identity.sizeLow = information.nFileSizeLow;
+        identity.written = information.ftLastWriteTime;
+        identity.volumeKnown = true;
+        return true;
+    }
+    ULARGE_INTEGER index;
+    FileIdentity found;
+    if (!FileIndexOf(file, index) || !GetFileTime(file, nullptr, nullptr, &found.written)) return false;
+    found.sizeLow = GetFileSize(file, &found.sizeHigh);
+    if (found.sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+    found.indexHigh = index.HighPart;
+    found.indexLow = index.LowPart;
+    found.volumeKnown = false;
+    identity = found;
     return true;
 }
 
@@ -31,17 +87,8 @@ bool IdentityOf(const char* path, FileIdentity& identity)
 
 bool NameOnVolume(HANDLE file, std::wstring& name)
 {
-    struct IoStatus {
-        LONG status;
-        ULONG_PTR information;
-    };
-    using QueryFunction = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
     constexpr int kFileNameInformation = 9;
-    // NT 3.1 on: looked up once, as ntdll stays loaded.
-    static const QueryFunction query = [] {
-        const HMODULE ntdll = GetModuleHandleA("NTDLL.DLL");
-        return ntdll ? GetProcAddressAs<QueryFunction>(ntdll, "NtQueryInformationFile") : nullptr;
-    }();
+    const QueryFunction query = QueryInformationFile();
     if (!query) return false;
     struct {
         ULONG length;

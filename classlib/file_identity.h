@@ -11,14 +11,18 @@
 
 struct FileIdentity {
     DWORD volume = 0, indexHigh = 0, indexLow = 0;
-    bool operator==(const FileIdentity& other) const
-    {
-        return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
-    }
+    // Where the volume cannot be asked (Wine's standard input redirected
+    // from a file), the index with the size and the last write time stand
+    // for the file.
+    bool volumeKnown = true;
+    DWORD sizeHigh = 0, sizeLow = 0;
+    FILETIME written = {};
+
+    bool operator==(const FileIdentity& other) const;
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 
-// False where the platform cannot say (a device, a failed call).
+// False where the platform cannot say (a device, a pipe, a failed call).
 bool IdentityOf(HANDLE file, FileIdentity& identity);
 // The file the path reaches now, opened with no access to its data, so
 // that any holder's sharing allows it and nothing of the file changes.

@@ -7,7 +7,9 @@
 #include "classlib/replacing_file.h"
 #include "host/capture_view.h"
 #include "host/command.h"
+#include "host/file_access.h"
 #include "host/html_capture.h"
+#include "host/run_files.h"
 #include "host/text_output.h"
 #include "host/veskaro_client.h"
 
@@ -18,7 +20,7 @@ bool StoreArchive(const CCfgFileList& list, const std::string& path, std::string
 {
     CFileException failure;
     if (StoreCfgFileList(list, path.c_str(), &failure)) return true;
-    error = "cannot write the archive " + path + ": " + failure.Reason();
+    error = "cannot write the archive " + path + ": " + FileFailureReason(failure);
     const CString keptAs = OldTargetKeptAs(failure, path.c_str());
     if (!keptAs.IsEmpty()) error += "; the old archive could not be put back and is now " + std::string(keptAs.c_str());
     return false;
@@ -32,13 +34,14 @@ int RunCapture(const Arguments& args, const GlobalOptions& options)
     int width = kDefaultReportWidth;
     if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage(args, error);
     const std::string* archivePath = args.Value("--archive");
-    if (archivePath && archivePath->empty()) return FailUsage(args, "the --archive path is empty");
+    const std::string* pagePath = args.Value("--html");
+    if (!CheckRunFiles({}, {{"--archive", "the archive ", archivePath}, {"--html", "the page ", pagePath}}, error))
+        return FailUsage(args, error);
 
     VeskaroClient client;
     const CCfgFileList* list = CaptureThroughModule(client, error);
     if (!list) return Fail(kExitFailed, error);
     if (archivePath && !StoreArchive(*list, *archivePath, error)) return Fail(kExitFailed, error);
-    const std::string* pagePath = args.Value("--html");
     if (pagePath && !WriteCapturePage(*pagePath, *list, FreshCaptureFacts(client.Version()), error))
         return Fail(kExitFailed, error);
 

@@ -32,7 +32,9 @@ const std::vector<Command>& Commands()
            "write a text record's lines with CR-LF ends even when they do not give the captured file back "
            "(long lines were cut, or its line ends differ)"}},
          {{"--to", "PATH", "where the file is written; an existing file is replaced once the new one is whole", true},
-          {"--from", "FILE", "take the record from this stored capture, not from a fresh capture of this machine"},
+          {"--from", "FILE",
+           "take the record from this stored capture, not from a fresh capture of this machine; - reads it from "
+           "standard input"},
           {"--record", "N",
            "take record N (from 0: its place in the records of show --json), for a NAME that fits several"}},
          "write a captured file (NAME or FOLDER\\NAME, or record N of the capture) back to PATH",

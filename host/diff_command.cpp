@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "cfgfile/cfg_file_compare.h"
 #include "classlib/parallel_work.h"
@@ -13,6 +14,7 @@
 #include "host/diff_colour.h"
 #include "host/diff_view.h"
 #include "host/html_diff.h"
+#include "host/run_files.h"
 #include "host/text_output.h"
 #include "host/veskaro_client.h"
 
@@ -73,10 +75,15 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
         return FailUsage(args, "--color takes auto, always or never, not " + *word);
 
     const DiffSides sides{args[0], args[1]};
+    const std::string* pagePath = args.Value("--html");
+    std::vector<RunInput> inputs;
+    for (const std::string* side : {&sides.oldName, &sides.newName})
+        if (*side != kFreshCapture) inputs.push_back({*side, "that is compared"});
+    if (!CheckRunFiles(inputs, {{"--html", "the page ", pagePath}}, error)) return FailUsage(args, error);
+
     CaptureSource oldSide, newSide;
     if (!OpenSides(sides, oldSide, newSide, error)) return Fail(kExitTrouble, error);
 
-    const std::string* pagePath = args.Value("--html");
     const bool text = !options.json && !stat && !pagePath;
     const DiffColours colours =
         text ? ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(), std::getenv("NO_COLOR"))) : DiffColours();

@@ -25,8 +25,17 @@ std::string SystemErrorText(DWORD error)
 std::string FileErrorReason(DWORD error)
 {
     const auto osError = static_cast<LONG>(error);
-    const CFileException failure(CFileException::OsErrorToException(osError), osError);
-    return failure.m_cause == CFileException::generic ? SystemErrorText(error) : failure.Reason();
+    return FileFailureReason(CFileException(CFileException::OsErrorToException(osError), osError));
+}
+
+std::string FileFailureReason(const CFileException& failure)
+{
+    if (const char* words = CFileException::OsErrorText(failure.m_lOsError)) return words;
+    // A cause of its own says more than an error number; "the operation
+    // failed" says less.
+    if (failure.m_cause == CFileException::generic && failure.m_lOsError > 0)
+        return SystemErrorText(static_cast<DWORD>(failure.m_lOsError));
+    return failure.Reason();
 }
 
 UniqueFileHandle OpenToRead(const std::string& path, std::string& error)
@@ -53,10 +62,4 @@ UniqueFileHandle OpenToRead(const std::string& path, std::string& error)
         file.Reset();
     }
     return file;
-}
-
-bool AreSameFile(const std::string& first, const std::string& second)
-{
-    FileIdentity a, b;
-    return IdentityOf(first.c_str(), a) && IdentityOf(second.c_str(), b) && a == b;
 }

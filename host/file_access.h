@@ -6,11 +6,15 @@
 
 #include <string>
 
+#include "classlib/file_exception.h"
 #include "classlib/unique_resource.h"
 
 // The reason of a Win32 error on a file, in words (the class library's
 // words, or Windows's own text for the errors it has none for).
 std::string FileErrorReason(DWORD error);
+// The same for a file exception: its error's words, Windows's text where
+// the class library has none, and only then its cause's words.
+std::string FileFailureReason(const CFileException& failure);
 
 // Opens an existing file to read, sharing reading and writing as the
 // capture does, so that a writer elsewhere is not disturbed. Invalid with
@@ -18,8 +22,3 @@ std::string FileErrorReason(DWORD error);
 // open PATH: the path is too long", "cannot open PATH: another program is
 // using the file" and so on when that fails.
 UniqueFileHandle OpenToRead(const std::string& path, std::string& error);
-
-// True when both paths name one existing file, however each is spelt
-// (letter case, short names, ..\, a second hard link): the same volume
-// serial and file index. False when either cannot be opened.
-bool AreSameFile(const std::string& first, const std::string& second);

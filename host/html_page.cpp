@@ -7,6 +7,7 @@
 
 #include "classlib/replacing_file.h"
 #include "host/base64.h"
+#include "host/file_access.h"
 #include "host/html_page_assets.h"  // made by the build
 #include "host/text_output.h"
 #include "util/text_chars.h"
@@ -243,7 +244,7 @@ bool WriteHtmlPage(const std::string& path, const std::function<void(HtmlWriter&
         write(writer);
         file.Replace();
     } catch (const CFileException& failure) {
-        error = "cannot write the page " + path + ": " + failure.Reason();
+        error = "cannot write the page " + path + ": " + FileFailureReason(failure);
         return false;
     }
     return true;

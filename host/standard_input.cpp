@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 #include "classlib/unique_resource.h"
@@ -70,31 +71,53 @@ bool ReadStandardInput(std::string& bytes, size_t limit, std::string& error)
     });
 }
 
-StandardInputFile::~StandardInputFile()
-{
-    if (!path_.empty()) DeleteFileA(path_.c_str());
-}
+namespace {
 
-bool StandardInputFile::Copy(std::string& error)
+// A fresh file of a free name in the temporary folder, made and opened in
+// one step (never opened again by its name), deleted with its handle.
+UniqueFileHandle CreateCopyFile(std::string& error)
 {
     char folder[MAX_PATH], name[MAX_PATH];
     const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder || !GetTempFileNameA(folder, "msi", 0, name)) {
+    if (length == 0 || length >= sizeof folder) {
         error = "cannot make a temporary file for standard input: " + FileErrorReason(GetLastError());
-        return false;
+        return UniqueFileHandle();
     }
-    path_ = name;  // made by GetTempFileNameA: removed from here on
-    UniqueFileHandle file(CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
-    if (!file) {
-        error = "cannot write the temporary file " + path_ + ": " + FileErrorReason(GetLastError());
-        return false;
+    // GetTempFileNameA with a number of its own only makes the name.
+    const UINT first = static_cast<UINT>((GetCurrentProcessId() ^ GetTickCount()) & 0xFFFF);
+    DWORD failure = ERROR_FILE_EXISTS;
+    for (UINT step = 0; step <= 0xFFFF; ++step) {
+        const UINT number = (first + step) & 0xFFFF;
+        if (number == 0 || !GetTempFileNameA(folder, "vsk", number, name)) continue;
+        UniqueFileHandle file(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (file) return file;
+        failure = GetLastError();
+        if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS) break;
     }
-    return ReadEachPiece(error, [&](const char* piece, DWORD got) {
+    error = "cannot make a temporary file for standard input in " + std::string(folder) + ": " + FileErrorReason(failure);
+    return UniqueFileHandle();
+}
+
+}  // namespace
+
+bool CopyStandardInput(UniqueFileHandle& copy, std::string& error)
+{
+    UniqueFileHandle file = CreateCopyFile(error);
+    if (!file) return false;
+    const bool copied = ReadEachPiece(error, [&](const char* piece, DWORD got) {
         DWORD written = 0;
         // A short write is a full disk.
         const bool wrote = WriteFile(file.Get(), piece, got, &written, nullptr) != FALSE;
         if (wrote && written == got) return true;
-        error = "cannot write the temporary file " + path_ + ": " + FileErrorReason(wrote ? ERROR_DISK_FULL : GetLastError());
+        error = "cannot copy standard input to a temporary file: " + FileErrorReason(wrote ? ERROR_DISK_FULL : GetLastError());
         return false;
     });
+    if (!copied) return false;
+    if (SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+        error = "cannot read back the copy of standard input: " + FileErrorReason(GetLastError());
+        return false;
+    }
+    copy = std::move(file);
+    return true;
 }

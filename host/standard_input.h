@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "classlib/unique_resource.h"
+
 // The argument that names standard input.
 constexpr char kStandardInputName[] = "-";
 
@@ -11,19 +13,8 @@ constexpr char kStandardInputName[] = "-";
 // it), cannot be read, or holds more.
 bool ReadStandardInput(std::string& bytes, size_t limit, std::string& error);
 
-// Standard input copied into a temporary file, for the readers that open a
-// path; the file is removed with the object.
-class StandardInputFile {
-public:
-    StandardInputFile() = default;
-    ~StandardInputFile();
-    StandardInputFile(const StandardInputFile&) = delete;
-    StandardInputFile& operator=(const StandardInputFile&) = delete;
-
-    // False with a message as ReadStandardInput's.
-    bool Copy(std::string& error);
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+// Standard input copied into a temporary file, for the readers of a file:
+// copy is left open to read from its start. The system deletes the file
+// with its last handle, so it never outlives the process, however that
+// ends (a kill too). False with a message as ReadStandardInput's.
+bool CopyStandardInput(UniqueFileHandle& copy, std::string& error);

@@ -24,3 +24,7 @@ std::string StoredCaptureFailure(const std::string& path, const CfgFileLoadError
 // *sharing (loaded before) are held once.
 bool LoadStoredCapture(const std::string& path, CCfgFileList& list, std::string& error,
                        const CCfgFileList* sharing = nullptr);
+// The same from a file open to read at its start (the copy of standard
+// input), which the messages call name.
+bool LoadOpenStoredCapture(CFile& file, const std::string& name, CCfgFileList& list, std::string& error,
+                           const CCfgFileList* sharing = nullptr);

@@ -2,6 +2,7 @@
 // file written back to disk.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cfgfile/cfg_file_list.h"
@@ -12,6 +13,7 @@
 #include "host/file_access.h"
 #include "host/html_capture.h"
 #include "host/json_writer.h"
+#include "host/run_files.h"
 #include "host/standard_input.h"
 #include "host/stored_capture.h"
 #include "host/veskaro_client.h"
@@ -179,16 +181,18 @@ bool WritesTheFileBack(const CCfgFileData& record, const std::string& name, std:
     return false;
 }
 
-// A stored capture from a file, or from standard input for "-"; a message
-// about the piped copy names standard input, not the copy.
+constexpr char kStandardInputWords[] = "standard input";
+
+// A stored capture from a file, or from standard input for "-", which the
+// messages name so.
 bool LoadStoredOrPiped(const std::string& source, CCfgFileList& list, std::string& error)
 {
     if (source != kStandardInputName) return LoadStoredCapture(source, list, error);
-    StandardInputFile input;
-    if (!input.Copy(error)) return false;
-    if (LoadStoredCapture(input.Path(), list, error)) return true;
-    for (size_t at; (at = error.find(input.Path())) != std::string::npos;) error.replace(at, input.Path().size(), "standard input");
-    return false;
+    UniqueFileHandle copy;
+    if (!CopyStandardInput(copy, error)) return false;
+    CFile file;
+    file.Attach(std::move(copy), kStandardInputWords);
+    return LoadOpenStoredCapture(file, kStandardInputWords, list, error);
 }
 
 }  // namespace
@@ -199,10 +203,13 @@ int RunShow(const Arguments& args, const GlobalOptions& options)
     int width = kDefaultReportWidth;
     if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage(args, error);
 
+    const std::string* pagePath = args.Value("--html");
+    if (!CheckRunFiles({{args[0], "that is shown"}}, {{"--html", "the page ", pagePath}}, error))
+        return FailUsage(args, error);
+
     CCfgFileList list;
     if (!LoadStoredOrPiped(args[0], list, error)) return Fail(kExitFailed, error);
-    const std::string* pagePath = args.Value("--html");
-    const std::string shownName = args[0] == kStandardInputName ? std::string("standard input") : args[0];
+    const std::string shownName = args[0] == kStandardInputName ? std::string(kStandardInputWords) : args[0];
     if (pagePath && !WriteCapturePage(*pagePath, list, StoredCaptureFacts(shownName), error))
         return Fail(kExitFailed, error);
     if (options.json) PrintCaptureJson(nullptr, list);
@@ -217,22 +224,20 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
     const std::string* archivePath = args.Value("--from");
     const bool asLines = args.Flag("--lines");
     std::string error;
-    if (target.empty()) return FailUsage(args, "the --to path is empty");
     if (archivePath && archivePath->empty()) return FailUsage(args, "the --from path is empty");
     int recordNumber = -1;
     const std::string* recordText = args.Value("--record");
     if (recordText && !ParseNumberOption("--record", *recordText, 0, 0x7FFFFFFF, recordNumber, error))
         return FailUsage(args, error);
-    // Writing the capture it reads would replace it with one file.
-    if (archivePath && AreSameFile(*archivePath, target))
-        return Fail(kExitFailed, "cannot write " + target + ": it is the stored capture " + *archivePath +
-                                     " that the file is restored from");
+    std::vector<RunInput> inputs;
+    if (archivePath) inputs.push_back({*archivePath, "that the file is restored from"});
+    if (!CheckRunFiles(inputs, {{"--to", "", &target}}, error)) return FailUsage(args, error);
 
     VeskaroClient client;
     CCfgFileList stored;
     const CCfgFileList* list = &stored;
     if (archivePath) {
-        if (!LoadStoredCapture(*archivePath, stored, error)) return Fail(kExitFailed, error);
+        if (!LoadStoredOrPiped(*archivePath, stored, error)) return Fail(kExitFailed, error);
     } else if (!(list = CaptureThroughModule(client, error))) {
         return Fail(kExitFailed, error);
     }
@@ -248,7 +253,7 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
     CFileException failure;
     if (!WriteBackCfgFile(*record, target.c_str(), &failure)) {
         const CString keptAs = OldTargetKeptAs(failure, target.c_str());
-        return Fail(kExitFailed, "cannot write " + target + ": " + failure.Reason() +
+        return Fail(kExitFailed, "cannot write " + target + ": " + FileFailureReason(failure) +
                                      (keptAs.IsEmpty() ? std::string()
                                                        : "; the old file could not be put back and is now " +
                                                              std::string(keptAs.c_str())));

@@ -483,10 +483,12 @@ TEST_F(DiffHost, PagesBesideOrInsteadOfTheOutput)
     EXPECT_EQ(json.out, Meridan({"show", after_, "--json"}).out);
     EXPECT_NE(test::ReadFileBytes(page).find("Stored capture"), std::string::npos);
 
+    // A page that cannot be written is a usage error, found before either
+    // capture is read.
     CreateDirectoryA(dir_.File("folder").c_str(), nullptr);
     for (const std::string& target : {dir_.File("folder"), dir_.File("missing\\page.html"), std::string("NUL")}) {
         for (const auto& [args, exitCode] : {std::pair<std::vector<std::string>, DWORD>{{"diff", before_, after_}, 2u},
-                                             std::pair<std::vector<std::string>, DWORD>{{"show", after_}, 1u}}) {
+                                             std::pair<std::vector<std::string>, DWORD>{{"show", after_}, 2u}}) {
             std::vector<std::string> line = args;
             line.insert(line.end(), {"--html", target});
             const test::ProcessResult run = Meridan(line);

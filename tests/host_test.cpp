@@ -213,6 +213,70 @@ TEST(HostTest, StandardInputForShowAndForARecordedProcessor)
     EXPECT_TRUE(Contains(notSnapshot.err, "standard input is not a CPUID snapshot: line 1")) << notSnapshot.err;
 }
 
+// show - copies standard input into a temporary file for its reader: the
+// copy goes with the process however it ends, a kill while it still waits
+// for the rest of a pipe too.
+TEST(HostTest, TheCopyOfStandardInputNeverOutlivesTheProcess)
+{
+    test::ScratchDir dir, temp;
+    const std::string archive = dir.File("capture.vsk");
+    ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+    const std::string bytes = test::ReadFileBytes(archive);
+    ASSERT_GT(bytes.size(), 64u);
+
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    UniqueHandle reader(readEnd), writer(writeEnd);
+    SetHandleInformation(writer.Get(), HANDLE_FLAG_INHERIT, 0);
+    UniqueFileHandle nul(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    std::string environment = test::EnvironmentWith({"TEMP=" + temp.Path(), "TMP=" + temp.Path()});
+    std::string command = "\"" + test::BinDir() + "MERIDAN.EXE\" show -";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = reader.Get();
+    startup.hStdOutput = startup.hStdError = nul.Get();
+    PROCESS_INFORMATION started = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, &environment[0], nullptr, &startup, &started));
+    UniqueHandle process(started.hProcess), thread(started.hThread);
+    reader.Close();
+
+    // Half of the capture, then the pipe stays open: the copy waits.
+    const DWORD half = static_cast<DWORD>(bytes.size() / 2);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(writer.Get(), bytes.data(), half, &written, nullptr));
+    std::vector<std::string> copies;
+    for (int wait = 0; wait < 6000; ++wait) {
+        copies = test::FileNamesIn(temp.Path());
+        CFileStatus status;
+        if (copies.size() == 1 && CFile::GetStatus(temp.File(copies[0]).c_str(), status) && status.m_size == static_cast<LONG>(half)) break;
+        Sleep(10);
+    }
+    ASSERT_EQ(copies.size(), 1u) << "the copy of standard input was not made for a minute";
+    EXPECT_EQ(WaitForSingleObject(process.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "show waits for the rest";
+    TerminateProcess(process.Get(), 9);
+    WaitForSingleObject(process.Get(), INFINITE);
+    EXPECT_EQ(test::FileNamesIn(temp.Path()), std::vector<std::string>{}) << copies[0] << " outlived the killed show";
+
+    // Read to the end, it goes as well, and restore --from - reads it.
+    const test::ProcessResult shown =
+        test::RunProcessWithInput(test::BinDir() + "MERIDAN.EXE", {"show", "-"}, bytes);
+    EXPECT_EQ(shown.exitCode, 0u) << shown.err;
+    const std::string program = test::BinDir() + "MERIDAN.EXE";
+    const test::ProcessResult fromFile = Meridan({"restore", "win.ini", "--from", archive, "--to", dir.File("a.ini")});
+    ASSERT_EQ(fromFile.exitCode, 0u) << fromFile.err;
+    const test::ProcessResult piped =
+        test::RunProcessWithInput(program, {"restore", "win.ini", "--from", "-", "--to", dir.File("b.ini")}, bytes);
+    EXPECT_EQ(piped.exitCode, 0u) << piped.err;
+    EXPECT_EQ(test::ReadFileBytes(dir.File("b.ini")), test::ReadFileBytes(dir.File("a.ini")));
+    const test::ProcessResult damaged =
+        test::RunProcessWithInput(program, {"restore", "win.ini", "--from", "-", "--to", dir.File("c.ini")}, "junk");
+    EXPECT_EQ(damaged.exitCode, 1u);
+    EXPECT_EQ(damaged.err, "MERIDAN: standard input is not a stored capture, or it is damaged or truncated\n");
+    EXPECT_EQ(GetFileAttributesA(dir.File("c.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(HostTest, TextCommands)
 {
     char windows[MAX_PATH];
@@ -861,12 +925,141 @@ TEST_F(HostWithRegistrations, RestoreOntoItsOwnStoredCaptureIsRefused)
     CreateDirectoryA(dir.File("sub").c_str(), nullptr);
     for (const std::string& target : {archive, dir.File("X.ARC"), dir.File("sub\\..\\x.arc"), dir.File("link.arc")}) {
         const test::ProcessResult run = Meridan({"restore", "app.ini", "--from", archive, "--to", target});
-        EXPECT_EQ(run.exitCode, 1u) << target;
+        EXPECT_EQ(run.exitCode, 2u) << target;
         ExpectOneLineError(run);
         EXPECT_TRUE(Contains(run.err, "it is the stored capture " + archive)) << run.err;
     }
     EXPECT_EQ(test::ReadFileBytes(archive), stored);
     EXPECT_EQ(Meridan({"restore", "app.ini", "--from", archive, "--to", dir.File("y.arc")}).exitCode, 0u);
+}
+
+// Files of every kind that no output may be written to: a folder and a
+// read-only file here, and the FIFO and socket that tests/special_files.sh
+// made before the run.
+class RefusedTargets {
+public:
+    RefusedTargets() : special_(test::BuildDir() + "special_files\\")
+    {
+        CreateDirectoryA(dir_.File("folder").c_str(), nullptr);
+        test::WriteFileBytes(dir_.File("read-only.ini"), "kept");
+        SetFileAttributesA(dir_.File("read-only.ini").c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    ~RefusedTargets() { SetFileAttributesA(dir_.File("read-only.ini").c_str(), FILE_ATTRIBUTE_NORMAL); }
+    std::string File(const std::string& name) const { return dir_.File(name); }
+    std::string Special(const std::string& name) const { return special_ + name; }
+    bool Made() const { return test::FileNamesIn(special_) == (std::vector<std::string>{"fifo", "socket"}); }
+
+private:
+    test::ScratchDir dir_;
+    std::string special_;
+};
+
+// Every output of every command is checked before anything is read: a name
+// that cannot be written is a usage error that says why in words, and an
+// output that is an input or another output of the run is refused naming
+// both. Nothing is written, the stored capture stays as it was.
+TEST_F(HostWithRegistrations, OutputsAreCheckedBeforeAnythingIsRead)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("app.ini"), "[app]\r\n");
+    Register(dir.File("app.ini"), "ALL");
+    const std::string archive = dir.File("x.arc"), other = dir.File("y.arc");
+    ASSERT_EQ(Meridan({"capture", "--archive", archive}).exitCode, 0u);
+    ASSERT_TRUE(CopyFileA(archive.c_str(), other.c_str(), FALSE));
+    const std::string stored = test::ReadFileBytes(archive);
+    // A capture now would store other bytes: none may reach the archive.
+    test::WriteFileBytes(dir.File("app.ini"), "[app]\r\nchanged=1\r\n");
+    RefusedTargets targets;
+    ASSERT_TRUE(targets.Made()) << "tests/special_files.sh makes the FIFO and the socket";
+
+    const std::string tooLong = dir.File(std::string(300, 'a') + ".ini");
+    const struct {
+        std::string target;
+        std::string reason;
+    } refused[] = {
+        {"", ""},  // empty: its own message
+        {targets.File("folder"), "it is a folder, not a file"},
+        {targets.File("folder") + "\\", "it is a folder, not a file"},
+        {targets.File("read-only.ini"), "it is read-only"},
+        {targets.Special("fifo"), "it is a pipe, not a file on disk"},
+        {targets.Special("socket"), "it is a socket or a device, not a file on disk"},
+        {dir.File("missing\\out.ini"), "its folder does not exist"},
+        {dir.File("app.ini\\out.ini"), "its folder does not exist"},  // a file where the folder would be
+        {tooLong, "the path is too long"},
+        {"NUL", "it is a device, not a file on disk"},
+        {dir.File("com1.txt"), "it is a device, not a file on disk"},
+        {"Z:\\dev\\zero", "it is a device, not a file on disk"},
+        // A terminal opens when the Wine server has one, and is a device
+        // either way.
+        {"Z:\\dev\\tty", "not a file on disk"},
+    };
+    for (const auto& row : refused) {
+        const struct {
+            std::vector<std::string> args;
+            const char* option;
+            const char* what;
+        } commands[] = {
+            {{"restore", "app.ini", "--from", archive, "--to", row.target}, "--to", ""},
+            {{"capture", "--archive", row.target}, "--archive", "the archive "},
+            {{"capture", "--archive", archive, "--html", row.target}, "--html", "the page "},
+            {{"show", archive, "--html", row.target}, "--html", "the page "},
+            {{"diff", archive, other, "--html", row.target}, "--html", "the page "},
+        };
+        for (const auto& command : commands) {
+            const test::ProcessResult run = Meridan(command.args);
+            const std::string where = command.args[0] + " " + command.option + " " + row.target;
+            EXPECT_EQ(run.exitCode, 2u) << where << ": " << run.err;
+            ExpectOneLineError(run);
+            const std::string message = row.target.empty()
+                                            ? std::string("the ") + command.option + " path is empty"
+                                            : "cannot write " + std::string(command.what) + row.target + ": ";
+            EXPECT_EQ(run.err.rfind("MERIDAN: " + message, 0), 0u) << where << ": " << run.err;
+            EXPECT_TRUE(Contains(run.err, row.reason)) << where << ": " << run.err;
+            EXPECT_FALSE(Contains(run.err, "the operation failed")) << where;
+        }
+    }
+    EXPECT_EQ(test::ReadFileBytes(archive), stored);
+    EXPECT_EQ(test::ReadFileBytes(targets.File("read-only.ini")), "kept");
+    EXPECT_TRUE(targets.Made());
+
+    // An output that is an input, or another output, under any spelling.
+    ASSERT_TRUE(CreateHardLinkA(dir.File("link.arc").c_str(), archive.c_str(), nullptr));
+    CreateDirectoryA(dir.File("sub").c_str(), nullptr);
+    const std::string upper = dir.File("X.ARC"), dotted = dir.File("sub\\..\\x.arc"), link = dir.File("link.arc");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } same[] = {
+        {{"show", archive, "--html", upper}, "cannot write the page " + upper + ": it is the stored capture " + archive +
+                                                 " that is shown"},
+        {{"diff", other, archive, "--html", link},
+         "cannot write the page " + link + ": it is the stored capture " + archive + " that is compared"},
+        {{"capture", "--archive", archive, "--html", dotted},
+         "--archive " + archive + " and --html " + dotted + " name the same file; each output needs a file of its own"},
+        {{"capture", "--archive", dir.File("new.arc"), "--html", dir.File("NEW.ARC")},
+         "--archive " + dir.File("new.arc") + " and --html " + dir.File("NEW.ARC") +
+             " name the same file; each output needs a file of its own"},
+    };
+    for (const auto& row : same) {
+        const test::ProcessResult run = Meridan(row.args);
+        EXPECT_EQ(run.exitCode, 2u) << row.message;
+        EXPECT_EQ(run.err.rfind("MERIDAN: " + row.message + " (usage: ", 0), 0u) << run.err;
+    }
+    const std::string program = test::BinDir() + "MERIDAN.EXE";
+    // Standard input redirected from the stored capture is that file.
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    UniqueFileHandle input(CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(input);
+    const test::ProcessResult redirected = test::RunProcessReading(program, {"show", "-", "--html", link}, input.Get());
+    EXPECT_EQ(redirected.exitCode, 2u);
+    EXPECT_EQ(redirected.err.rfind("MERIDAN: cannot write the page " + link +
+                                       ": it is the stored capture on standard input that is shown",
+                                   0),
+              0u)
+        << redirected.err;
+    input.Reset();
+    EXPECT_EQ(test::ReadFileBytes(archive), stored);
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), (std::vector<std::string>{"app.ini", "link.arc", "x.arc", "y.arc"}));
 }
 
 TEST(HostTest, ArchiveShowAndRestore)

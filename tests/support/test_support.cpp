@@ -237,6 +237,8 @@ std::vector<std::wstring> Widened(const std::vector<std::string>& args)
 
 }  // namespace
 
+std::string EnvironmentWith(const std::vector<std::string>& extra) { return EnvironmentBlock(extra); }
+
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& extraEnvironment, const std::string& workingDir)
 {
@@ -246,6 +248,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 ProcessResult RunProcessInto(const std::string& program, const std::vector<std::string>& args, HANDLE output)
 {
     return RunCommandLine(program, CommandLineOf(program, Widened(args)), {}, std::string(), output);
+}
+
+ProcessResult RunProcessReading(const std::string& program, const std::vector<std::string>& args, HANDLE input)
+{
+    return RunCommandLine(program, CommandLineOf(program, Widened(args)), {}, std::string(), nullptr, input);
 }
 
 ProcessResult RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,

@@ -61,9 +61,15 @@ ProcessResult RunProcessInto(const std::string& program, const std::vector<std::
 // The same with input piped to its standard input.
 ProcessResult RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
                                   const std::string& input);
+// The same with standard input an open handle (a file) that the child inherits.
+ProcessResult RunProcessReading(const std::string& program, const std::vector<std::string>& args, HANDLE input);
 // The same with arguments that may have no form in the code page.
 ProcessResult RunProcessWide(const std::string& program, const std::vector<std::wstring>& args,
                              const std::string& workingDir = std::string());
+
+// This process's environment with entries NAME=VALUE added or replaced,
+// as a block for CreateProcess.
+std::string EnvironmentWith(const std::vector<std::string>& extra);
 
 // A second process that holds a file open with the given access ("r", "w",
 // "rw") and share mode ("0", "r", "w", "rw") for as long as this object
