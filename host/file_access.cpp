@@ -1,7 +1,6 @@
 #include "host/file_access.h"
 
 #include "classlib/file_exception.h"
-#include "classlib/file_identity.h"
 #include "classlib/unique_resource.h"
 #include "util/dbcs_string.h"
 #include "util/resource_text.h"

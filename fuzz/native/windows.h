@@ -184,6 +184,20 @@ union LARGE_INTEGER {
     };
     LONGLONG QuadPart;
 };
+union ULARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        DWORD HighPart;
+    };
+    ULONGLONG QuadPart;
+};
+
+inline LONG CompareFileTime(const FILETIME* a, const FILETIME* b)
+{
+    const ULONGLONG x = (static_cast<ULONGLONG>(a->dwHighDateTime) << 32) | a->dwLowDateTime;
+    const ULONGLONG y = (static_cast<ULONGLONG>(b->dwHighDateTime) << 32) | b->dwLowDateTime;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
 
 // Code page 932 is the ANSI code page natively; no other has lead bytes.
 inline BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte)
