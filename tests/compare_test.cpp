@@ -801,7 +801,9 @@ TEST(StoredLineDiffTest, InPlaceHunksAreTheViewsHunks)
             const std::string expected = Unified(DiffLines(Views(row.oldLines), Views(row.newLines), context));
             LineDiff inPlace;
             EXPECT_EQ(DiffStoredLines(oldRecords[0], newRecords[0], context, inPlace), row.inPlace) << row.comment;
-            if (row.inPlace) EXPECT_EQ(Unified(inPlace), expected) << row.comment << ", context " << context;
+            if (row.inPlace) {
+                EXPECT_EQ(Unified(inPlace), expected) << row.comment << ", context " << context;
+            }
             // The comparison of the stored captures, either way.
             test::WriteFileBytes(dir.File("old.vsk"), oldBytes);
             test::WriteFileBytes(dir.File("new.vsk"), newBytes);
