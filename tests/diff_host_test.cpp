@@ -129,6 +129,7 @@ TEST_F(DiffHost, TextShowsHunksDumpsAndTheSummary)
     const std::string expected =
         "--- " + before_ + "\n+++ " + after_ + "\n"
         "changed C:\\WINDOWS\\APP.INI\n"
+        "  name: C:\\WINDOWS\\app.ini -> C:\\WINDOWS\\APP.INI\n"  // renamed in letter case: both sides
         "  mtime: " + date1 + " -> " + date2 + "\n"
         "  ctime: " + date1 + " -> " + date2 + "\n"
         "@@ -2,7 +2,7 @@\n line 2\n line 3\n line 4\n-line 5\n+line five\n line 6\n line 7\n line 8\n"
@@ -217,10 +218,10 @@ TEST_F(DiffHost, StatAndJson)
     const test::ProcessResult stat = Meridan({"diff", before_, after_, "--stat"});
     EXPECT_EQ(stat.exitCode, 1u) << stat.err;
     EXPECT_EQ(stat.out,
-              " C:\\WINDOWS\\APP.INI  | 2 +-\n"
-              " C:\\WINDOWS\\app.dat  | Bin 1 bytes\n"
-              " C:\\WINDOWS\\new.ini  | 1 +\n"
-              " C:\\WINDOWS\\gone.ini | 2 --\n"
+              " C:\\WINDOWS\\{app.ini => APP.INI} | 2 +-\n"
+              " C:\\WINDOWS\\app.dat              | Bin 1 bytes\n"
+              " C:\\WINDOWS\\new.ini              | 1 +\n"
+              " C:\\WINDOWS\\gone.ini             | 2 --\n"
               " 4 files changed, 2 insertions(+), 3 deletions(-), 1 bytes changed\n");
 
     const test::ProcessResult json = Meridan({"diff", before_, after_, "--json", "--context", "0"});
@@ -232,17 +233,21 @@ TEST_F(DiffHost, StatAndJson)
     };
     const std::string expected =
         "{\"old\":" + quoted(before_) + ",\"new\":" + quoted(after_) + ",\"unchanged\":1,\"records\":["
-        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"APP.INI\",\"change\":\"changed\",\"kind\":{\"old\":\"text\",\"new\":\"text\"},"
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"APP.INI\",\"change\":\"changed\","
+        "\"path\":{\"old\":\"C:\\\\WINDOWS\\\\app.ini\",\"new\":\"C:\\\\WINDOWS\\\\APP.INI\"},\"kind\":{\"old\":\"text\",\"new\":\"text\"},"
         "\"kind_code\":{\"old\":1,\"new\":1},\"error\":{\"old\":null,\"new\":null},"
         "\"status\":{\"mtime\":{\"old\":1000000000,\"new\":1000003600},\"ctime\":{\"old\":1000000000,\"new\":1000003600}},"
-        "\"hunks\":[{\"old_start\":5,\"old_count\":1,\"new_start\":5,\"new_count\":1,\"lines\":[{\"op\":\"-\",\"text\":\"line 5\"},"
+        "\"line_ends_differ\":false,\"hunks\":[{\"old_start\":5,\"old_count\":1,\"new_start\":5,\"new_count\":1,\"lines\":[{\"op\":\"-\",\"text\":\"line 5\"},"
         "{\"op\":\"+\",\"text\":\"line five\"}]}],\"ranges\":[]},"
-        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"app.dat\",\"change\":\"changed\",\"kind\":{\"old\":\"binary\",\"new\":\"binary\"},"
-        "\"kind_code\":{\"old\":2,\"new\":2},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[],\"ranges\":[{\"offset\":40,\"old_length\":1,\"new_length\":1}]},"
-        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"new.ini\",\"change\":\"added\",\"kind\":{\"old\":null,\"new\":\"text\"},"
-        "\"kind_code\":{\"old\":null,\"new\":1},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[{\"old_start\":0,\"old_count\":0,\"new_start\":1,\"new_count\":1,\"lines\":[{\"op\":\"+\",\"text\":\"n\"}]}],\"ranges\":[]},"
-        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"gone.ini\",\"change\":\"removed\",\"kind\":{\"old\":\"text\",\"new\":null},"
-        "\"kind_code\":{\"old\":1,\"new\":null},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[{\"old_start\":1,\"old_count\":2,\"new_start\":0,\"new_count\":0,\"lines\":[{\"op\":\"-\",\"text\":\"g1\"},"
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"app.dat\",\"change\":\"changed\","
+        "\"path\":{\"old\":\"C:\\\\WINDOWS\\\\app.dat\",\"new\":\"C:\\\\WINDOWS\\\\app.dat\"},\"kind\":{\"old\":\"binary\",\"new\":\"binary\"},"
+        "\"kind_code\":{\"old\":2,\"new\":2},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"line_ends_differ\":false,\"hunks\":[],\"ranges\":[{\"offset\":40,\"old_length\":1,\"new_length\":1}]},"
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"new.ini\",\"change\":\"added\","
+        "\"path\":{\"old\":null,\"new\":\"C:\\\\WINDOWS\\\\new.ini\"},\"kind\":{\"old\":null,\"new\":\"text\"},"
+        "\"kind_code\":{\"old\":null,\"new\":1},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"line_ends_differ\":false,\"hunks\":[{\"old_start\":0,\"old_count\":0,\"new_start\":1,\"new_count\":1,\"lines\":[{\"op\":\"+\",\"text\":\"n\"}]}],\"ranges\":[]},"
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"gone.ini\",\"change\":\"removed\","
+        "\"path\":{\"old\":\"C:\\\\WINDOWS\\\\gone.ini\",\"new\":null},\"kind\":{\"old\":\"text\",\"new\":null},"
+        "\"kind_code\":{\"old\":1,\"new\":null},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"line_ends_differ\":false,\"hunks\":[{\"old_start\":1,\"old_count\":2,\"new_start\":0,\"new_count\":0,\"lines\":[{\"op\":\"-\",\"text\":\"g1\"},"
         "{\"op\":\"-\",\"text\":\"g2\"}]}],\"ranges\":[]}]}\n";
     EXPECT_EQ(json.out, expected);
 
@@ -505,6 +510,8 @@ TEST_F(DiffHost, AFileThatAppearsShowsItsLinesAndTheOldReason)
     EXPECT_NE(run.out.find("changed " + etc + "\\lmhosts\n"
                            "  kind: not found: \xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C"
                            "\xE5\xAD\x98\xE5\x9C\xA8\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93 -> text\n"
+                           "  size: - -> 0\n  attribute: - -> 0x00\n"
+                           "  mtime: - -> " + IsoLocal(1000000000) + "\n  ctime: - -> " + IsoLocal(1000000000) + "\n"
                            "@@ -0,0 +1,2 @@\n+10.0.0.1 server\n+10.0.0.2 backup\n"),
               std::string::npos)
         << run.out;
@@ -537,7 +544,7 @@ TEST_F(DiffHost, PageSummaryColoursOnlyBars)
 {
     CCfgFileList oldList, newList;
     oldList.AddTail(Text("kind.ini", {"k"}));
-    newList.AddTail(Binary("kind.ini", "k"));
+    newList.AddTail(Binary("kind.ini", "k\r\n"));  // the same bytes as the line with CR-LF
     const std::string oldKind = dir_.File("old_kind.arc"), newKind = dir_.File("new_kind.arc"), page = dir_.File("page.html");
     Store(oldList, oldKind);
     Store(newList, newKind);
