@@ -522,6 +522,91 @@ TEST_F(DiffHost, AFileThatAppearsShowsItsLinesAndTheOldReason)
     EXPECT_NE(stat.out.find("\\lmhosts | 2 ++\n"), std::string::npos) << stat.out;
 }
 
+// Every change is said, in the text, --stat, JSON and the page: line ends
+// alone (equal lines, another size), a file registered again as binary (its
+// lines with CR-LF ends against its bytes), a line over 1,023 bytes stored
+// as pieces (hunks by the file's lines, the line whole), a file where the
+// stored capture had an error record (its status and the old reason), and
+// a binary change past 64 KiB (offsets of five digits under a heading as
+// wide, the changed byte marked on the page).
+TEST_F(DiffHost, EveryChangeIsSaid)
+{
+    const std::string cut(1023, 'a'), rest(954, 'a');
+    std::string big(70000, 'z');
+    CCfgFileList oldList, newList;
+    CCfgFileData* ends = Text("ends.ini", {"a=1", "b=2"});
+    ends->m_Status.m_size = 10;
+    oldList.AddTail(ends);
+    oldList.AddTail(Text("kind.ini", {"k=1", "m=2"}));
+    oldList.AddTail(Text("long.ini", {"x", cut, cut, rest, "y", "z"}));
+    oldList.AddTail(ErrorRecord("C:\\WINDOWS", "gone.ini"));
+    oldList.AddTail(Binary("big.dat", big));
+    ends = Text("ends.ini", {"a=1", "b=2"});
+    ends->m_Status.m_size = 8;
+    newList.AddTail(ends);
+    newList.AddTail(Binary("kind.ini", "k=1\r\nm=3\r\n"));
+    std::string changedCut = cut;
+    changedCut[500] = 'X';
+    newList.AddTail(Text("long.ini", {"x", cut, changedCut, rest, "y", "z"}));
+    CCfgFileData* back = Text("gone.ini", {"back"});
+    back->m_Status.m_size = 6;
+    newList.AddTail(back);
+    big[0x10005] = '<';
+    newList.AddTail(Binary("big.dat", big));
+    const std::string oldPath = dir_.File("every_old.arc"), newPath = dir_.File("every_new.arc");
+    Store(oldList, oldPath);
+    Store(newList, newPath);
+    const std::string date = IsoLocal(1000000000);
+    const std::string longOld = cut + cut + rest, longNew = cut + changedCut + rest;
+
+    const test::ProcessResult text = Meridan({"diff", oldPath, newPath});
+    EXPECT_EQ(text.exitCode, 1u) << text.err;
+    for (const std::string& part : std::vector<std::string>{
+             "changed C:\\WINDOWS\\ends.ini\n  size: 10 -> 8\n"
+             "  lines: the same; their line ends (or where long lines were cut) differ\nchanged",
+             "changed C:\\WINDOWS\\kind.ini\n  kind: text -> binary\n  size: 0 -> 10\n"
+             "  bytes: 1 range, 1 bytes changed (the text's lines with CR-LF ends)\n  at 0x00000007: 1 -> 1 bytes\n",
+             "changed C:\\WINDOWS\\long.ini\n@@ -1,4 +1,4 @@\n x\n-" + longOld + "\n+" + longNew + "\n y\n z\n",
+             "changed C:\\WINDOWS\\gone.ini\n  kind: error: このファイルは取得できませんでした。 -> text\n"
+             "  size: - -> 6\n  attribute: - -> 0x00\n  mtime: - -> " + date + "\n  ctime: - -> " + date + "\n"
+             "@@ -0,0 +1 @@\n+back\n",
+             "  at 0x00010005: 1 -> 1 bytes\n  old:\n    ADDR  : 00 01 02 03 04 05 06 07 : 08 09 0A 0B 0C 0D 0E 0F : 0123456789ABCDEF\n"
+             "    " + std::string(76, '-') + "\n    0FFF0 : 7A",
+             "    10000 : 7A 7A 7A 7A 7A 3C 7A 7A : 7A 7A 7A 7A 7A 7A 7A 7A : zzzzz<zzzzzzzzzz\n"})
+        EXPECT_NE(text.out.find(part), std::string::npos) << part.substr(0, 200) << "\nin\n" << text.out.substr(0, 3000);
+
+    const test::ProcessResult stat = Meridan({"diff", oldPath, newPath, "--stat"});
+    EXPECT_NE(stat.out.find(" C:\\WINDOWS\\ends.ini | line ends\n"), std::string::npos) << stat.out;
+    EXPECT_NE(stat.out.find(" C:\\WINDOWS\\long.ini | 2 +-\n"), std::string::npos) << stat.out;
+
+    const test::ProcessResult json = Meridan({"diff", oldPath, newPath, "--json"});
+    for (const char* part : {"\"name\":\"ends.ini\"", "\"status\":{\"size\":{\"old\":10,\"new\":8}},\"line_ends_differ\":true",
+                             "\"status\":{\"size\":{\"old\":null,\"new\":6},\"attribute\":{\"old\":null,\"new\":0},",
+                             "\"old_start\":1,\"old_count\":4,\"new_start\":1,\"new_count\":4",
+                             "\"ranges\":[{\"offset\":7,\"old_length\":1,\"new_length\":1}]"})
+        EXPECT_NE(json.out.find(part), std::string::npos) << part;
+
+    const std::string page = dir_.File("every.html");
+    ASSERT_EQ(Meridan({"diff", oldPath, newPath, "--html", page}).exitCode, 1u);
+    const std::string html = test::ReadFileBytes(page);
+    for (const char* part : {"<td>lines</td><td colspan=\"2\">the same; their line ends (or where long lines were cut) differ</td>",
+                             "<td>kind</td><td>error: このファイルは取得できませんでした。</td><td>text</td>",
+                             "<td>size</td><td>\xE2\x80\x94</td><td>6</td>",
+                             "ADDR  : 00 01 02 03",
+                             "10000 : 7A 7A 7A 7A 7A <mark>3C</mark> 7A 7A : 7A 7A 7A 7A 7A 7A 7A 7A : zzzzz<mark>&lt;</mark>zzzzzzzzzz",
+                             "10000 : 7A 7A 7A 7A 7A <mark>7A</mark> 7A 7A",
+                             "0000 : 6B 3D 31 0D 0A 6D 3D <mark>32</mark> : 0D 0A"})
+        EXPECT_NE(html.find(part), std::string::npos) << part;
+
+    // The capture page counts the file's lines: the long line is one.
+    ASSERT_EQ(Meridan({"show", oldPath, "--html", page}).exitCode, 0u);
+    const std::string shown = test::ReadFileBytes(page);
+    const size_t row = shown.find("long.ini</a>");
+    ASSERT_NE(row, std::string::npos);
+    const std::string cells = shown.substr(row, shown.find("</tr>", row) - row);
+    EXPECT_EQ(cells.substr(cells.rfind("<td")), "<td class=\"r\">4</td>") << cells;
+}
+
 // A changed line holding ESC shows it as the text output shows control
 // bytes; the JSON keeps it as it is.
 TEST_F(DiffHost, ControlBytesOfLinesAreShown)
