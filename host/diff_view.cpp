@@ -440,9 +440,6 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
         json.Key("folder").Ansi(std::string(shown.m_strFolder.c_str(), static_cast<size_t>(shown.m_strFolder.GetLength())));
         json.Key("name").Ansi(std::string(shown.m_strName.c_str(), static_cast<size_t>(shown.m_strName.GetLength())));
         json.Key("change").Utf8(ChangeName(record.change));
-        // FOLDER\NAME of each side: they differ in letter case when renamed.
-        json.Key("path");
-        WriteSides(json, record, [&](const CCfgFileData& side) { json.Ansi(PathOf(side)); });
         // Each side as the capture's JSON gives a record: the kind's word,
         // its stored number, an error record's reason.
         json.Key("kind");
@@ -467,7 +464,6 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
             json.EndObject();
         }
         json.EndObject();
-        json.Key("line_ends_differ").Bool(record.lineEndsDiffer);
         json.Key("hunks").BeginArray();
         for (const DiffHunk& hunk : record.lines.hunks) {
             json.BeginObject();
@@ -491,6 +487,10 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
             json.EndObject();
         }
         json.EndArray();
+        // FOLDER\NAME of each side: they differ in letter case when renamed.
+        json.Key("path");
+        WriteSides(json, record, [&](const CCfgFileData& side) { json.Ansi(PathOf(side)); });
+        json.Key("line_ends_differ").Bool(record.lineEndsDiffer);
         json.EndObject();
     }
     json.EndArray();

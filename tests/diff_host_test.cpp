@@ -233,22 +233,18 @@ TEST_F(DiffHost, StatAndJson)
     };
     const std::string expected =
         "{\"old\":" + quoted(before_) + ",\"new\":" + quoted(after_) + ",\"unchanged\":1,\"records\":["
-        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"APP.INI\",\"change\":\"changed\","
-        "\"path\":{\"old\":\"C:\\\\WINDOWS\\\\app.ini\",\"new\":\"C:\\\\WINDOWS\\\\APP.INI\"},\"kind\":{\"old\":\"text\",\"new\":\"text\"},"
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"APP.INI\",\"change\":\"changed\",\"kind\":{\"old\":\"text\",\"new\":\"text\"},"
         "\"kind_code\":{\"old\":1,\"new\":1},\"error\":{\"old\":null,\"new\":null},"
         "\"status\":{\"mtime\":{\"old\":1000000000,\"new\":1000003600},\"ctime\":{\"old\":1000000000,\"new\":1000003600}},"
-        "\"line_ends_differ\":false,\"hunks\":[{\"old_start\":5,\"old_count\":1,\"new_start\":5,\"new_count\":1,\"lines\":[{\"op\":\"-\",\"text\":\"line 5\"},"
-        "{\"op\":\"+\",\"text\":\"line five\"}]}],\"ranges\":[]},"
-        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"app.dat\",\"change\":\"changed\","
-        "\"path\":{\"old\":\"C:\\\\WINDOWS\\\\app.dat\",\"new\":\"C:\\\\WINDOWS\\\\app.dat\"},\"kind\":{\"old\":\"binary\",\"new\":\"binary\"},"
-        "\"kind_code\":{\"old\":2,\"new\":2},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"line_ends_differ\":false,\"hunks\":[],\"ranges\":[{\"offset\":40,\"old_length\":1,\"new_length\":1}]},"
-        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"new.ini\",\"change\":\"added\","
-        "\"path\":{\"old\":null,\"new\":\"C:\\\\WINDOWS\\\\new.ini\"},\"kind\":{\"old\":null,\"new\":\"text\"},"
-        "\"kind_code\":{\"old\":null,\"new\":1},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"line_ends_differ\":false,\"hunks\":[{\"old_start\":0,\"old_count\":0,\"new_start\":1,\"new_count\":1,\"lines\":[{\"op\":\"+\",\"text\":\"n\"}]}],\"ranges\":[]},"
-        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"gone.ini\",\"change\":\"removed\","
-        "\"path\":{\"old\":\"C:\\\\WINDOWS\\\\gone.ini\",\"new\":null},\"kind\":{\"old\":\"text\",\"new\":null},"
-        "\"kind_code\":{\"old\":1,\"new\":null},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"line_ends_differ\":false,\"hunks\":[{\"old_start\":1,\"old_count\":2,\"new_start\":0,\"new_count\":0,\"lines\":[{\"op\":\"-\",\"text\":\"g1\"},"
-        "{\"op\":\"-\",\"text\":\"g2\"}]}],\"ranges\":[]}]}\n";
+        "\"hunks\":[{\"old_start\":5,\"old_count\":1,\"new_start\":5,\"new_count\":1,\"lines\":[{\"op\":\"-\",\"text\":\"line 5\"},"
+        "{\"op\":\"+\",\"text\":\"line five\"}]}],\"ranges\":[],\"path\":{\"old\":\"C:\\\\WINDOWS\\\\app.ini\",\"new\":\"C:\\\\WINDOWS\\\\APP.INI\"},\"line_ends_differ\":false},"
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"app.dat\",\"change\":\"changed\",\"kind\":{\"old\":\"binary\",\"new\":\"binary\"},"
+        "\"kind_code\":{\"old\":2,\"new\":2},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[],\"ranges\":[{\"offset\":40,\"old_length\":1,\"new_length\":1}],\"path\":{\"old\":\"C:\\\\WINDOWS\\\\app.dat\",\"new\":\"C:\\\\WINDOWS\\\\app.dat\"},\"line_ends_differ\":false},"
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"new.ini\",\"change\":\"added\",\"kind\":{\"old\":null,\"new\":\"text\"},"
+        "\"kind_code\":{\"old\":null,\"new\":1},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[{\"old_start\":0,\"old_count\":0,\"new_start\":1,\"new_count\":1,\"lines\":[{\"op\":\"+\",\"text\":\"n\"}]}],\"ranges\":[],\"path\":{\"old\":null,\"new\":\"C:\\\\WINDOWS\\\\new.ini\"},\"line_ends_differ\":false},"
+        "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"gone.ini\",\"change\":\"removed\",\"kind\":{\"old\":\"text\",\"new\":null},"
+        "\"kind_code\":{\"old\":1,\"new\":null},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[{\"old_start\":1,\"old_count\":2,\"new_start\":0,\"new_count\":0,\"lines\":[{\"op\":\"-\",\"text\":\"g1\"},"
+        "{\"op\":\"-\",\"text\":\"g2\"}]}],\"ranges\":[],\"path\":{\"old\":\"C:\\\\WINDOWS\\\\gone.ini\",\"new\":null},\"line_ends_differ\":false}]}\n";
     EXPECT_EQ(json.out, expected);
 
     const test::ProcessResult same = Meridan({"diff", after_, after_, "--json"});
@@ -580,7 +576,8 @@ TEST_F(DiffHost, EveryChangeIsSaid)
     EXPECT_NE(stat.out.find(" C:\\WINDOWS\\long.ini | 2 +-\n"), std::string::npos) << stat.out;
 
     const test::ProcessResult json = Meridan({"diff", oldPath, newPath, "--json"});
-    for (const char* part : {"\"name\":\"ends.ini\"", "\"status\":{\"size\":{\"old\":10,\"new\":8}},\"line_ends_differ\":true",
+    for (const char* part : {"\"name\":\"ends.ini\"", "\"status\":{\"size\":{\"old\":10,\"new\":8}},\"hunks\":[],\"ranges\":[],"
+                             "\"path\":{\"old\":\"C:\\\\WINDOWS\\\\ends.ini\",\"new\":\"C:\\\\WINDOWS\\\\ends.ini\"},\"line_ends_differ\":true}",
                              "\"status\":{\"size\":{\"old\":null,\"new\":6},\"attribute\":{\"old\":null,\"new\":0},",
                              "\"old_start\":1,\"old_count\":4,\"new_start\":1,\"new_count\":4",
                              "\"ranges\":[{\"offset\":7,\"old_length\":1,\"new_length\":1}]"})
