@@ -192,12 +192,17 @@ TEST_F(SupportEngineersDay, CaptureChangeCompareRestoreCompare)
         const std::string patchFile = dir_.File("long.patch"), patched = dir_.File("long.patched");
         test::WriteFileBytes(patchFile, patch);
         test::WriteFileBytes(dir_.File("long.before"), files_.back().before);
-        // A Linux program: Wine starts it, but gives no exit code of it.
-        test::RunProcess("Z:\\usr\\bin\\patch", {"--batch", "--quiet", "-o", UnixPath(patched), UnixPath(dir_.File("long.before")),
-                                                    UnixPath(patchFile)});
+        // A Linux program: Wine starts it but neither waits for it nor gives
+        // its exit code, so the shell puts the code in a file once it ends.
+        const std::string status = dir_.File("patch.status");
+        const std::string script = "patch --batch --quiet -o '" + UnixPath(patched) + "' '" + UnixPath(dir_.File("long.before")) +
+                                   "' '" + UnixPath(patchFile) + "'; echo $? > '" + UnixPath(status) + ".part'; mv '" +
+                                   UnixPath(status) + ".part' '" + UnixPath(status) + "'";
+        test::RunProcess("Z:\\bin\\sh", {"-c", script});
+        for (int waited = 0; GetFileAttributesA(status.c_str()) == INVALID_FILE_ATTRIBUTES && waited < 1200; ++waited) Sleep(50);
+        EXPECT_EQ(test::ReadFileBytes(status), "0\n") << "patch's exit code";
         EXPECT_EQ(test::ReadFileBytes(patched), files_.back().after) << "patch did not give the new file";
-        DeleteFileA(patched.c_str());
-        DeleteFileA(dir_.File("long.before").c_str());
+        for (const std::string& scratch : {patched, status, dir_.File("long.before"), patchFile}) DeleteFileA(scratch.c_str());
     }
 
     // Every record back where it was: exactly, or refused with the reason
