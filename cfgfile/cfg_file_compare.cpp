@@ -10,7 +10,9 @@
 #include <windows.h>
 
 #include "cfgfile/byte_compare.h"
+#include "cfgfile/line_pieces.h"
 #include "cfgfile/stored_line_diff.h"
+#include "classlib/checked_size.h"
 #include "classlib/parallel_work.h"
 #include "util/clean_path.h"
 #include "util/resource_ids.h"
@@ -171,6 +173,32 @@ LineViews AsViews(const std::vector<std::wstring_view>& lines)
     return views;
 }
 
+// A text record's file lines: its stored lines, with the pieces of a cut
+// line joined into joined. A stored record's index already said whether
+// any line is long enough to be one.
+LineViews FileLineViews(const RecordView& record, std::shared_ptr<const std::string>& joined)
+{
+    LineViews lines;
+    AppendLineViews(record, lines);
+    if (record.IsStored() ? !record.mayHoldCutPieces : !MayHoldCutPieces(lines)) return lines;
+    FileLines file = JoinCutPieces(lines);
+    joined = std::move(file.joined);
+    return std::move(file.lines);
+}
+
+// A text record's bytes as its lines give them, each with CR-LF.
+std::shared_ptr<const std::string> LinesAsBytes(const RecordView& record)
+{
+    std::shared_ptr<const std::string> joined;
+    const LineViews lines = FileLineViews(record, joined);
+    size_t size = 0;
+    for (const std::string_view line : lines) size = CheckedAdd(size, CheckedAdd(line.size(), 2));
+    auto bytes = std::make_shared<std::string>();
+    bytes->reserve(size);
+    for (const std::string_view line : lines) bytes->append(line).append("\r\n");
+    return bytes;
+}
+
 // A record's lines as UTF-16, held in text (one block for them all, which
 // must not change once they are viewed).
 LineViews WideViews(const RecordView& record, std::wstring& text)
@@ -179,8 +207,8 @@ LineViews WideViews(const RecordView& record, std::wstring& text)
         text = UnicodeRecordText(record.bytes, static_cast<int32_t>(record.bytesLength));
         return AsViews(SplitWideLines(text));
     }
-    LineViews lines;
-    AppendLineViews(record, lines);
+    std::shared_ptr<const std::string> joined;  // widened below, then no longer viewed
+    const LineViews lines = FileLineViews(record, joined);
     std::vector<size_t> ends;
     ends.reserve(lines.size());
     for (const std::string_view line : lines) {
@@ -228,8 +256,10 @@ public:
     {
         if (encoding_ == LineEncoding::kAnsi) {
             // Two stored texts are first compared where they lie, without
-            // views: a view per line is more memory than their bytes.
-            if (oldRecord && newRecord && BothStoredText(*oldRecord, *newRecord)) {
+            // views: a view per line is more memory than their bytes. Cut
+            // pieces are joined into file lines first.
+            if (oldRecord && newRecord && BothStoredText(*oldRecord, *newRecord) && !oldRecord->mayHoldCutPieces &&
+                !newRecord->mayHoldCutPieces) {
                 storedOld_ = oldRecord;
                 storedNew_ = newRecord;
             } else {
@@ -255,20 +285,24 @@ public:
             known_ = StoredLineFacts(*storedOld_, old_, *storedNew_, new_);
         }
         diff.lines = DiffLines(old_, new_, context, known_);
-        if (!diff.lines.hunks.empty()) diff.wideTexts = texts_;
+        if (!diff.lines.hunks.empty()) {
+            diff.wideTexts = texts_;
+            diff.joinedLines = joined_;
+        }
     }
 
 private:
     void ViewAnsi(const RecordView* oldRecord, const RecordView* newRecord)
     {
-        if (oldRecord) AppendLineViews(*oldRecord, old_);
-        if (newRecord) AppendLineViews(*newRecord, new_);
+        if (oldRecord) old_ = FileLineViews(*oldRecord, joined_[0]);
+        if (newRecord) new_ = FileLineViews(*newRecord, joined_[1]);
     }
 
     LineEncoding encoding_;
     const RecordView* storedOld_ = nullptr;
     const RecordView* storedNew_ = nullptr;
     std::shared_ptr<const std::array<std::wstring, 2>> texts_;
+    std::array<std::shared_ptr<const std::string>, 2> joined_;
     LineViews old_, new_;
     LineFacts known_;
 };
@@ -285,11 +319,34 @@ bool SameStoredContent(const RecordView& a, const RecordView& b)
     return a.bytesLength == b.bytesLength && SameBytes(a.bytes, b.bytes, a.bytesLength);
 }
 
+void SetRanges(RecordDiff& diff, std::string_view oldBytes, std::string_view newBytes)
+{
+    diff.ranges = CompareBytes(reinterpret_cast<const uint8_t*>(oldBytes.data()), static_cast<uint32_t>(oldBytes.size()),
+                               reinterpret_cast<const uint8_t*>(newBytes.data()), static_cast<uint32_t>(newBytes.size()));
+    for (const ByteRange& range : diff.ranges) diff.changedBytes += std::max(range.oldLength, range.newLength);
+}
+
+std::string_view BytesOf(const RecordView* record)
+{
+    if (!record || !record->bytes) return std::string_view();
+    return std::string_view(reinterpret_cast<const char*>(record->bytes), record->bytesLength);
+}
+
 void SetRanges(RecordDiff& diff, const RecordView* oldRecord, const RecordView* newRecord)
 {
-    diff.ranges = CompareBytes(oldRecord ? oldRecord->bytes : nullptr, oldRecord ? oldRecord->bytesLength : 0,
-                               newRecord ? newRecord->bytes : nullptr, newRecord ? newRecord->bytesLength : 0);
-    for (const ByteRange& range : diff.ranges) diff.changedBytes += std::max(range.oldLength, range.newLength);
+    SetRanges(diff, BytesOf(oldRecord), BytesOf(newRecord));
+}
+
+// A text record against a binary one: the text's lines with CR-LF ends
+// against the bytes, so that a file registered again with BIN shows what
+// changed in it.
+void SetRangesOfLinesAsBytes(RecordDiff& diff, const RecordView& oldRecord, const RecordView& newRecord)
+{
+    const bool oldIsText = diff.oldShape == RecordShape::kText;
+    std::shared_ptr<const std::string>& text = diff.linesAsBytes[oldIsText ? 0 : 1];
+    text = LinesAsBytes(oldIsText ? oldRecord : newRecord);
+    if (oldIsText) SetRanges(diff, *text, BytesOf(&newRecord));
+    else SetRanges(diff, BytesOf(&oldRecord), *text);
 }
 
 void CompareStatus(const RecordView& a, const RecordView& b, std::vector<StatusChange>& changes)
@@ -302,6 +359,23 @@ void CompareStatus(const RecordView& a, const RecordView& b, std::vector<StatusC
     };
     for (const StatusChange& field : fields)
         if (field.oldValue != field.newValue) changes.push_back(field);
+}
+
+// A file that appeared or vanished beside an error record: the status of
+// the side that holds the file, the error side's unknown.
+void StatusOfOneSide(const RecordView& file, bool fileIsOld, std::vector<StatusChange>& changes)
+{
+    const std::pair<StatusField, int64_t> fields[] = {
+        {StatusField::kSize, file.size},
+        {StatusField::kAttribute, file.attribute},
+        {StatusField::kModified, file.modified},
+        {StatusField::kCreated, file.created},
+    };
+    for (const auto& [field, value] : fields) {
+        StatusChange change{field, fileIsOld ? value : 0, fileIsOld ? 0 : value};
+        (fileIsOld ? change.newKnown : change.oldKnown) = false;
+        changes.push_back(change);
+    }
 }
 
 // What the output reads of a record: the record itself when it is in
@@ -361,8 +435,11 @@ bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int c
 {
     diff = NewDiff(RecordChange::kChanged, &oldRecord, &newRecord);
     const bool sameShape = SameShape(oldRecord, diff.oldShape, newRecord, diff.newShape);
+    diff.renamed = oldRecord.name != newRecord.name || oldRecord.folder != newRecord.folder;
     // An error record's status is the constructor's, not the file's.
     if (!IsError(diff.oldShape) && !IsError(diff.newShape)) CompareStatus(oldRecord, newRecord, diff.status);
+    else if (IsError(diff.oldShape) != IsError(diff.newShape))
+        StatusOfOneSide(IsError(diff.oldShape) ? newRecord : oldRecord, !IsError(diff.oldShape), diff.status);
     if (SameStoredContent(oldRecord, newRecord)) {
         // Nothing to compare: no line and no byte changed.
     } else if (HasLines(diff.oldShape) && HasLines(diff.newShape)) {
@@ -374,6 +451,8 @@ bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int c
             SetRanges(diff, &oldRecord, &newRecord);
     } else if (HasBytes(diff.oldShape) && HasBytes(diff.newShape)) {
         SetRanges(diff, &oldRecord, &newRecord);
+    } else if (ComparesLinesAsBytes(diff)) {
+        SetRangesOfLinesAsBytes(diff, oldRecord, newRecord);
     } else if (IsError(diff.oldShape) != IsError(diff.newShape)) {
         // A file that appears or vanishes: an error record holds nothing,
         // so the other side's whole content is the change, as for a record
@@ -384,7 +463,9 @@ bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int c
         if (HasLines(shape)) ComparedLines(oldSide, newSide).DiffInto(diff, context);
         else if (shape == RecordShape::kBinary) SetRanges(diff, oldSide, newSide);
     }
-    return !sameShape || !diff.status.empty() || !diff.lines.hunks.empty() || !diff.ranges.empty();
+    if (diff.oldShape == RecordShape::kText && diff.newShape == RecordShape::kText && diff.lines.hunks.empty())
+        diff.lineEndsDiffer = oldRecord.size != newRecord.size;
+    return !sameShape || diff.renamed || !diff.status.empty() || !diff.lines.hunks.empty() || !diff.ranges.empty();
 }
 
 // Stored captures of this many bytes in all are compared on more than one
@@ -409,6 +490,20 @@ uint32_t NextDifference(const uint8_t* a, const uint8_t* b, uint32_t common, uin
 }
 
 }  // namespace
+
+std::string_view ComparedBytes(const RecordDiff& diff, bool oldSide)
+{
+    if (const std::shared_ptr<const std::string>& text = diff.linesAsBytes[oldSide ? 0 : 1]) return *text;
+    const CCfgFileData* record = oldSide ? diff.oldRecord : diff.newRecord;
+    if (!record || !record->m_pBytes || record->m_nByteCount <= 0) return std::string_view();
+    return std::string_view(reinterpret_cast<const char*>(record->m_pBytes), static_cast<size_t>(record->m_nByteCount));
+}
+
+bool ComparesLinesAsBytes(const RecordDiff& diff)
+{
+    return (diff.oldShape == RecordShape::kText && diff.newShape == RecordShape::kBinary) ||
+           (diff.oldShape == RecordShape::kBinary && diff.newShape == RecordShape::kText);
+}
 
 std::wstring_view WideLineText(const DiffLine& line)
 {

@@ -26,6 +26,10 @@ struct StatusChange {
     StatusField field;
     int64_t oldValue;  // bytes, the attribute byte, or seconds since 1970 (UTC)
     int64_t newValue;
+    // False for the side of an error record beside a file that appeared
+    // or vanished: its status was never read, so it has no value.
+    bool oldKnown = true;
+    bool newKnown = true;
 };
 
 // Bytes [offset, offset + oldLength) of the old file stand where
@@ -50,8 +54,20 @@ struct RecordDiff {
     const CCfgFileData* oldRecord;
     const CCfgFileData* newRecord;
     RecordShape oldShape, newShape;  // of the side that has the record
+    // The folder or name differs in letter case (records pair as Windows
+    // compares names): both are shown.
+    bool renamed = false;
     std::vector<StatusChange> status;
+    // Text records (by their file's lines: cut pieces joined again)...
     LineDiff lines;                  // text and Unicode records
+    // ...whose lines are all equal while the sizes differ: their line ends
+    // (or where long lines were cut) changed, which the lines do not keep.
+    bool lineEndsDiffer = false;
+    // The texts of file lines joined from cut pieces, which hunks view.
+    std::array<std::shared_ptr<const std::string>, 2> joinedLines;
+    // A text record beside a binary one is compared as bytes: its lines
+    // with CR-LF ends, held here for that side (see ComparedBytes).
+    std::array<std::shared_ptr<const std::string>, 2> linesAsBytes;
     LineEncoding lineEncoding = LineEncoding::kAnsi;
     // The old and new UTF-16 texts the hunks view (kUtf16); shared, so that
     // copies of the diff view them too.
@@ -105,6 +121,13 @@ CaptureDiff CompareCaptures(const CCfgFileList& oldList, const CCfgFileList& new
 // Changed byte ranges of two blocks, compared position by position.
 std::vector<ByteRange> CompareBytes(const uint8_t* oldBytes, uint32_t oldCount, const uint8_t* newBytes,
                                     uint32_t newCount);
+
+// The bytes one side's ranges were compared over (empty for none): the
+// record's own, or a text record's lines with CR-LF ends.
+std::string_view ComparedBytes(const RecordDiff& diff, bool oldSide);
+// Whether the ranges compare a text record's lines, as bytes, with a
+// binary record.
+bool ComparesLinesAsBytes(const RecordDiff& diff);
 
 // The text of a hunk line of a kUtf16 diff.
 std::wstring_view WideLineText(const DiffLine& line);

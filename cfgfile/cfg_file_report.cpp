@@ -177,6 +177,12 @@ int SplitTextByWidth(CStringArray& pieces, const CString& text, int width)
     return pieces.GetSize();
 }
 
+CString ErrorRecordReason(const CCfgFileData& record)
+{
+    const int count = record.m_saLines.GetSize();
+    return count > 0 ? record.m_saLines[count - 1] : LoadResText(IDS_NOT_CAPTURED);
+}
+
 void AppendLabeledText(CStringArray& lines, const CString& text, const CString& labelText, int width, int escape)
 {
     CString label = labelText;
@@ -239,8 +245,7 @@ void RenderBlock(const CCfgFileData& record, CStringArray& lines, int width, con
         // form keeps no lines of an error record: it says that much.
         const int count = record.m_saLines.GetSize();
         AppendNumberedLines(lines, record.m_saLines, 0, count > 0 ? count - 1 : 0, W, notFound, out);
-        const CString reason = count > 0 ? record.m_saLines[count - 1] : LoadResText(IDS_NOT_CAPTURED);
-        AppendLabeledText(lines, reason, "     ", W, 0);
+        AppendLabeledText(lines, ErrorRecordReason(record), "     ", W, 0);
         break;
     }
     default: break;

@@ -18,6 +18,10 @@ using ReportSliceFunction = void (*)(CStringArray& lines, void* context);
 void RenderCfgFileDataInSlices(const CCfgFileData& record, int width, int sliceLines, ReportSliceFunction take,
                                void* context);
 
+// The reason an error record shows: its last line, or for a record that
+// keeps none (a stored one) the line saying it could not be captured.
+CString ErrorRecordReason(const CCfgFileData& record);
+
 // Appends text as lines of the label, a colon, a blank and a piece of the
 // text wrapped to width (escape 1 also turns a backslash-n into a break
 // and a doubled backslash into one).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "cfgfile/cfg_file_capture.h"
 #include "classlib/file_exception.h"
 
 namespace {
@@ -68,9 +69,11 @@ public:
 
     // count texts, skipped: a short one (the usual line) takes one test of
     // its length. marks gets the offset from the first of every
-    // kLineMarkStep-th text after it.
-    void SkipTexts(uint32_t count, std::vector<uint32_t>& marks)
+    // kLineMarkStep-th text after it. True when a text is long enough to be
+    // a cut piece of a longer line.
+    bool SkipTexts(uint32_t count, std::vector<uint32_t>& marks)
     {
+        bool longTexts = false;
         const uint8_t* first = at_;
         for (uint32_t done = 0; done < count;) {
             if (done != 0) marks.push_back(static_cast<uint32_t>(at_ - first));
@@ -80,12 +83,13 @@ public:
                     const size_t length = *at_;
                     if (length >= static_cast<size_t>(end_ - at_)) Damaged();  // its bytes after the length byte
                     at_ += 1 + length;
-                } else {
-                    Text();
+                } else if (Text().size() + 1 >= static_cast<size_t>(kMaxCapturedLine)) {
+                    longTexts = true;
                 }
             }
             done += block;
         }
+        return longTexts;
     }
 
     void Skip(size_t bytes)
@@ -116,7 +120,7 @@ void IndexRecord(StoredForm& form, RecordView& view, std::vector<uint32_t>& mark
         if (lines > kMaxStoredTextLines) throw LinesNotHeld{lines};
         view.linesOffset = static_cast<uint32_t>(form.At() - start);
         const size_t firstMark = marks.size();
-        form.SkipTexts(lines, marks);
+        view.mayHoldCutPieces = form.SkipTexts(lines, marks);
         view.lineMarkCount = static_cast<uint32_t>(marks.size() - firstMark);
         view.lineCount = lines;
         view.content = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(form.At() - start));

@@ -35,6 +35,9 @@ struct RecordView {
     // lie in the capture's one block of marks.
     const uint32_t* lineMarks = nullptr;
     uint32_t lineMarkCount = 0;
+    // A stored text record with a line long enough to be a piece of a
+    // longer one (see line_pieces.h); a record in memory leaves it false.
+    bool mayHoldCutPieces = false;
     // Binary and Unicode records: the bytes, in place.
     const uint8_t* bytes = nullptr;
     uint32_t bytesLength = 0;

@@ -1,6 +1,7 @@
 #include "classlib/archive.h"
 
 #include <cstring>
+#include <string>
 
 #include "classlib/checked_size.h"
 
@@ -225,6 +226,34 @@ bool CArchive::ReadString(CString& line, UINT maxLength)
     line = CString(reinterpret_cast<const char*>(start), static_cast<int>(taken));
     m_nCur += consumed;
     return true;
+}
+
+namespace {
+
+// Where a walk over text's characters stops at or past length: a lead byte
+// takes the byte after it along unless that byte is a NUL (or missing).
+size_t WalkCharacters(std::string_view text, size_t length)
+{
+    size_t i = 0;
+    while (i + 1 < length) i += IsDBCSLeadByte(static_cast<BYTE>(text[i])) && text[i + 1] != '\0' ? 2 : 1;
+    return i;
+}
+
+}  // namespace
+
+bool IsCutPiece(std::string_view piece, std::string_view next, UINT maxLength)
+{
+    const size_t limit = maxLength < 2 ? 2 : maxLength;
+    // The usual line settles it by its length.
+    if (next.empty() || piece.size() + 1 < limit || piece.size() > limit) return false;
+    // ReadString's window: the piece and the bytes after it.
+    const std::string window = std::string(piece) + std::string(next.substr(0, 2));
+    const size_t last = WalkCharacters(window, limit);
+    const bool endsWithLead = last + 1 == limit && IsDBCSLeadByte(static_cast<BYTE>(window[last]));
+    if (piece.size() == limit) return !endsWithLead || next[0] == '\0';
+    // One short: the lead byte at the cut went on into next, with a byte
+    // after it that is no NUL.
+    return endsWithLead && next.size() >= 2 && next[1] != '\0';
 }
 
 void CArchive::WriteString(const char* text) { Write(text, static_cast<UINT>(std::strlen(text))); }

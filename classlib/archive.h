@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "classlib/cstring.h"
@@ -128,6 +129,14 @@ private:
     bool m_bLinesAtEnd = false;  // the line reader met the end of the file
     signed char m_leadBytes[256] = {};  // 1 lead byte, -1 not, 0 not looked up yet
 };
+
+// Whether piece, a text ReadString(maxLength) gave with next after it, was
+// cut from a line that goes on in next: a piece of the full cut length
+// (one byte less where the cut fell before a double-byte character, whose
+// lead byte then starts next). A line of exactly that length, ended, reads
+// the same from the pieces alone; it is taken as cut.
+bool IsCutPiece(std::string_view piece, std::string_view next, UINT maxLength);
+
 
 // The text form: length below 255 as one byte, below 65534 as 0xFF and a
 // 16-bit length, else 0xFF, 0xFFFF and a 32-bit length; then the bytes.

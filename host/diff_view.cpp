@@ -8,6 +8,7 @@
 #include "host/capture_view.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
+#include "cfgfile/cfg_file_report.h"
 #include "host/time_text.h"
 #include "util/hex_dump.h"
 
@@ -74,6 +75,8 @@ const char* ChangeName(RecordChange change)
     return "changed";
 }
 
+std::string Text(const CString& text) { return std::string(text.c_str(), static_cast<size_t>(text.GetLength())); }
+
 // FOLDER\NAME into path, which keeps its room from record to record.
 void AssignPath(const CCfgFileData& record, std::string& path)
 {
@@ -128,11 +131,14 @@ std::string StatusValueText(StatusField field, int64_t value)
 
 }  // namespace
 
+const char kLineEndsDifferText[] = "the same; their line ends (or where long lines were cut) differ";
+const char kLinesAsBytesText[] = "the text's lines with CR-LF ends";
+
 // The bytes of one side around a range: a dump line of context each side,
 // file offsets in at least digits digits.
-std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t length, const char* prefix, int digits)
+std::string RangeDumpText(std::string_view bytes, uint32_t offset, uint32_t length, const char* prefix, int digits)
 {
-    const uint32_t count = record && record->m_pBytes && record->m_nByteCount > 0 ? static_cast<uint32_t>(record->m_nByteCount) : 0;
+    const auto count = static_cast<uint32_t>(bytes.size());
     uint32_t first = offset / kDumpLine * kDumpLine;
     first = first >= kDumpLine ? first - kDumpLine : 0;
     uint64_t last = (static_cast<uint64_t>(offset) + length + kDumpLine - 1) / kDumpLine * kDumpLine + kDumpLine;
@@ -143,7 +149,7 @@ std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t 
     shown -= cut;
     std::vector<char> text(std::max(2 * HexDumpLineLength(prefix, 0) + 13, HexDumpPieceCapacity(shown, prefix, 0)));
     std::string out(text.data(), HexDumpHeading(text.data(), text.size(), prefix, 0, digits));
-    out.append(text.data(), HexDumpPiece(text.data(), record->m_pBytes + first, shown, first, 0, prefix, digits));
+    out.append(text.data(), HexDumpPiece(text.data(), bytes.data() + first, shown, first, 0, prefix, digits));
     if (cut > 0) out += std::string(prefix) + "... " + std::to_string(cut) + " more bytes\n";
     return out;
 }
@@ -151,28 +157,31 @@ std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t 
 namespace {
 
 // Both sides of a record in one offset width.
-void AppendSideDump(std::string& out, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length,
+void AppendSideDump(std::string& out, const char* label, std::string_view bytes, uint32_t offset, uint32_t length,
                     int digits)
 {
-    const std::string dump = RangeDumpText(record, offset, length, kDumpPrefix, digits);
+    const std::string dump = RangeDumpText(bytes, offset, length, kDumpPrefix, digits);
     out += std::string("  ") + label + ":" + (dump.empty() ? " no bytes here\n" : "\n" + dump);
 }
 
-int32_t ByteCount(const CCfgFileData* record) { return record && record->m_pBytes ? record->m_nByteCount : 0; }
-
 void AppendRanges(std::string& out, const RecordDiff& record)
 {
-    const int digits =
-        HexDumpOffsetDigits(static_cast<uint32_t>(std::max(ByteCount(record.oldRecord), ByteCount(record.newRecord))));
+    const bool linesAsBytes = ComparesLinesAsBytes(record);
+    if (record.ranges.empty()) {
+        if (linesAsBytes) out += std::string("  bytes: the same (") + kLinesAsBytesText + ")\n";
+        return;
+    }
+    const int digits = RangeDumpDigits(record);
     out += "  bytes: " + std::to_string(record.ranges.size()) + (record.ranges.size() == 1 ? " range, " : " ranges, ") +
-           std::to_string(record.changedBytes) + " bytes changed\n";
+           std::to_string(record.changedBytes) + " bytes changed" +
+           (linesAsBytes ? std::string(" (") + kLinesAsBytesText + ")" : std::string()) + "\n";
     for (size_t i = 0; i < record.ranges.size(); ++i) {
         const ByteRange& range = record.ranges[i];
         out += "  at " + Hex(range.offset, 8) + ": " + std::to_string(range.oldLength) + " -> " +
                std::to_string(range.newLength) + " bytes\n";
         if (i >= kDumpedRanges) continue;
-        AppendSideDump(out, "old", record.oldRecord, range.offset, range.oldLength, digits);
-        AppendSideDump(out, "new", record.newRecord, range.offset, range.newLength, digits);
+        AppendSideDump(out, "old", ComparedBytes(record, true), range.offset, range.oldLength, digits);
+        AppendSideDump(out, "new", ComparedBytes(record, false), range.offset, range.newLength, digits);
     }
 }
 
@@ -261,15 +270,9 @@ void AppendHunks(Utf8Report& report, const RecordDiff& record, const DiffColours
     else AppendHunksWith(out, record, colours, [&report](const DiffLine& line) { report.AppendLine(WideLineText(line)); });
 }
 
-// "text", or an error with its reason beside it when the record keeps one:
-// "error: CFGFILE : File Read Error".
-std::string ShapeText(RecordShape shape, const CCfgFileData& record)
-{
-    std::string text = ShapeName(shape);
-    const std::string reason = ErrorReasonOf(record);
-    if (!reason.empty()) text += ": " + ShowControlBytes(reason);
-    return text;
-}
+// "text", or an error with its reason beside it: "error: CFGFILE : File
+// Read Error", shown as the text output shows foreign text.
+std::string ShapeText(RecordShape shape, const CCfgFileData& record) { return ShowControlBytes(ShapeWithReason(shape, record)); }
 
 std::string SideLabel(const std::string& name)
 {
@@ -279,6 +282,18 @@ std::string SideLabel(const std::string& name)
 std::string Plural(size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// A record's path in --stat: both sides of a rename, as git shows one,
+// "FOLDER\{OLD => NEW}" where the folders are the same.
+std::string StatPathOf(const RecordDiff& record)
+{
+    if (!record.renamed) return ShownPathOf(record.Record());
+    const CCfgFileData &oldRecord = *record.oldRecord, &newRecord = *record.newRecord;
+    if (oldRecord.m_strFolder == newRecord.m_strFolder && !newRecord.m_strFolder.IsEmpty())
+        return ShowControlBytes(Text(newRecord.m_strFolder) + "\\{" + Text(oldRecord.m_strName) + " => " +
+                                Text(newRecord.m_strName) + "}");
+    return ShowControlBytes(PathOf(oldRecord) + " => " + PathOf(newRecord));
 }
 
 // About the bytes of the text report, so that it is built in one block.
@@ -329,14 +344,16 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, cons
         AppendShown(out, path.data(), path.size());
         if (record.change != RecordChange::kChanged) out += " (" + ShapeText(record.newShape, record.Record()) + ")";
         out += "\n";
+        if (record.renamed) out += "  name: " + ShowControlBytes(RenameText(record)) + "\n";
         if (record.oldShape != record.newShape)
             out += "  kind: " + ShapeText(record.oldShape, *record.oldRecord) + " -> " +
                    ShapeText(record.newShape, *record.newRecord) + "\n";
         for (const StatusChange& status : record.status)
-            out += std::string("  ") + StatusFieldName(status.field) + ": " + StatusValueText(status.field, status.oldValue) +
-                   " -> " + StatusValueText(status.field, status.newValue) + "\n";
+            out += std::string("  ") + StatusFieldName(status.field) + ": " + StatusSideText(status, true) + " -> " +
+                   StatusSideText(status, false) + "\n";
+        if (record.lineEndsDiffer) out += std::string("  lines: ") + kLineEndsDifferText + "\n";
         AppendHunks(report, record, colours);
-        if (!record.ranges.empty()) AppendRanges(out, record);
+        AppendRanges(out, record);
     }
     out += Plural(static_cast<size_t>(diff.unchanged), "record unchanged", "records unchanged") + ", " +
            std::to_string(counts[static_cast<int>(RecordChange::kChanged)]) + " changed, " +
@@ -350,14 +367,14 @@ std::string FormatDiffStat(const CaptureDiff& diff)
     size_t nameWidth = 0;
     int widest = 0;
     for (const RecordDiff& record : diff.records) {
-        nameWidth = std::max(nameWidth, ShownPathOf(record.Record()).size());
+        nameWidth = std::max(nameWidth, StatPathOf(record).size());
         widest = std::max(widest, record.lines.added + record.lines.removed);
     }
     std::string out;
     int added = 0, removed = 0;
     uint64_t bytes = 0;
     for (const RecordDiff& record : diff.records) {
-        const std::string path = ShownPathOf(record.Record());
+        const std::string path = StatPathOf(record);
         out += " " + path + std::string(nameWidth - path.size(), ' ') + " | ";
         const int plus = record.lines.added, minus = record.lines.removed;
         added += plus;
@@ -376,6 +393,8 @@ std::string FormatDiffStat(const CaptureDiff& diff)
                    std::string(static_cast<size_t>(minusBar), '-');
         } else if (record.oldShape != record.newShape) {
             out += std::string(ShapeName(record.oldShape)) + " -> " + ShapeName(record.newShape);
+        } else if (record.lineEndsDiffer) {
+            out += "line ends";
         } else {
             out += "0";  // the status alone changed
         }
@@ -435,7 +454,12 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
         json.Key("status").BeginObject();
         for (const StatusChange& status : record.status) {
             json.Key(StatusFieldName(status.field)).BeginObject();
-            json.Key("old").Number(status.oldValue).Key("new").Number(status.newValue);
+            json.Key("old");
+            if (status.oldKnown) json.Number(status.oldValue);
+            else json.Null();
+            json.Key("new");
+            if (status.newKnown) json.Number(status.newValue);
+            else json.Null();
             json.EndObject();
         }
         json.EndObject();
@@ -462,6 +486,10 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
             json.EndObject();
         }
         json.EndArray();
+        // FOLDER\NAME of each side: they differ in letter case when renamed.
+        json.Key("path");
+        WriteSides(json, record, [&](const CCfgFileData& side) { json.Ansi(PathOf(side)); });
+        json.Key("line_ends_differ").Bool(record.lineEndsDiffer);
         json.EndObject();
     }
     json.EndArray();
@@ -479,4 +507,30 @@ std::string HunkHeader(const DiffHunk& hunk)
 }
 
 std::string StatusText(StatusField field, int64_t value) { return StatusValueText(field, value); }
+
+std::string StatusSideText(const StatusChange& change, bool oldSide)
+{
+    if (!(oldSide ? change.oldKnown : change.newKnown)) return "-";
+    return StatusValueText(change.field, oldSide ? change.oldValue : change.newValue);
+}
+
+std::string RenameText(const RecordDiff& record)
+{
+    if (!record.oldRecord || !record.newRecord) return PathOf(record.Record());
+    return PathOf(*record.oldRecord) + " -> " + PathOf(*record.newRecord);
+}
+
+std::string ShapeWithReason(RecordShape shape, const CCfgFileData& record)
+{
+    std::string text = ShapeName(shape);
+    if (record.m_nKind != kCfgFileError) return text;
+    const CString reason = ErrorRecordReason(record);
+    if (!reason.IsEmpty()) text += ": " + Text(reason);
+    return text;
+}
+
+int RangeDumpDigits(const RecordDiff& record)
+{
+    return HexDumpOffsetDigits(std::max(ComparedBytes(record, true).size(), ComparedBytes(record, false).size()));
+}
 std::string SideLabelOf(const std::string& name) { return SideLabel(name); }

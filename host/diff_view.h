@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cfgfile/cfg_file_compare.h"
 #include "host/diff_colour.h"
@@ -43,7 +44,17 @@ std::string SideLabelOf(const std::string& name);  // "-" said as this machine
 constexpr size_t kDumpedByteRanges = 3;
 // One side's hex dump around a range, a line of context each side, file
 // offsets, every line after prefix; empty when that side has no bytes there.
-// Offsets have at least digits digits: HexDumpOffsetDigits of the larger
-// side keeps both sides in one width.
-std::string RangeDumpText(const CCfgFileData* record, uint32_t offset, uint32_t length, const char* prefix,
-                          int digits = 4);
+// Offsets have at least digits digits: RangeDumpDigits keeps both sides of
+// a record in one width.
+std::string RangeDumpText(std::string_view bytes, uint32_t offset, uint32_t length, const char* prefix, int digits = 4);
+int RangeDumpDigits(const RecordDiff& record);
+// What a status value shows: "-" for the side of an error record.
+std::string StatusSideText(const StatusChange& change, bool oldSide);
+// FOLDER\NAME of both sides of a renamed record: "OLD -> NEW".
+std::string RenameText(const RecordDiff& record);
+// The shape of a side with an error record's reason: "error: REASON".
+std::string ShapeWithReason(RecordShape shape, const CCfgFileData& record);
+// What the lines of a record whose line ends alone changed say, and what
+// a text record compared as bytes with a binary one is compared as.
+extern const char kLineEndsDifferText[];
+extern const char kLinesAsBytesText[];

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cfgfile/cfg_file_compare.h"
+#include "cfgfile/cfg_file_report.h"
+#include "cfgfile/line_pieces.h"
 #include "host/diff_view.h"
 #include "host/html_page.h"
 #include "host/time_text.h"
@@ -47,6 +49,22 @@ public:
         }
     }
     size_t Count() const { return count_; }
+    // Whether line i is the piece of a cut line that line i - 1 goes on in:
+    // numbered with it, by the file's lines.
+    bool ContinuesLine(size_t i) const
+    {
+        if (i == 0 || record_.m_nKind != kCfgFileText) return false;
+        const CString &before = record_.m_saLines[static_cast<int>(i - 1)], &line = record_.m_saLines[static_cast<int>(i)];
+        return GoesOnInNext(std::string_view(before.c_str(), static_cast<size_t>(before.GetLength())),
+                            std::string_view(line.c_str(), static_cast<size_t>(line.GetLength())));
+    }
+    // The file's lines: cut pieces counted once.
+    size_t FileLineCount() const
+    {
+        size_t count = count_;
+        for (size_t i = 1; i < count_; ++i) count -= ContinuesLine(i) ? 1 : 0;
+        return count;
+    }
     void Append(HtmlWriter& page, size_t i) const
     {
         if (record_.m_nKind == kCfgFileUnicode) {
@@ -65,13 +83,15 @@ private:
 };
 
 // Lines numbered from 1 in a column of their own, so that copying the
-// text takes no numbers. The parser drops a line end right after <pre>:
+// text takes no numbers; the pieces a cut line goes on in share its number. The parser drops a line end right after <pre>:
 // each column starts with one, so an empty first line stays a line.
 void WriteNumberedLines(HtmlWriter& page, const ShownLines& lines)
 {
     page.Markup("<div class=\"lines\"><pre class=\"n\">\n");
+    long long number = 0;
     for (size_t i = 0; i < lines.Count(); ++i) {
-        page.Number(static_cast<long long>(i + 1)).Markup("\n");
+        if (!lines.ContinuesLine(i)) page.Number(++number);
+        page.Markup("\n");
         page.MaybeFlush();
     }
     page.Markup("</pre><pre class=\"t\">\n");
@@ -171,9 +191,7 @@ void WriteRecord(HtmlWriter& page, const CCfgFileData& record, size_t index)
         // What was read before the failure, then why it failed; the stored
         // form keeps no lines of an error record.
         if (lines.Count() > 0) WriteNumberedLines(page, lines);
-        const int count = record.m_saLines.GetSize();
-        const CString reason = count > 0 ? record.m_saLines[count - 1] : LoadResText(IDS_NOT_CAPTURED);
-        page.Markup("<p class=\"reason\">").Ansi(Text(reason)).Markup("</p>\n");
+        page.Markup("<p class=\"reason\">").Ansi(Text(ErrorRecordReason(record))).Markup("</p>\n");
         break;
     }
     default:
@@ -237,7 +255,7 @@ bool WriteCapturePage(const std::string& path, const CCfgFileList& list, const C
     for (POSITION position = list.GetHeadPosition(); position;) records.push_back(CCfgFileList::GetNext(position));
     std::vector<size_t> lineCounts;
     lineCounts.reserve(records.size());
-    for (const CCfgFileData* record : records) lineCounts.push_back(ShownLines(*record).Count());
+    for (const CCfgFileData* record : records) lineCounts.push_back(ShownLines(*record).FileLineCount());
 
     return WriteHtmlPage(
         path,

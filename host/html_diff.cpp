@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/html_page.h"
 
@@ -84,18 +86,32 @@ void WriteSummary(HtmlWriter& page, const CaptureDiff& diff)
         .Markup("</p></nav>\n");
 }
 
+// A status value of one side, a dash for an error record's.
+void WriteStatusSide(HtmlWriter& page, const StatusChange& status, bool oldSide)
+{
+    if (oldSide ? status.oldKnown : status.newKnown) page.Ansi(StatusSideText(status, oldSide));
+    else page.Markup("\xE2\x80\x94");
+}
+
 void WriteStatusChanges(HtmlWriter& page, const RecordDiff& record)
 {
-    if (record.oldShape == record.newShape && record.status.empty()) return;
+    if (!record.renamed && record.oldShape == record.newShape && record.status.empty() && !record.lineEndsDiffer) return;
     page.Markup("<table class=\"status list\"><thead><tr><th></th><th>old</th><th>new</th></tr></thead><tbody>\n");
+    if (record.renamed)
+        page.Markup("<tr><td>name</td><td>").Ansi(RecordPath(*record.oldRecord)).Markup("</td><td>")
+            .Ansi(RecordPath(*record.newRecord)).Markup("</td></tr>\n");
     if (record.oldShape != record.newShape)
-        page.Markup("<tr><td>kind</td><td>").Markup(ShapeName(record.oldShape)).Markup("</td><td>")
-            .Markup(ShapeName(record.newShape)).Markup("</td></tr>\n");
+        page.Markup("<tr><td>kind</td><td>").Ansi(ShapeWithReason(record.oldShape, *record.oldRecord)).Markup("</td><td>")
+            .Ansi(ShapeWithReason(record.newShape, *record.newRecord)).Markup("</td></tr>\n");
     for (const StatusChange& status : record.status) {
         page.Markup("<tr><td>").Markup(StatusFieldName(status.field)).Markup("</td><td>");
-        page.Ansi(StatusText(status.field, status.oldValue)).Markup("</td><td>");
-        page.Ansi(StatusText(status.field, status.newValue)).Markup("</td></tr>\n");
+        WriteStatusSide(page, status, true);
+        page.Markup("</td><td>");
+        WriteStatusSide(page, status, false);
+        page.Markup("</td></tr>\n");
     }
+    if (record.lineEndsDiffer)
+        page.Markup("<tr><td>lines</td><td colspan=\"2\">").Markup(kLineEndsDifferText).Markup("</td></tr>\n");
     page.Markup("</tbody></table>\n");
 }
 
@@ -166,28 +182,97 @@ void WriteHunks(HtmlWriter& page, const LineDiff& lines, LineEncoding encoding)
     column.Markup("</pre></div>\n");
 }
 
-void WriteSideDump(HtmlWriter& page, const char* label, const CCfgFileData* record, uint32_t offset, uint32_t length)
+// Where a dump's columns lie: the offset of digits digits, " : ", eight
+// bytes of "XX ", ": ", eight more, ": ", then a character per byte.
+size_t HexColumn(int digits, unsigned byte) { return static_cast<size_t>(digits) + 3 + 3 * byte + (byte >= 8 ? 2 : 0); }
+size_t CharacterColumn(int digits, unsigned byte) { return static_cast<size_t>(digits) + 55 + byte; }
+
+// A data line of a dump with the bytes that differ from the other side's
+// marked; false for a line that is not one (the heading, the rule, "...").
+bool WriteMarkedDumpLine(HtmlWriter& page, std::string_view line, std::string_view bytes, std::string_view other, int digits)
 {
-    const std::string dump = RangeDumpText(record, offset, length, "");
+    const size_t width = static_cast<size_t>(digits);
+    if (line.size() < width + 3 || line.substr(width, 3) != " : ") return false;
+    uint32_t offset = 0;
+    for (size_t i = 0; i < width; ++i) {
+        const char c = line[i];
+        const int value = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (value < 0) return false;
+        offset = offset << 4 | static_cast<uint32_t>(value);
+    }
+    const auto differs = [&](unsigned byte) {
+        const size_t at = static_cast<size_t>(offset) + byte;
+        return at < bytes.size() && (at >= other.size() || bytes[at] != other[at]);
+    };
+    // Marked column spans: a run of differing bytes within a group of
+    // eight, and the run's characters.
+    std::vector<std::pair<size_t, size_t>> hexSpans, characterSpans;
+    for (unsigned byte = 0; byte < 16;) {
+        if (!differs(byte)) {
+            ++byte;
+            continue;
+        }
+        unsigned end = byte + 1;
+        while (end < 16 && end != 8 && differs(end)) ++end;
+        hexSpans.emplace_back(HexColumn(digits, byte), HexColumn(digits, end - 1) + 2);
+        characterSpans.emplace_back(CharacterColumn(digits, byte), CharacterColumn(digits, end - 1) + 1);
+        byte = end;
+    }
+    hexSpans.insert(hexSpans.end(), characterSpans.begin(), characterSpans.end());
+    size_t at = 0;
+    for (const auto& [begin, end] : hexSpans) {
+        if (end > line.size()) break;
+        page.Utf8(line.data() + at, begin - at).Markup("<mark>").Utf8(line.data() + begin, end - begin).Markup("</mark>");
+        at = end;
+    }
+    page.Utf8(line.data() + at, line.size() - at);
+    return true;
+}
+
+// One side's dump around a range, in the offset width of both sides, its
+// bytes that differ from the other side's marked.
+void WriteSideDump(HtmlWriter& page, const char* label, std::string_view bytes, std::string_view other, uint32_t offset,
+                   uint32_t length, int digits)
+{
+    const std::string dump = RangeDumpText(bytes, offset, length, "", digits);
     page.Markup("<div><p class=\"note\">").Markup(label).Markup("</p>");
-    if (dump.empty()) page.Markup("<p class=\"note\">no bytes here</p>");
-    else page.Markup("<pre class=\"dump\">\n").Utf8Lines(dump.data(), dump.size()).Markup("</pre>");
-    page.Markup("</div>");
+    if (dump.empty()) {
+        page.Markup("<p class=\"note\">no bytes here</p></div>");
+        return;
+    }
+    page.Markup("<pre class=\"dump\">\n");
+    for (size_t start = 0; start < dump.size();) {
+        size_t end = dump.find('\n', start);
+        if (end == std::string::npos) end = dump.size();
+        const std::string_view line(dump.data() + start, end - start);
+        if (!WriteMarkedDumpLine(page, line, bytes, other, digits)) page.Utf8(line.data(), line.size());
+        page.Markup("\n");
+        start = end + 1;
+    }
+    page.Markup("</pre></div>");
 }
 
 void WriteRanges(HtmlWriter& page, const RecordDiff& record)
 {
-    if (record.ranges.empty()) return;
+    const bool linesAsBytes = ComparesLinesAsBytes(record);
+    if (record.ranges.empty()) {
+        if (linesAsBytes) page.Markup("<p>bytes: the same (").Markup(kLinesAsBytesText).Markup(")</p>\n");
+        return;
+    }
     page.Markup("<p>bytes: ").Markup(Plural(record.ranges.size(), "range", "ranges")).Markup(", ")
-        .Number(static_cast<long long>(record.changedBytes)).Markup(" bytes changed</p>\n");
+        .Number(static_cast<long long>(record.changedBytes)).Markup(" bytes changed");
+    if (linesAsBytes) page.Markup(" (").Markup(kLinesAsBytesText).Markup(")");
+    page.Markup("</p>\n");
+    const int digits = RangeDumpDigits(record);
+    const std::string_view oldBytes = ComparedBytes(record, true), newBytes = ComparedBytes(record, false);
     for (size_t i = 0; i < record.ranges.size(); ++i) {
         const ByteRange& range = record.ranges[i];
         page.Markup("<div class=\"range\"><p>at ").Markup(Hex(range.offset)).Markup(": ").Number(range.oldLength)
             .Markup(kArrow).Number(range.newLength).Markup(" bytes</p>");
         if (i < kDumpedByteRanges) {
             page.Markup("<div class=\"sides\">");
-            WriteSideDump(page, "old", record.oldRecord, range.offset, range.oldLength);
-            WriteSideDump(page, "new", record.newRecord, range.offset, range.newLength);
+            WriteSideDump(page, "old", oldBytes, newBytes, range.offset, range.oldLength, digits);
+            WriteSideDump(page, "new", newBytes, oldBytes, range.offset, range.newLength, digits);
             page.Markup("</div>");
         }
         page.Markup("</div>\n");

@@ -28,6 +28,8 @@ dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 # Python script; a Japanese font makes the screenshots readable.
 command -v chromium >/dev/null 2>&1 || need+=(chromium)
 command -v python3 >/dev/null 2>&1 || need+=(python3)
+# The workflow test applies a diff record to a file with GNU patch.
+command -v patch >/dev/null 2>&1 || need+=(patch)
 [ -d /usr/share/fonts/opentype/ipafont-gothic ] || need+=(fonts-ipafont-gothic)
 # Wine maps Japanese file names through the host's ja_JP.UTF-8 locale.
 have_locale() { locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; }

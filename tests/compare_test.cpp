@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "cfgfile/byte_compare.h"
 #include "cfgfile/cfg_file_archive.h"
+#include "cfgfile/cfg_file_capture.h"
 #include "cfgfile/cfg_file_compare.h"
+#include "cfgfile/line_pieces.h"
 #include "classlib/mapped_file.h"
 #include "cfgfile/edit_script.h"
 #include "cfgfile/record_view.h"
@@ -356,7 +359,9 @@ std::string Summary(const CaptureDiff& diff)
                                                                record.Record().m_strName.c_str());
         if (record.oldShape != record.newShape)
             text += std::string(" kind ") + ShapeName(record.oldShape) + ">" + ShapeName(record.newShape);
+        if (record.renamed) text += " renamed";
         for (const StatusChange& status : record.status) text += std::string(" ") + StatusFieldName(status.field);
+        if (record.lineEndsDiffer) text += " line-ends";
         if (!record.lines.hunks.empty())
             text += " +" + std::to_string(record.lines.added) + "-" + std::to_string(record.lines.removed);
         for (const ByteRange& range : record.ranges)
@@ -377,13 +382,15 @@ TEST(CompareCapturesTest, PairsClassifiesAndOrders)
     } rows[] = {
         {"equal captures", {{"C:\\W", "a.ini", 1, "x y", T1}, {"C:\\W", "b.bin", 2, "abc", T1}},
          {{"C:\\W", "a.ini", 1, "x y", T1}, {"C:\\W", "b.bin", 2, "abc", T1}}, "unchanged 2\n"},
-        {"names and folders compare without case",
-         {{"C:\\WINDOWS", "WIN.INI", 1, "x", T1}}, {{"c:\\windows", "win.ini", 1, "x", T1}}, "unchanged 1\n"},
+        {"names and folders pair without case, and a rename in letter case is said",
+         {{"C:\\WINDOWS", "WIN.INI", 1, "x", T1}}, {{"c:\\windows", "win.ini", 1, "x", T1}},
+         "unchanged 0\nchanged c:\\windows\\win.ini renamed\n"},
         {"a double-byte name is upper-cased whole: its trail byte is no letter",
          {{"C:\\W", "ヂ.ini", 1, "x", T1}}, {{"C:\\W", "ア.ini", 1, "x", T1}},
          "unchanged 0\nadded C:\\W\\ア.ini +1-0\nremoved C:\\W\\ヂ.ini +0-1\n"},
-        {"full-width letters compare without case too",
-         {{"C:\\ｄａｔａ", "a.ini", 1, "x", T1}}, {{"C:\\ＤＡＴＡ", "A.INI", 1, "x", T1}}, "unchanged 1\n"},
+        {"full-width letters pair without case too",
+         {{"C:\\ｄａｔａ", "a.ini", 1, "x", T1}}, {{"C:\\ＤＡＴＡ", "A.INI", 1, "x", T1}},
+         "unchanged 0\nchanged C:\\ＤＡＴＡ\\A.INI renamed\n"},
         {"the new order, then what only the old capture holds",
          {{"C:\\W", "gone.ini", 1, "x", T1}, {"C:\\W", "b.ini", 1, "x", T1}, {"C:\\W", "a.ini", 1, "x", T1}},
          {{"C:\\W", "a.ini", 1, "y", T1}, {"C:\\W", "new.ini", 1, "n", T1}, {"C:\\W", "b.ini", 1, "y", T1}},
@@ -403,16 +410,17 @@ TEST(CompareCapturesTest, PairsClassifiesAndOrders)
         {"status alone", {{"C:\\W", "a.ini", 1, "x", T1}}, {{"C:\\W", "a.ini", 1, "x", T2}}, "unchanged 0\nchanged C:\\W\\a.ini mtime\n"},
         {"a file that vanished: the not-found line of a fresh capture",
          {{"C:\\W", "a.ini", 1, "x", T1}}, {{"C:\\W", "a.ini", 0, "ファイルが存在しません", 0}},
-         "unchanged 0\nchanged C:\\W\\a.ini kind text>not found +0-1\n"},
+         "unchanged 0\nchanged C:\\W\\a.ini kind text>not found size attribute mtime ctime +0-1\n"},
         {"a file that appeared: its lines are one added hunk, its bytes one range",
          {{"C:\\W", "a.ini", 0, "ファイルが存在しません", 0}, {"C:\\W", "b.bin", 0, "read error", 0},
           {"C:\\W", "u.txt", 0, "", 0}},
          {{"C:\\W", "a.ini", 1, "x y", T1}, {"C:\\W", "b.bin", 2, "abc", T1}, {"C:\\W", "u.txt", 3, "p\r\nq", T1}},
-         "unchanged 0\nchanged C:\\W\\a.ini kind not found>text +2-0\nchanged C:\\W\\b.bin kind error>binary @0:0/3\n"
-         "changed C:\\W\\u.txt kind error>unicode +2-0\n"},
+         "unchanged 0\nchanged C:\\W\\a.ini kind not found>text size attribute mtime ctime +2-0\n"
+         "changed C:\\W\\b.bin kind error>binary size attribute mtime ctime @0:0/3\n"
+         "changed C:\\W\\u.txt kind error>unicode size attribute mtime ctime +2-0\n"},
         {"a file that became unreadable: its lines are one removed hunk",
          {{"C:\\W", "a.ini", 1, "x y", T1}}, {{"C:\\W", "a.ini", 0, "read error", 0}},
-         "unchanged 0\nchanged C:\\W\\a.ini kind text>error +0-2\n"},
+         "unchanged 0\nchanged C:\\W\\a.ini kind text>error size attribute mtime ctime +0-2\n"},
         {"an error record of a stored capture keeps no reason: equal to either error",
          {{"C:\\W", "a.ini", 0, "", 0}}, {{"C:\\W", "a.ini", 0, "ファイルが存在しません", 0}}, "unchanged 1\n"},
         {"a file that became unreadable", {{"C:\\W", "a.ini", 0, "ファイルが存在しません", 0}}, {{"C:\\W", "a.ini", 0, "read error", 0}},
@@ -431,8 +439,15 @@ TEST(CompareCapturesTest, PairsClassifiesAndOrders)
         {"a change after the text's NUL hides from the lines: its bytes tell it",
          {{"C:\\W", "u.txt", 3, "\xFF\xFE" "a\0\0\0b\0"s, T1}}, {{"C:\\W", "u.txt", 3, "\xFF\xFE" "a\0\0\0c\0"s, T1}},
          "unchanged 0\nchanged C:\\W\\u.txt @6:1/1\n"},
-        {"text that became binary", {{"C:\\W", "a.ini", 1, "x", T1}}, {{"C:\\W", "a.ini", 2, "x", T1}},
-         "unchanged 0\nchanged C:\\W\\a.ini kind text>binary size\n"},
+        {"text that became binary: the lines with CR-LF ends against the bytes",
+         {{"C:\\W", "a.ini", 1, "x", T1}}, {{"C:\\W", "a.ini", 2, "x", T1}},
+         "unchanged 0\nchanged C:\\W\\a.ini kind text>binary size @1:2/0\n"},
+        {"a file registered again as binary whose content changed shows the change",
+         {{"C:\\W", "a.ini", 1, "k=1 m=2", T1}}, {{"C:\\W", "a.ini", 2, "k=1\r\nm=3\r\n", T1}},
+         "unchanged 0\nchanged C:\\W\\a.ini kind text>binary size @7:1/1\n"},
+        {"and the other way, with the same content: no range",
+         {{"C:\\W", "a.ini", 2, "k=1\r\nm=2\r\n", T1}}, {{"C:\\W", "a.ini", 1, "k=1 m=2", T1}},
+         "unchanged 0\nchanged C:\\W\\a.ini kind binary>text size\n"},
         {"empty captures", {}, {}, "unchanged 0\n"},
     };
     for (const auto& row : rows) {
@@ -562,10 +577,11 @@ std::string Everything(const CaptureDiff& diff)
             text += "  " + std::to_string(status.oldValue) + ">" + std::to_string(status.newValue) + "\n";
         text += Unified(record.lines);
         for (const ByteRange& range : record.ranges) {
-            const auto bytes = [&](const CCfgFileData* side, uint32_t length) {
-                return side && length > 0 ? std::string(reinterpret_cast<const char*>(side->m_pBytes) + range.offset, length) : std::string();
+            // A text side beside a binary one is compared as its lines' bytes.
+            const auto bytes = [&](bool oldSide, uint32_t length) {
+                return std::string(ComparedBytes(record, oldSide).substr(range.offset, length));
             };
-            text += "  [" + bytes(record.oldRecord, range.oldLength) + "|" + bytes(record.newRecord, range.newLength) + "]\n";
+            text += "  [" + bytes(true, range.oldLength) + "|" + bytes(false, range.newLength) + "]\n";
         }
     }
     return text;
@@ -649,6 +665,189 @@ int Load(const std::string& path, CCfgFileList& list)
     CFile file(path.c_str(), CFile::modeRead);
     CArchive archive(&file, CArchive::load);
     return LoadCfgFileList(list, archive);
+}
+
+// The pieces the capture keeps of a long line join into the file's line
+// where the record shows one cut: a piece of the full 1,023 bytes, or of
+// 1,022 before a double-byte character that would have straddled the cut.
+TEST(FileLinesTest, CutPiecesJoinIntoTheFileLines)
+{
+    const std::string a1023(1023, 'a'), a1022(1022, 'a'), a1021(1021, 'a');
+    const std::string lead = test::Ansi("あ");  // a lead byte and its trail under 932
+    ASSERT_EQ(lead.size(), 2u);
+    const struct {
+        const char* comment;
+        std::vector<std::string> pieces;
+        std::vector<std::string> fileLines;
+    } rows[] = {
+        {"short lines stay", {"a", "", "b"}, {"a", "", "b"}},
+        {"a full piece goes on in the next", {"x", a1023, "tail", "y"}, {"x", a1023 + "tail", "y"}},
+        {"three pieces of a 3,000-byte line", {a1023, a1023, std::string(954, 'a')}, {std::string(3000, 'a')}},
+        {"a full piece last in the record is a whole line", {"x", a1023}, {"x", a1023}},
+        {"one byte short, before a line of ASCII: two lines", {a1022, "b"}, {a1022, "b"}},
+        {"one byte short, before the character the cut would have split",
+         {a1022, lead + "b"}, {a1022 + lead + "b"}},
+        {"...also when it stands last in its line", {a1022, lead}, {a1022 + lead}},
+        {"...but not before a lone lead byte, which the cut would have taken along", {a1022, lead.substr(0, 1)},
+         {a1022, lead.substr(0, 1)}},
+        {"a full piece ending in a lone lead byte had its line end there", {a1022 + lead.substr(0, 1), "b"},
+         {a1022 + lead.substr(0, 1), "b"}},
+        {"...unless a NUL followed the lead byte", {a1022 + lead.substr(0, 1), std::string("\0b", 2)},
+         {a1022 + lead.substr(0, 1) + std::string("\0b", 2)}},
+        {"a piece whose last character is whole was not cut before it", {a1021 + lead, "b"}, {a1021 + lead + "b"}},
+        {"a longer line another writer stored whole is a line", {std::string(2000, 'a'), "b"}, {std::string(2000, 'a'), "b"}},
+    };
+    for (const auto& row : rows) {
+        const std::vector<std::string_view> pieces = Views(row.pieces);
+        const FileLines file = JoinCutPieces(pieces);
+        EXPECT_EQ(std::vector<std::string>(file.lines.begin(), file.lines.end()), row.fileLines) << row.comment;
+        EXPECT_EQ(file.joined != nullptr, row.fileLines.size() != row.pieces.size()) << row.comment;
+    }
+}
+
+// The rule that joins agrees with the capture that cut: a double-byte
+// character at every place around the cut, in lines of one, two and three
+// pieces, gives back the file's lines (but for a line whose last piece has
+// the full length, which reads as cut; none is written here).
+TEST(FileLinesTest, CapturedPiecesJoinIntoTheLinesWritten)
+{
+    test::ScratchDir dir;
+    const std::string wide = test::Ansi("漢");
+    std::vector<std::string> lines;
+    for (const size_t at : {1019u, 1020u, 1021u, 1022u, 1023u, 2043u, 2044u, 2045u, 2046u})
+        for (const size_t after : {0u, 1u, 2u, 7u}) {
+            const std::string line = std::string(at, 'a') + wide + std::string(after, 'b');
+            // A last piece of the full length reads as cut: none here.
+            if (line.size() != 1022 && line.size() != 1023 && line.size() != 2046) lines.push_back(line);
+            lines.push_back("k=" + std::to_string(at));
+        }
+    lines.push_back(std::string(1023, 'z'));  // last: a whole line
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    test::WriteFileBytes(dir.File("dbcs.ini"), bytes);
+    const std::unique_ptr<CCfgFileData> record = CaptureCandidate(CString(dir.File("dbcs.ini").c_str()));
+    std::vector<std::string_view> pieces;
+    for (int i = 0; i < record->m_saLines.GetSize(); ++i)
+        pieces.emplace_back(record->m_saLines[i].c_str(), static_cast<size_t>(record->m_saLines[i].GetLength()));
+    ASSERT_GT(pieces.size(), lines.size()) << "long lines are kept as pieces";
+    const FileLines file = JoinCutPieces(pieces);
+    EXPECT_EQ(std::vector<std::string>(file.lines.begin(), file.lines.end()), lines);
+}
+
+// A captured file with a line over 1,023 bytes: the hunks count the file's
+// lines, as GNU diff does, and hold the long line whole, so that they apply
+// to the real file; the same from lists in memory and from stored captures.
+TEST(CompareCapturesTest, HunksCountTheFileLinesOfCapturedLongLines)
+{
+    test::ScratchDir dir;
+    std::vector<std::string> oldLines = {"[a]", "k1=1", "k2=2", "k3=3", "k4=4", "L=" + std::string(2998, 'h'),
+                                         "k6=6", "k7=7", "k8=8", "k9=9", "k10=10", "k11=11", "k12=12", "k13=13",
+                                         "k14=14", "k15=15", "k16=16"};
+    std::vector<std::string> newLines = oldLines;
+    newLines[5][1500] = 'X';
+    newLines[15] = "k15=fifteen";
+    const auto capture = [&](const std::vector<std::string>& lines, const char* name, CCfgFileList& list) {
+        std::string bytes;
+        for (const std::string& line : lines) bytes += line + "\r\n";
+        test::WriteFileBytes(dir.File(name), bytes);
+        CCfgFileData* record = CaptureCandidate(CString(dir.File(name).c_str())).release();
+        record->m_strName = "a.ini";
+        list.AddTail(record);
+        return record;
+    };
+    CCfgFileList oldList, newList;
+    ASSERT_EQ(capture(oldLines, "old.ini", oldList)->m_saLines.GetSize(), 19) << "the long line is kept as three pieces";
+    capture(newLines, "new.ini", newList);
+    const std::string expected =
+        "@@ -3,7 +3,7 @@\n k2=2\n k3=3\n k4=4\n-" + oldLines[5] + "\n+" + newLines[5] + "\n k6=6\n k7=7\n k8=8\n"
+        "@@ -13,5 +13,5 @@\n k12=12\n k13=13\n k14=14\n-k15=15\n+k15=fifteen\n k16=16\n";
+    const CaptureDiff inMemory = CompareCaptures(oldList, newList, 3);
+    ASSERT_EQ(inMemory.records.size(), 1u);
+    EXPECT_EQ(Unified(inMemory.records[0].lines), expected);
+
+    const std::string oldPath = dir.File("old.vsk"), newPath = dir.File("new.vsk");
+    ASSERT_EQ(StoreCfgFileList(oldList, oldPath.c_str()), 1);
+    ASSERT_EQ(StoreCfgFileList(newList, newPath.c_str()), 1);
+    MappedCapture oldStored(oldPath), newStored(newPath);
+    EXPECT_TRUE(oldStored.records[0].mayHoldCutPieces);
+    for (const unsigned threads : {1u, 2u}) {
+        const CaptureDiff stored = CompareCaptures(oldStored.records, newStored.records, 3, threads);
+        ASSERT_EQ(stored.records.size(), 1u);
+        EXPECT_EQ(Unified(stored.records[0].lines), expected) << threads;
+    }
+    // A file that appears beside nothing: its file lines as one hunk.
+    CCfgFileList none;
+    const CaptureDiff added = CompareCaptures(none, newList, 3);
+    ASSERT_EQ(added.records.size(), 1u);
+    EXPECT_EQ(added.records[0].lines.hunks.at(0).newCount, 17);
+}
+
+// Lines that are all equal in records of another size: the line ends (or
+// the cut of a long line) changed, which the record does not keep; at the
+// same size nothing can be seen.
+TEST(CompareCapturesTest, EqualLinesOfAnotherSizeSayTheLineEnds)
+{
+    const struct {
+        const char* comment;
+        LONG oldSize, newSize;
+        const char* newLines;
+        bool changed, lineEnds;
+    } rows[] = {
+        {"CR-LF to LF", 9, 7, "a=1 b=2", true, true},
+        {"the last line end dropped", 9, 8, "a=1 b=2", true, true},
+        {"a line changed as well: the hunks say it", 9, 8, "a=1 b=3", true, false},
+        {"line ends alone at the same size cannot be seen", 9, 9, "a=1 b=2", false, false},
+    };
+    for (const auto& row : rows) {
+        for (const bool stored : {false, true}) {
+            CCfgFileList oldList, newList;
+            CCfgFileData* oldRecord = MakeRecord({"C:\\W", "a.ini", 1, "a=1 b=2", T1});
+            CCfgFileData* newRecord = MakeRecord({"C:\\W", "a.ini", 1, row.newLines, T1});
+            oldRecord->m_Status.m_size = row.oldSize;
+            newRecord->m_Status.m_size = row.newSize;
+            oldList.AddTail(oldRecord);
+            newList.AddTail(newRecord);
+            CaptureDiff diff;
+            test::ScratchDir dir;
+            std::unique_ptr<MappedCapture> oldStored, newStored;
+            if (stored) {
+                ASSERT_EQ(StoreCfgFileList(oldList, dir.File("old.vsk").c_str()), 1);
+                ASSERT_EQ(StoreCfgFileList(newList, dir.File("new.vsk").c_str()), 1);
+                oldStored = std::make_unique<MappedCapture>(dir.File("old.vsk"));
+                newStored = std::make_unique<MappedCapture>(dir.File("new.vsk"));
+                diff = CompareCaptures(oldStored->records, newStored->records);
+            } else {
+                diff = CompareCaptures(oldList, newList);
+            }
+            ASSERT_EQ(diff.records.size(), row.changed ? 1u : 0u) << row.comment;
+            if (row.changed) {
+                EXPECT_EQ(diff.records[0].lineEndsDiffer, row.lineEnds) << row.comment << (stored ? ", stored" : "");
+            }
+        }
+    }
+}
+
+// A file beside an error record: the file's status against none.
+TEST(CompareCapturesTest, AFileBesideAnErrorRecordHasItsStatusAlone)
+{
+    CCfgFileList oldList, newList;
+    Fill(oldList, {{"C:\\W", "a.ini", 0, "", 0}});
+    CCfgFileData* file = MakeRecord({"C:\\W", "a.ini", 1, "x", T1});
+    file->m_Status.m_size = 3;
+    newList.AddTail(file);
+    for (const bool forward : {true, false}) {
+        const CaptureDiff diff = forward ? CompareCaptures(oldList, newList) : CompareCaptures(newList, oldList);
+        ASSERT_EQ(diff.records.size(), 1u);
+        const std::vector<StatusChange>& status = diff.records[0].status;
+        ASSERT_EQ(status.size(), 4u);
+        EXPECT_EQ(status[0].field, StatusField::kSize);
+        EXPECT_EQ(forward ? status[0].newValue : status[0].oldValue, 3);
+        EXPECT_EQ(forward ? status[2].newValue : status[2].oldValue, T1);
+        for (const StatusChange& change : status) {
+            EXPECT_EQ(change.oldKnown, !forward);
+            EXPECT_EQ(change.newKnown, forward);
+        }
+    }
 }
 
 // The comparison of stored captures where they lie says what the
@@ -806,7 +1005,9 @@ TEST(StoredLineDiffTest, InPlaceHunksAreTheViewsHunks)
             const std::string expected = Unified(DiffLines(Views(row.oldLines), Views(row.newLines), context));
             LineDiff inPlace;
             EXPECT_EQ(DiffStoredLines(oldRecords[0], newRecords[0], context, inPlace), row.inPlace) << row.comment;
-            if (row.inPlace) EXPECT_EQ(Unified(inPlace), expected) << row.comment << ", context " << context;
+            if (row.inPlace) {
+                EXPECT_EQ(Unified(inPlace), expected) << row.comment << ", context " << context;
+            }
             // The comparison of the stored captures, either way.
             test::WriteFileBytes(dir.File("old.vsk"), oldBytes);
             test::WriteFileBytes(dir.File("new.vsk"), newBytes);

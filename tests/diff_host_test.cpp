@@ -129,6 +129,7 @@ TEST_F(DiffHost, TextShowsHunksDumpsAndTheSummary)
     const std::string expected =
         "--- " + before_ + "\n+++ " + after_ + "\n"
         "changed C:\\WINDOWS\\APP.INI\n"
+        "  name: C:\\WINDOWS\\app.ini -> C:\\WINDOWS\\APP.INI\n"  // renamed in letter case: both sides
         "  mtime: " + date1 + " -> " + date2 + "\n"
         "  ctime: " + date1 + " -> " + date2 + "\n"
         "@@ -2,7 +2,7 @@\n line 2\n line 3\n line 4\n-line 5\n+line five\n line 6\n line 7\n line 8\n"
@@ -217,10 +218,10 @@ TEST_F(DiffHost, StatAndJson)
     const test::ProcessResult stat = Meridan({"diff", before_, after_, "--stat"});
     EXPECT_EQ(stat.exitCode, 1u) << stat.err;
     EXPECT_EQ(stat.out,
-              " C:\\WINDOWS\\APP.INI  | 2 +-\n"
-              " C:\\WINDOWS\\app.dat  | Bin 1 bytes\n"
-              " C:\\WINDOWS\\new.ini  | 1 +\n"
-              " C:\\WINDOWS\\gone.ini | 2 --\n"
+              " C:\\WINDOWS\\{app.ini => APP.INI} | 2 +-\n"
+              " C:\\WINDOWS\\app.dat              | Bin 1 bytes\n"
+              " C:\\WINDOWS\\new.ini              | 1 +\n"
+              " C:\\WINDOWS\\gone.ini             | 2 --\n"
               " 4 files changed, 2 insertions(+), 3 deletions(-), 1 bytes changed\n");
 
     const test::ProcessResult json = Meridan({"diff", before_, after_, "--json", "--context", "0"});
@@ -236,14 +237,14 @@ TEST_F(DiffHost, StatAndJson)
         "\"kind_code\":{\"old\":1,\"new\":1},\"error\":{\"old\":null,\"new\":null},"
         "\"status\":{\"mtime\":{\"old\":1000000000,\"new\":1000003600},\"ctime\":{\"old\":1000000000,\"new\":1000003600}},"
         "\"hunks\":[{\"old_start\":5,\"old_count\":1,\"new_start\":5,\"new_count\":1,\"lines\":[{\"op\":\"-\",\"text\":\"line 5\"},"
-        "{\"op\":\"+\",\"text\":\"line five\"}]}],\"ranges\":[]},"
+        "{\"op\":\"+\",\"text\":\"line five\"}]}],\"ranges\":[],\"path\":{\"old\":\"C:\\\\WINDOWS\\\\app.ini\",\"new\":\"C:\\\\WINDOWS\\\\APP.INI\"},\"line_ends_differ\":false},"
         "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"app.dat\",\"change\":\"changed\",\"kind\":{\"old\":\"binary\",\"new\":\"binary\"},"
-        "\"kind_code\":{\"old\":2,\"new\":2},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[],\"ranges\":[{\"offset\":40,\"old_length\":1,\"new_length\":1}]},"
+        "\"kind_code\":{\"old\":2,\"new\":2},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[],\"ranges\":[{\"offset\":40,\"old_length\":1,\"new_length\":1}],\"path\":{\"old\":\"C:\\\\WINDOWS\\\\app.dat\",\"new\":\"C:\\\\WINDOWS\\\\app.dat\"},\"line_ends_differ\":false},"
         "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"new.ini\",\"change\":\"added\",\"kind\":{\"old\":null,\"new\":\"text\"},"
-        "\"kind_code\":{\"old\":null,\"new\":1},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[{\"old_start\":0,\"old_count\":0,\"new_start\":1,\"new_count\":1,\"lines\":[{\"op\":\"+\",\"text\":\"n\"}]}],\"ranges\":[]},"
+        "\"kind_code\":{\"old\":null,\"new\":1},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[{\"old_start\":0,\"old_count\":0,\"new_start\":1,\"new_count\":1,\"lines\":[{\"op\":\"+\",\"text\":\"n\"}]}],\"ranges\":[],\"path\":{\"old\":null,\"new\":\"C:\\\\WINDOWS\\\\new.ini\"},\"line_ends_differ\":false},"
         "{\"folder\":\"C:\\\\WINDOWS\",\"name\":\"gone.ini\",\"change\":\"removed\",\"kind\":{\"old\":\"text\",\"new\":null},"
         "\"kind_code\":{\"old\":1,\"new\":null},\"error\":{\"old\":null,\"new\":null},\"status\":{},\"hunks\":[{\"old_start\":1,\"old_count\":2,\"new_start\":0,\"new_count\":0,\"lines\":[{\"op\":\"-\",\"text\":\"g1\"},"
-        "{\"op\":\"-\",\"text\":\"g2\"}]}],\"ranges\":[]}]}\n";
+        "{\"op\":\"-\",\"text\":\"g2\"}]}],\"ranges\":[],\"path\":{\"old\":\"C:\\\\WINDOWS\\\\gone.ini\",\"new\":null},\"line_ends_differ\":false}]}\n";
     EXPECT_EQ(json.out, expected);
 
     const test::ProcessResult same = Meridan({"diff", after_, after_, "--json"});
@@ -520,6 +521,8 @@ TEST_F(DiffHost, AFileThatAppearsShowsItsLinesAndTheOldReason)
     EXPECT_NE(run.out.find("changed " + etc + "\\lmhosts\n"
                            "  kind: not found: \xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C"
                            "\xE5\xAD\x98\xE5\x9C\xA8\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93 -> text\n"
+                           "  size: - -> 0\n  attribute: - -> 0x00\n"
+                           "  mtime: - -> " + IsoLocal(1000000000) + "\n  ctime: - -> " + IsoLocal(1000000000) + "\n"
                            "@@ -0,0 +1,2 @@\n+10.0.0.1 server\n+10.0.0.2 backup\n"),
               std::string::npos)
         << run.out;
@@ -528,6 +531,92 @@ TEST_F(DiffHost, AFileThatAppearsShowsItsLinesAndTheOldReason)
     EXPECT_NE(back.out.find("\n@@ -1,2 +0,0 @@\n-10.0.0.1 server\n-10.0.0.2 backup\n"), std::string::npos) << back.out;
     const test::ProcessResult stat = Meridan({"diff", "-", laterPath, "--stat"});
     EXPECT_NE(stat.out.find("\\lmhosts | 2 ++\n"), std::string::npos) << stat.out;
+}
+
+// Every change is said, in the text, --stat, JSON and the page: line ends
+// alone (equal lines, another size), a file registered again as binary (its
+// lines with CR-LF ends against its bytes), a line over 1,023 bytes stored
+// as pieces (hunks by the file's lines, the line whole), a file where the
+// stored capture had an error record (its status and the old reason), and
+// a binary change past 64 KiB (offsets of five digits under a heading as
+// wide, the changed byte marked on the page).
+TEST_F(DiffHost, EveryChangeIsSaid)
+{
+    const std::string cut(1023, 'a'), rest(954, 'a');
+    std::string big(70000, 'z');
+    CCfgFileList oldList, newList;
+    CCfgFileData* ends = Text("ends.ini", {"a=1", "b=2"});
+    ends->m_Status.m_size = 10;
+    oldList.AddTail(ends);
+    oldList.AddTail(Text("kind.ini", {"k=1", "m=2"}));
+    oldList.AddTail(Text("long.ini", {"x", cut, cut, rest, "y", "z"}));
+    oldList.AddTail(ErrorRecord("C:\\WINDOWS", "gone.ini"));
+    oldList.AddTail(Binary("big.dat", big));
+    ends = Text("ends.ini", {"a=1", "b=2"});
+    ends->m_Status.m_size = 8;
+    newList.AddTail(ends);
+    newList.AddTail(Binary("kind.ini", "k=1\r\nm=3\r\n"));
+    std::string changedCut = cut;
+    changedCut[500] = 'X';
+    newList.AddTail(Text("long.ini", {"x", cut, changedCut, rest, "y", "z"}));
+    CCfgFileData* back = Text("gone.ini", {"back"});
+    back->m_Status.m_size = 6;
+    newList.AddTail(back);
+    big[0x10005] = '<';
+    newList.AddTail(Binary("big.dat", big));
+    const std::string oldPath = dir_.File("every_old.arc"), newPath = dir_.File("every_new.arc");
+    Store(oldList, oldPath);
+    Store(newList, newPath);
+    const std::string date = IsoLocal(1000000000);
+    const std::string longOld = cut + cut + rest, longNew = cut + changedCut + rest;
+
+    const test::ProcessResult text = Meridan({"diff", oldPath, newPath});
+    EXPECT_EQ(text.exitCode, 1u) << text.err;
+    for (const std::string& part : std::vector<std::string>{
+             "changed C:\\WINDOWS\\ends.ini\n  size: 10 -> 8\n"
+             "  lines: the same; their line ends (or where long lines were cut) differ\nchanged",
+             "changed C:\\WINDOWS\\kind.ini\n  kind: text -> binary\n  size: 0 -> 10\n"
+             "  bytes: 1 range, 1 bytes changed (the text's lines with CR-LF ends)\n  at 0x00000007: 1 -> 1 bytes\n",
+             "changed C:\\WINDOWS\\long.ini\n@@ -1,4 +1,4 @@\n x\n-" + longOld + "\n+" + longNew + "\n y\n z\n",
+             "changed C:\\WINDOWS\\gone.ini\n  kind: error: このファイルは取得できませんでした。 -> text\n"
+             "  size: - -> 6\n  attribute: - -> 0x00\n  mtime: - -> " + date + "\n  ctime: - -> " + date + "\n"
+             "@@ -0,0 +1 @@\n+back\n",
+             "  at 0x00010005: 1 -> 1 bytes\n  old:\n    ADDR  : 00 01 02 03 04 05 06 07 : 08 09 0A 0B 0C 0D 0E 0F : 0123456789ABCDEF\n"
+             "    " + std::string(76, '-') + "\n    0FFF0 : 7A",
+             "    10000 : 7A 7A 7A 7A 7A 3C 7A 7A : 7A 7A 7A 7A 7A 7A 7A 7A : zzzzz<zzzzzzzzzz\n"})
+        EXPECT_NE(text.out.find(part), std::string::npos) << part.substr(0, 200) << "\nin\n" << text.out.substr(0, 3000);
+
+    const test::ProcessResult stat = Meridan({"diff", oldPath, newPath, "--stat"});
+    EXPECT_NE(stat.out.find(" C:\\WINDOWS\\ends.ini | line ends\n"), std::string::npos) << stat.out;
+    EXPECT_NE(stat.out.find(" C:\\WINDOWS\\long.ini | 2 +-\n"), std::string::npos) << stat.out;
+
+    const test::ProcessResult json = Meridan({"diff", oldPath, newPath, "--json"});
+    for (const char* part : {"\"name\":\"ends.ini\"", "\"status\":{\"size\":{\"old\":10,\"new\":8}},\"hunks\":[],\"ranges\":[],"
+                             "\"path\":{\"old\":\"C:\\\\WINDOWS\\\\ends.ini\",\"new\":\"C:\\\\WINDOWS\\\\ends.ini\"},\"line_ends_differ\":true}",
+                             "\"status\":{\"size\":{\"old\":null,\"new\":6},\"attribute\":{\"old\":null,\"new\":0},",
+                             "\"old_start\":1,\"old_count\":4,\"new_start\":1,\"new_count\":4",
+                             "\"ranges\":[{\"offset\":7,\"old_length\":1,\"new_length\":1}]"})
+        EXPECT_NE(json.out.find(part), std::string::npos) << part;
+
+    const std::string page = dir_.File("every.html");
+    ASSERT_EQ(Meridan({"diff", oldPath, newPath, "--html", page}).exitCode, 1u);
+    const std::string html = test::ReadFileBytes(page);
+    for (const char* part : {"<td>lines</td><td colspan=\"2\">the same; their line ends (or where long lines were cut) differ</td>",
+                             "<td>kind</td><td>error: このファイルは取得できませんでした。</td><td>text</td>",
+                             "<td>size</td><td>\xE2\x80\x94</td><td>6</td>",
+                             "ADDR  : 00 01 02 03",
+                             "10000 : 7A 7A 7A 7A 7A <mark>3C</mark> 7A 7A : 7A 7A 7A 7A 7A 7A 7A 7A : zzzzz<mark>&lt;</mark>zzzzzzzzzz",
+                             "10000 : 7A 7A 7A 7A 7A <mark>7A</mark> 7A 7A",
+                             "0000 : 6B 3D 31 0D 0A 6D 3D <mark>32</mark> : 0D 0A"})
+        EXPECT_NE(html.find(part), std::string::npos) << part;
+
+    // The capture page counts the file's lines: the long line is one.
+    ASSERT_EQ(Meridan({"show", oldPath, "--html", page}).exitCode, 0u);
+    const std::string shown = test::ReadFileBytes(page);
+    const size_t row = shown.find("long.ini</a>");
+    ASSERT_NE(row, std::string::npos);
+    const std::string cells = shown.substr(row, shown.find("</tr>", row) - row);
+    EXPECT_EQ(cells.substr(cells.rfind("<td")), "<td class=\"r\">4</td>") << cells;
 }
 
 // A changed line holding ESC shows it as the text output shows control
@@ -552,7 +641,7 @@ TEST_F(DiffHost, PageSummaryColoursOnlyBars)
 {
     CCfgFileList oldList, newList;
     oldList.AddTail(Text("kind.ini", {"k"}));
-    newList.AddTail(Binary("kind.ini", "k"));
+    newList.AddTail(Binary("kind.ini", "k\r\n"));  // the same bytes as the line with CR-LF
     const std::string oldKind = dir_.File("old_kind.arc"), newKind = dir_.File("new_kind.arc"), page = dir_.File("page.html");
     Store(oldList, oldKind);
     Store(newList, newKind);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "classlib/module_function.h"
 #include "classlib/replacing_file.h"
 #include "tests/support/addon_registry.h"
 #include "tests/support/link_planter.h"
@@ -40,6 +41,40 @@ bool LineHolds(const std::string& text, const std::string& first, const std::str
     return false;
 }
 
+// The Unix path Wine maps a Windows path to, for a Linux program.
+std::string UnixPath(const std::string& path)
+{
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    const auto toUnix = GetProcAddressAs<ToUnix>(GetModuleHandleA("kernel32"), "wine_get_unix_file_name");
+    if (!toUnix) return std::string();
+    std::wstring wide(path.size() + 1, L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()))));
+    char* unixPath = toUnix(wide.c_str());
+    if (!unixPath) return std::string();
+    const std::string result = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+// The hunks of one record of a text diff, as a patch of one file.
+std::string PatchOfRecord(const std::string& diff, const std::string& recordLine)
+{
+    const size_t start = diff.find(recordLine + "\n");
+    if (start == std::string::npos) return std::string();
+    std::string patch = "--- a\n+++ b\n";
+    bool inHunks = false;  // the status lines before the first hunk are skipped
+    for (size_t at = diff.find('\n', start) + 1; at < diff.size();) {
+        size_t end = diff.find('\n', at);
+        if (end == std::string::npos) end = diff.size();
+        const std::string line = diff.substr(at, end - at);
+        if (line.rfind("@@ ", 0) == 0) inHunks = true;
+        if (inHunks && (line.empty() || (line[0] != '@' && line[0] != ' ' && line[0] != '-' && line[0] != '+'))) break;
+        if (inHunks) patch += line + "\n";
+        at = end + 1;
+    }
+    return patch;
+}
+
 // UTF-16 little-endian with its mark, as Notepad saves "Unicode".
 std::string Utf16File(const wchar_t* text)
 {
@@ -65,6 +100,13 @@ protected:
     {
         AddOnRegistry::SetUp();
         const std::string longLine(3000, 'h');
+        // A file of LF ends with a line of three pieces that changes, and a
+        // change after it: GNU patch applies the diff to the real file.
+        std::string longBefore = "[long]\n", longAfter;
+        for (int i = 1; i <= 12; ++i) longBefore += (i == 6 ? "L=" + longLine : "k" + std::to_string(i) + "=" + std::to_string(i)) + "\n";
+        longAfter = longBefore;
+        longAfter[longAfter.find("L=") + 1500] = 'X';
+        longAfter.replace(longAfter.find("k11=11"), 6, "k11=eleven");
         files_ = {
             {"win.ini", "ALL", "[windows]\r\nload=\r\n\r\n; comment\r\n[Desktop]\r\nWallpaper=(None)\r\n\r\n",
              "[windows]\r\nload=\r\n\r\n; comment\r\n[Desktop]\r\nWallpaper=sunset.bmp\r\n\r\n"},
@@ -76,6 +118,7 @@ protected:
             {"sjis.ini", "ALL", test::Ansi("[設定]\r\n名前=日本語\r\n"), test::Ansi("[設定]\r\n名前=表示\r\n")},
             {"app.dat", "BIN ALL", std::string("\x00\x01\x02\x1B\xFF", 5) + std::string(300, 'b'),
              std::string("\x00\x01\x02\x1B\xFE", 5) + std::string(300, 'b')},
+            {"long.ini", "ALL", longBefore, longAfter, false, false},
         };
         for (const MachineFile& file : files_) {
             test::WriteFileBytes(dir_.File(file.name), file.before);
@@ -147,6 +190,29 @@ TEST_F(SupportEngineersDay, CaptureChangeCompareRestoreCompare)
         EXPECT_TRUE(Contains(json.out, "\"10.0.0.9\\tproxy\"")) << json.out;
     }
 
+    // The diff of the file with the long line, applied by GNU patch to the
+    // file as it was, gives the file as it is: hunks by the file's lines,
+    // the long line whole.
+    {
+        const test::ProcessResult text = Meridan({"diff", before, after});
+        const std::string patch = PatchOfRecord(text.out, "changed " + dir_.File("long.ini"));
+        EXPECT_TRUE(Contains(patch, "@@ -4,10 +4,10 @@\n")) << patch.substr(0, 400);
+        const std::string patchFile = dir_.File("long.patch"), patched = dir_.File("long.patched");
+        test::WriteFileBytes(patchFile, patch);
+        test::WriteFileBytes(dir_.File("long.before"), files_.back().before);
+        // A Linux program: Wine starts it but neither waits for it nor gives
+        // its exit code, so the shell puts the code in a file once it ends.
+        const std::string status = dir_.File("patch.status");
+        const std::string script = "patch --batch --quiet -o '" + UnixPath(patched) + "' '" + UnixPath(dir_.File("long.before")) +
+                                   "' '" + UnixPath(patchFile) + "'; echo $? > '" + UnixPath(status) + ".part'; mv '" +
+                                   UnixPath(status) + ".part' '" + UnixPath(status) + "'";
+        test::RunProcess("Z:\\bin\\sh", {"-c", script});
+        for (int waited = 0; GetFileAttributesA(status.c_str()) == INVALID_FILE_ATTRIBUTES && waited < 1200; ++waited) Sleep(50);
+        EXPECT_EQ(test::ReadFileBytes(status), "0\n") << "patch's exit code";
+        EXPECT_EQ(test::ReadFileBytes(patched), files_.back().after) << "patch did not give the new file";
+        for (const std::string& scratch : {patched, status, dir_.File("long.before"), patchFile}) DeleteFileA(scratch.c_str());
+    }
+
     // Every record back where it was: exactly, or refused with the reason
     // when its lines would not give the file back.
     for (const MachineFile& file : files_) {
@@ -174,7 +240,7 @@ TEST_F(SupportEngineersDay, CaptureChangeCompareRestoreCompare)
 
     // The refused ones go back as lines when asked: the same lines, now
     // with CR-LF ends, which the next capture reads as the same lines.
-    for (const char* name : {"hosts", "lmhosts"}) {
+    for (const char* name : {"hosts", "lmhosts", "long.ini"}) {
         const test::ProcessResult lines =
             Meridan({"restore", dir_.File(name), "--from", before, "--to", dir_.File(name), "--lines"});
         EXPECT_EQ(lines.exitCode, 0u) << name << ": " << lines.err;

@@ -6,7 +6,8 @@
 //
 // Input: OLD and NEW split at the first NUL, each cut into lines at LF;
 // the first byte is the context (its low bits) and which stored lines take
-// the long length form (its high bits).
+// the long length form (its high bits). OLD's lines joined where a piece
+// reads as cut keep its bytes.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "cfgfile/line_diff.h"
+#include "cfgfile/line_pieces.h"
 #include "cfgfile/record_view.h"
 #include "cfgfile/stored_line_diff.h"
 #include "fuzz/fuzz_support.h"
@@ -145,5 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(IndexStoredCapture(reinterpret_cast<const uint8_t*>(newStored.data()), newStored.size(), newRecords, newMarks));
     LineDiff inPlace;
     if (DiffStoredLines(oldRecords[0], newRecords[0], context, inPlace)) FUZZ_CHECK(SameHunks(inPlace, diff));
+
+    // The file lines of the pieces hold the same bytes in the same order,
+    // a line joined only of pieces the index marked as long enough to be cut.
+    const FileLines file = JoinCutPieces(oldLines);
+    std::string pieceBytes, lineBytes;
+    for (const std::string_view piece : oldLines) pieceBytes += piece;
+    for (const std::string_view line : file.lines) lineBytes += line;
+    FUZZ_CHECK(pieceBytes == lineBytes && file.lines.size() <= oldLines.size());
+    FUZZ_CHECK(file.lines.size() == oldLines.size() || oldRecords[0].mayHoldCutPieces);
     return 0;
 }
