@@ -429,13 +429,27 @@ RecordDiff OneSided(RecordChange change, const RecordView& record, int context)
     return diff;
 }
 
+// Paired records whose paths differ other than in how they are written
+// (a doubled backslash, a "..", which the pairing's clean form takes out):
+// a change of letter case. The common pair is spelt alike, byte for byte.
+bool IsRenamed(const RecordView& oldRecord, const RecordView& newRecord)
+{
+    if (oldRecord.name == newRecord.name && oldRecord.folder == newRecord.folder) return false;
+    const auto cleanPath = [](const RecordView& record) {
+        std::string path(record.folder);
+        path.append(1, '\\').append(record.name);
+        return CleanPath(path);
+    };
+    return cleanPath(oldRecord) != cleanPath(newRecord);
+}
+
 // False when the pair holds no change. The records the diff shows are set
 // once it is kept.
 bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int context, RecordDiff& diff)
 {
     diff = NewDiff(RecordChange::kChanged, &oldRecord, &newRecord);
     const bool sameShape = SameShape(oldRecord, diff.oldShape, newRecord, diff.newShape);
-    diff.renamed = oldRecord.name != newRecord.name || oldRecord.folder != newRecord.folder;
+    diff.renamed = IsRenamed(oldRecord, newRecord);
     // An error record's status is the constructor's, not the file's.
     if (!IsError(diff.oldShape) && !IsError(diff.newShape)) CompareStatus(oldRecord, newRecord, diff.status);
     else if (IsError(diff.oldShape) != IsError(diff.newShape))

@@ -225,10 +225,17 @@ TEST_F(ClockOnThisMachine, LoopMethodWithThisProcessorsCost)
     // 176,000 loop steps take long enough for the figure, with this
     // processor's own cost of a run, to be its clock. The cost is counted
     // in time-stamp ticks while the core's own speed may change between
-    // the two runs (turbo, a busy neighbour), hence the wider margin.
+    // the two runs (turbo, a busy neighbour), hence the wider margin. A
+    // core still speeding up runs the first count slower than the timed
+    // runs: the cost is counted again after them, and the faster count
+    // taken (the figure is the cost over the fastest run's time).
     Undisturbed([&](std::string& why) {
-        const uint32_t figure = MeasureCpuClockLoop(static_cast<uint32_t>(FastestRunCycles(RunNopLoop)));
-        if (std::fabs(figure - kernel_) > kernel_ * 0.10) why = std::to_string(figure) + " MHz";
+        const uint64_t before = FastestRunCycles(RunNopLoop);
+        const uint32_t figure = MeasureCpuClockLoop(static_cast<uint32_t>(before));
+        const uint64_t after = FastestRunCycles(RunNopLoop);
+        const double atFastest = static_cast<double>(figure) * static_cast<double>(std::min(before, after)) /
+                                 static_cast<double>(before);
+        if (std::fabs(atFastest - kernel_) > kernel_ * 0.10) why = std::to_string(atFastest) + " MHz";
         return why.empty();
     });
     EXPECT_EQ(MeasureCpuClockLoop(0), 0u);
