@@ -1,8 +1,20 @@
 #include "cfgfile/cfg_file_writeback.h"
 
+#include <string_view>
+
+#include "cfgfile/line_pieces.h"
 #include "classlib/replacing_file.h"
 
 namespace {
+
+std::string_view View(const CString& text) { return {text.c_str(), static_cast<size_t>(text.GetLength())}; }
+
+// Whether line i ends a line of the file: a piece the capture cut from a
+// longer line goes on in the next one, with no line end between them.
+bool EndsFileLine(const CStringArray& lines, int i)
+{
+    return i + 1 >= lines.GetSize() || !GoesOnInNext(View(lines[i]), View(lines[i + 1]));
+}
 
 // Every write counts: a short write (a full disk) fails the whole file.
 void WriteBody(const CCfgFileData& record, CArchive& archive)
@@ -12,11 +24,12 @@ void WriteBody(const CCfgFileData& record, CArchive& archive)
             archive.Write(record.m_pBytes, static_cast<UINT>(record.m_nByteCount));
         return;
     }
-    // Text and error records: every line with CR-LF, long ones whole.
+    // Text and error records: every line of the file with CR-LF, the
+    // pieces of a long one joined again.
     for (int i = 0; i < record.m_saLines.GetSize(); ++i) {
         const CString& line = record.m_saLines[i];
         archive.Write(line.c_str(), static_cast<UINT>(line.GetLength()));
-        archive.Write("\r\n", 2);
+        if (EndsFileLine(record.m_saLines, i)) archive.Write("\r\n", 2);
     }
 }
 
@@ -36,7 +49,8 @@ int64_t WriteBackSize(const CCfgFileData& record)
     if (record.m_nKind == kCfgFileBinary || record.m_nKind == kCfgFileUnicode)
         return record.m_pBytes && record.m_nByteCount > 0 ? record.m_nByteCount : 0;
     int64_t size = 0;
-    for (int i = 0; i < record.m_saLines.GetSize(); ++i) size += record.m_saLines[i].GetLength() + 2;
+    for (int i = 0; i < record.m_saLines.GetSize(); ++i)
+        size += record.m_saLines[i].GetLength() + (EndsFileLine(record.m_saLines, i) ? 2 : 0);
     return size;
 }
 

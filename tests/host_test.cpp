@@ -838,8 +838,12 @@ TEST_F(HostWithRegistrations, RestoreWritesTheFileAsItWasOrSaysWhyNot)
         {"lf.ini", "[a]\nx=1\n", "the lines give 10 bytes, the file had 8"},
         {"cr.ini", "[a]\rx=1\r", "the lines give 10 bytes, the file had 8"},
         {"open.ini", "[a]\r\nx=1", "the lines give 10 bytes, the file had 8"},
-        // Split into lines of 1,023 bytes: two CR-LFs more.
-        {"hosts.ini", longLine + "\r\n", "the lines give 3,006 bytes, the file had 3,002"},
+        // Captured in pieces of 1,023 bytes, joined again as they are written.
+        {"hosts.ini", longLine + "\r\n", ""},
+        {"long-lf.ini", longLine + "\n", "the lines give 3,002 bytes, the file had 3,001"},
+        // A line of exactly the piece length reads as a cut one: joined
+        // with the next, it gives two bytes less, so nothing is written.
+        {"edge.ini", std::string(1023, 'k') + "\r\nb=1\r\n", "the lines give 1,028 bytes, the file had 1,030"},
     };
     for (const auto& row : rows) {
         test::WriteFileBytes(dir.File(row.name), row.bytes);

@@ -111,7 +111,7 @@ protected:
             {"win.ini", "ALL", "[windows]\r\nload=\r\n\r\n; comment\r\n[Desktop]\r\nWallpaper=(None)\r\n\r\n",
              "[windows]\r\nload=\r\n\r\n; comment\r\n[Desktop]\r\nWallpaper=sunset.bmp\r\n\r\n"},
             {"hosts", "ALL", "# hosts\r\n127.0.0.1\tlocalhost\r\n" + longLine + "\r\n",
-             "# hosts\r\n127.0.0.1\tlocalhost\r\n10.0.0.9\tproxy\r\n" + longLine + "\r\n", false, false},
+             "# hosts\r\n127.0.0.1\tlocalhost\r\n10.0.0.9\tproxy\r\n" + longLine + "\r\n"},
             {"lmhosts", "ALL", "# lmhosts\n10.0.0.1 server\n", "", true, false},
             {"accents.txt", "UNICODE ALL", Utf16File(L"caf\u00E9=1\r\nna\u00EFve=2\r\n"),
              Utf16File(L"caf\u00E8=1\r\nna\u00EFve=2\r\n")},
@@ -233,14 +233,14 @@ TEST_F(SupportEngineersDay, CaptureChangeCompareRestoreCompare)
     // show the change time that Wine gives a rewritten file, nothing else.
     const test::ProcessResult again = Meridan({"diff", before, "-"});
     ASSERT_EQ(again.exitCode, 1u) << again.err;
-    for (const char* gone : {"Wallpaper=sunset.bmp", "caf\xC3\xA8", "表示", "at 0x"})
+    // hosts, CR-LF ended, comes back whole: its long line's pieces join.
+    for (const char* gone : {"Wallpaper=sunset.bmp", "caf\xC3\xA8", "表示", "at 0x", "10.0.0.9\tproxy"})
         EXPECT_FALSE(Contains(again.out, gone)) << gone << " in " << again.out;
-    EXPECT_TRUE(Contains(again.out, "+10.0.0.9\tproxy\n")) << again.out;
     EXPECT_TRUE(Contains(again.out, "lmhosts")) << again.out;
 
     // The refused ones go back as lines when asked: the same lines, now
     // with CR-LF ends, which the next capture reads as the same lines.
-    for (const char* name : {"hosts", "lmhosts", "long.ini"}) {
+    for (const char* name : {"lmhosts", "long.ini"}) {
         const test::ProcessResult lines =
             Meridan({"restore", dir_.File(name), "--from", before, "--to", dir_.File(name), "--lines"});
         EXPECT_EQ(lines.exitCode, 0u) << name << ": " << lines.err;

@@ -41,6 +41,17 @@ TEST(WriteBackTest, TextLinesGetCrLf)
     longLine.m_saLines.Add(CString(std::string(1023, 'L').c_str()));
     ASSERT_EQ(longLine.WriteBack(dir.File("long.ini").c_str()), 1);
     EXPECT_EQ(test::ReadFileBytes(dir.File("long.ini")), std::string(1023, 'L') + "\r\n");
+
+    // A line captured in pieces is written back as the one line it was,
+    // also where a cut fell before a double-byte character.
+    for (const std::string& original :
+         {"x=" + std::string(2500, 'v') + "\r\nnext\r\n", std::string(1022, 'w') + test::Ansi("あい") + "\r\n"}) {
+        test::WriteFileBytes(dir.File("pieces.ini"), original);
+        std::unique_ptr<CCfgFileData> record(CaptureCandidate(dir.File("pieces.ini").c_str()));
+        ASSERT_GT(record->m_saLines.GetSize(), 1);
+        ASSERT_EQ(record->WriteBack(dir.File("whole.ini").c_str()), 1);
+        EXPECT_EQ(test::ReadFileBytes(dir.File("whole.ini")), original);
+    }
 }
 
 TEST(WriteBackTest, BinaryBytesAndCapturedTimes)
@@ -558,7 +569,9 @@ TEST(WriteBackTest, RecordsAgainstTheCapturedFile)
         {"LF ends", "a\nb\n", RecordAgainstFile::differs},
         {"CR ends", "a\rb\r", RecordAgainstFile::differs},
         {"no end after the last line", "a\r\nb", RecordAgainstFile::differs},
-        {"a line split at 1,023 bytes", std::string(3000, 'L') + "\r\n", RecordAgainstFile::differs},
+        {"a line captured in pieces of 1,023 bytes", std::string(3000, 'L') + "\r\n", RecordAgainstFile::gives},
+        {"a line of exactly 1,023 bytes before another reads as cut",
+         std::string(1023, 'L') + "\r\nb\r\n", RecordAgainstFile::differs},
     };
     for (const auto& row : rows) {
         test::WriteFileBytes(dir.File("in.ini"), row.bytes);
