@@ -299,7 +299,9 @@ void ExpectAgreement(const std::string& bytes, const std::string& label)
         EXPECT_EQ(LineViewsText(view), LinesText(record.m_saLines)) << label;
         const uint32_t held = record.m_pBytes && record.m_nByteCount > 0 ? static_cast<uint32_t>(record.m_nByteCount) : 0;
         ASSERT_EQ(view.bytesLength, held) << label;
-        if (held > 0) EXPECT_EQ(std::memcmp(view.bytes, record.m_pBytes, held), 0) << label;
+        if (held > 0) {
+            EXPECT_EQ(std::memcmp(view.bytes, record.m_pBytes, held), 0) << label;
+        }
         EXPECT_EQ(view.created, record.m_Status.m_ctime.GetSeconds()) << label;
         EXPECT_EQ(view.modified, record.m_Status.m_mtime.GetSeconds()) << label;
         EXPECT_EQ(view.accessed, record.m_Status.m_atime.GetSeconds()) << label;
