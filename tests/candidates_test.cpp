@@ -147,6 +147,10 @@ TEST(RegistrationPathTest, PathsAreCleanedToOneForm)
         {"\\\\?\\C:\\app\\..\\x.ini", "\\\\?\\C:\\x.ini"},
         {"\\\\?\\UNC\\server\\share\\..\\x", "\\\\?\\UNC\\server\\share\\x"},
         {"\\\\.\\\\\\|\\\\*", "\\\\.\\|\\*"},                      // a run after the prefix too
+        // The drive after a prefix is its first segment wherever it stands,
+        // so that a second clean-up reads it as the first (a fuzz finding).
+        {"\\\\?\\\\\\.\\d:..\\x", "\\\\?\\d:..\\x"},
+        {"\\\\?\\.\\C:\\a\\..\\..\\x", "\\\\?\\C:\\x"},
         {"\\\\x.ini", "\\\\x.ini"},                                 // then refused: no share
         {"\\\\\\share\\x", "\\\\\\share\\x"},                        // no server: no place to clean
         {"app\\..\\..\\x.ini", "..\\x.ini"},                       // relative: what cannot go stays
@@ -155,7 +159,10 @@ TEST(RegistrationPathTest, PathsAreCleanedToOneForm)
         {"", ""},
         {"*", "*"},
     };
-    for (const auto& row : rows) EXPECT_EQ(CleanPath(std::string(row.expanded)), row.cleaned) << row.expanded;
+    for (const auto& row : rows) {
+        EXPECT_EQ(CleanPath(std::string(row.expanded)), row.cleaned) << row.expanded;
+        EXPECT_EQ(CleanPath(std::string(row.cleaned)), row.cleaned) << row.cleaned << " is its own clean form";
+    }
 }
 
 TEST(RegistrationPathTest, ACleanPathIsWalkedByCharacter)

@@ -54,6 +54,12 @@ Root RootOf(std::string_view path)
                 root.lockedSegments = 2;
                 return root;
             }
+            // The first segment names the drive or device ("C:", "COM1"),
+            // wherever the runs and "." segments before it leave it: a
+            // second clean-up then reads it as the first did.
+            root.end = i;
+            root.lockedSegments = 1;
+            return root;
         } else {
             root.text = "\\\\";
             root.end = 2;
