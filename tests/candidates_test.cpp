@@ -151,6 +151,8 @@ TEST(RegistrationPathTest, PathsAreCleanedToOneForm)
         // so that a second clean-up reads it as the first (a fuzz finding).
         {"\\\\?\\\\\\.\\d:..\\x", "\\\\?\\d:..\\x"},
         {"\\\\?\\.\\C:\\a\\..\\..\\x", "\\\\?\\C:\\x"},
+        {".\\\\d:./", ".\\d:.\\"},                                // nor is a relative path's first segment
+        {"a\\..\\d:x", ".\\d:x"},
         {"\\\\x.ini", "\\\\x.ini"},                                 // then refused: no share
         {"\\\\\\share\\x", "\\\\\\share\\x"},                        // no server: no place to clean
         {"app\\..\\..\\x.ini", "..\\x.ini"},                       // relative: what cannot go stays

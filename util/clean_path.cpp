@@ -112,6 +112,15 @@ std::string CleanPath(std::string_view path)
         segments.push_back(segment);
     }
 
+    // A relative path whose first segment reads as a drive ("d:x" after
+    // ".\" went) keeps a "." before it: else a second clean-up would take
+    // it for the drive.
+    const auto looksLikeDrive = [](std::string_view segment) {
+        const char letter = static_cast<char>(segment.empty() ? 0 : segment[0] | 0x20);
+        return letter >= 'a' && letter <= 'z' && At(segment, 1, ':');
+    };
+    if (root.text.empty() && !segments.empty() && looksLikeDrive(segments.front())) segments.insert(segments.begin(), ".");
+
     std::string clean = root.text;
     for (size_t s = 0; s < segments.size(); ++s) {
         if (s > 0) clean += '\\';
