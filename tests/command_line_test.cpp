@@ -14,6 +14,7 @@
 #include "host/diff_colour.h"
 #include "host/diff_view.h"
 #include "host/html_diff.h"
+#include "host/json_writer.h"
 #include "host/registration_paths.h"
 #include "host/time_text.h"
 #include "tests/support/test_support.h"
@@ -461,6 +462,108 @@ TEST(CommandLineTest, HunksLaidOutWhileComparedReadAsTheReportLaysThemOut)
     const std::string page = test::ReadFileBytes(dir.File("plain.html"));
     EXPECT_EQ(test::ReadFileBytes(dir.File("laid-out.html")), page);
     EXPECT_TRUE(Contains(page, "&lt;a href=&quot;y&quot;&gt;&amp;amp;&lt;/a&gt;"));
+}
+
+// A JSON string literal read strictly (RFC 8259): its code points, or
+// false where it is not one (a raw control byte, an unknown escape, a bad
+// \u, a surrogate alone, UTF-8 that is not).
+bool ReadJsonString(const std::string& json, size_t& at, std::u32string& value)
+{
+    if (at >= json.size() || json[at++] != '"') return false;
+    const auto hex4 = [&](uint32_t& unit) {
+        if (at + 4 > json.size()) return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = json[at++];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+            if (digit < 0) return false;
+            unit = unit * 16 + static_cast<uint32_t>(digit);
+        }
+        return true;
+    };
+    while (at < json.size()) {
+        const unsigned char c = static_cast<unsigned char>(json[at++]);
+        if (c == '"') return true;
+        if (c < 0x20) return false;
+        if (c == '\\') {
+            if (at >= json.size()) return false;
+            const char e = json[at++];
+            const char* simple = std::strchr("\"\\/bfnrt", e);
+            if (simple && e) {
+                static const char32_t kMeaning[] = U"\"\\/\b\f\n\r\t";
+                value += kMeaning[simple - "\"\\/bfnrt"];
+                continue;
+            }
+            uint32_t unit = 0;
+            if (e != 'u' || !hex4(unit)) return false;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                uint32_t low = 0;
+                if (at + 2 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return false;
+                at += 2;
+                if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            }
+            value += static_cast<char32_t>(unit);
+            continue;
+        }
+        if (c < 0x80) {
+            value += static_cast<char32_t>(c);
+            continue;
+        }
+        const int extra = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
+        if (extra < 0 || at + static_cast<size_t>(extra) > json.size()) return false;
+        uint32_t point = c & (0x3F >> extra);
+        for (int i = 0; i < extra; ++i) {
+            const unsigned char t = static_cast<unsigned char>(json[at++]);
+            if ((t & 0xC0) != 0x80) return false;
+            point = point << 6 | (t & 0x3F);
+        }
+        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (point < least[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+        value += static_cast<char32_t>(point);
+    }
+    return false;
+}
+
+// {"t":VALUE} as the writer gives it: the value's code points.
+bool ReadOneMember(const std::string& json, std::u32string& value)
+{
+    const std::string head = "{\"t\":";
+    if (json.compare(0, head.size(), head) != 0) return false;
+    size_t at = head.size();
+    return ReadJsonString(json, at, value) && json.substr(at) == "}";
+}
+
+// Every byte the writer is handed gives valid JSON: as UTF-8 (a control
+// byte comes back as itself) and as code-page text (whatever a lone or
+// odd byte becomes, the document stays valid and the next byte is kept).
+TEST(JsonWriterTest, EveryByteGivesValidJson)
+{
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const std::string text = std::string("a") + static_cast<char>(byte) + "z";
+        JsonWriter json;
+        json.BeginObject().Key("t").Utf8(text).EndObject();
+        std::u32string value;
+        ASSERT_TRUE(ReadOneMember(json.Text(), value)) << byte << ": " << json.Text();
+        EXPECT_EQ(value, (std::u32string{U'a', static_cast<char32_t>(byte), U'z'})) << byte;
+    }
+    for (int byte = 0; byte < 0x100; ++byte) {
+        for (const std::string& text : {std::string(1, static_cast<char>(byte)) + "\"z", std::string("a") + static_cast<char>(byte)}) {
+            JsonWriter json;
+            json.BeginObject().Key("t").Ansi(text).EndObject();
+            std::u32string value;
+            ASSERT_TRUE(ReadOneMember(json.Text(), value)) << byte << ": " << json.Text();
+            if (text.size() == 3) EXPECT_EQ(value.substr(value.size() - 2), U"\"z") << byte << ": the quote after it kept";
+        }
+    }
+    // Whole characters of every length and the surrogate pairs' range.
+    for (const std::string& utf8 : {std::string("\xC3\xA9"), std::string("\xE3\x81\x82"), std::string("\xF0\x9F\x98\x80")}) {
+        JsonWriter json;
+        json.BeginObject().Key("t").Utf8(utf8).EndObject();
+        std::u32string value;
+        EXPECT_TRUE(ReadOneMember(json.Text(), value) && value.size() == 1) << json.Text();
+    }
 }
 
 }  // namespace

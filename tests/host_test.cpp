@@ -626,6 +626,32 @@ TEST_F(HostWithRegistrations, TheLongestFlagsAreCaptured)
     EXPECT_TRUE(Contains(capture.out, "[long]")) << capture.out;
 }
 
+// The listing reads registrations as the capture does, with 4,096-byte
+// buffers, the NUL included: 4,095 bytes are read, 4,096 are not.
+TEST_F(HostWithRegistrations, TheListingKnowsTheCapturesBoundary)
+{
+    test::ScratchDir dir;
+    test::WriteFileBytes(dir.File("edge.ini"), "[edge]\r\n");
+    const struct {
+        std::string pattern, flags;
+        const char* verdict;
+    } rows[] = {
+        {dir.File("edge.ini"), RepeatedFlags(1024), "\"read_by_capture\":true,\"full_path\":true,\"verdict\":\"taken\""},
+        {dir.File("edge.in?"), RepeatedFlags(1024) + " ", "\"read_by_capture\":false,\"full_path\":"},
+        {"C:\\" + std::string(4092, 'p'), "ALL", "\"verdict\":\"path_too_long\""},
+        {"C:\\" + std::string(4093, 'p'), "ALL", "\"read_by_capture\":false,\"full_path\":"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pattern.size());
+        AddOnRegistry::SetUp();  // one registration at a time
+        Register(row.pattern, row.flags);
+        const test::ProcessResult json = Meridan({"registrations", "--json"});
+        ASSERT_EQ(json.exitCode, 0u) << json.err;
+        EXPECT_TRUE(Contains(json.out, row.verdict)) << json.out.substr(0, 400);
+        if (Contains(row.verdict, "false")) EXPECT_TRUE(Contains(json.out, "\"verdict\":\"too_long\"")) << json.out.substr(0, 400);
+    }
+}
+
 TEST_F(HostWithRegistrations, ControlBytesAreShownEscapedAndKeptInJson)
 {
     test::ScratchDir dir;
