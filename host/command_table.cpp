@@ -2,6 +2,8 @@
 // the usage errors alike.
 #include "host/command.h"
 
+#include "host/advice_inputs.h"
+
 namespace {
 
 constexpr char kWidthHelp[] =
@@ -53,6 +55,16 @@ const std::vector<Command>& Commands()
            "--json: both)"}},
          "what changed between two captures; exit 0 same, 1 different, 2 trouble", "diff before.arc -", RunDiff,
          true},
+        {"check",
+         {{"CAPTURE", "a stored capture; - reads it from standard input; nothing checks a fresh capture of this machine",
+           true}},
+         {},
+         {{"--severity", "LEVEL", "leave out findings below LEVEL: info, notice or warning; info unless given"},
+          kRulesOption,
+          kAcceptOption,
+          kLangOption},
+         "what in a capture's configuration files is wrong, by the rules; exit 0 no warning, 1 a warning, 2 trouble",
+         "check before.arc --accept accepted.toml", RunCheck, true},
         {"sysinfo", {}, {},
          {{"--cpuid", "FILE",
            "only the processor, decoded from a recorded CPUID snapshot (\"flags\" and \"leaf\" lines); "

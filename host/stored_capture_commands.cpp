@@ -181,10 +181,8 @@ bool WritesTheFileBack(const CCfgFileData& record, const std::string& name, std:
     return false;
 }
 
-constexpr char kStandardInputWords[] = "standard input";
+}  // namespace
 
-// A stored capture from a file, or from standard input for "-", which the
-// messages name so.
 bool LoadStoredOrPiped(const std::string& source, CCfgFileList& list, std::string& error)
 {
     if (source != kStandardInputName) return LoadStoredCapture(source, list, error);
@@ -194,8 +192,6 @@ bool LoadStoredOrPiped(const std::string& source, CCfgFileList& list, std::strin
     file.Attach(std::move(copy), kStandardInputWords);
     return LoadOpenStoredCapture(file, kStandardInputWords, list, error);
 }
-
-}  // namespace
 
 int RunShow(const Arguments& args, const GlobalOptions& options)
 {

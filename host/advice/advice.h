@@ -103,6 +103,8 @@ struct Finding {
     bool hasLine = false;
     uint32_t line = 0;
     std::string text;
+    // The line is UTF-8 (a Unicode record decoded), not the code page's.
+    bool textUtf8 = false;
     // False where the rule needs this machine and the capture is a stored
     // one: said, never counted as a warning.
     bool checked = true;
@@ -121,6 +123,10 @@ struct AcceptedEntry {
     std::string rule, folder, name;
     bool hasText = false;
     std::string text;  // in the code page, as the finding's
+    // The same text as the file gives it (UTF-8), which a Unicode record's
+    // finding is compared with; the code page may lack a form of it.
+    std::string textUtf8;
+    bool hasAnsiText = false;
     std::string by, why;
     uint32_t fileLine = 0;  // where it stands in its file, for the report of unused ones
 };
