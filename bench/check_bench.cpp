@@ -4,7 +4,8 @@
 //       166,000 lines, as the show benchmark's), named as the files the
 //       shipped rules read (system.ini, win.ini, hosts, lmhosts,
 //       config.sys, autoexec.bat), each in a folder of its own, with lines
-//       of their own form; one file in 50 holds a line a rule finds
+//       of their own form; one file of each name in 50 holds a line a rule
+//       finds
 //   check_bench rules FILE COUNT
 //       a rule file of COUNT rules, each a key of its own in a section of
 //       system.ini and win.ini, which the capture's files hold
@@ -66,6 +67,7 @@ std::vector<std::string> FileLines(const std::string& name, Random& random, bool
                                             "SET " + Word(random, 6) + "=" + Word(random, 20));
             }
         }
+        if (hijacked && config) lines[1] = "DEVICE=C:\\DRIVERS\\" + Word(random, 8) + ".sys";
     } else {
         // An INI file: the sections the rules read among others, keys of
         // about 40 bytes with comments and blank lines between.
@@ -80,7 +82,9 @@ std::vector<std::string> FileLines(const std::string& name, Random& random, bool
                 lines.push_back("key" + std::to_string(i) + "=" + Word(random, 25 + random.Below(20)));
             }
         }
-        if (hijacked) lines[1] = name == "win.ini" ? "load=C:\\WINDOWS\\" + Word(random, 8) + ".exe" : "shell=" + Word(random, 8) + ".exe";
+        // After [boot] for system.ini's shell=, after [windows] for win.ini's load=.
+        if (hijacked && name == "system.ini") lines[1] = "shell=" + Word(random, 8) + ".exe";
+        if (hijacked && name == "win.ini") lines[11] = "load=C:\\WINDOWS\\" + Word(random, 8) + ".exe";
     }
     return lines;
 }
@@ -98,7 +102,7 @@ int MakeCapture(const std::string& path, int count)
         record->m_strFolder = folder;
         record->m_strName = name.c_str();
         record->m_nKind = kCfgFileText;
-        for (const std::string& line : FileLines(name, random, f % 50 == 7))
+        for (const std::string& line : FileLines(name, random, f / 6 % 50 == 7))
             record->m_saLines.Add(CString(line.c_str(), static_cast<int>(line.size())));
         record->m_Status.m_mtime = CTime(1700000000);
         list.AddTail(record.release());
@@ -115,8 +119,8 @@ int MakeRules(const std::string& path, int count)
     for (int r = 0; r < count; ++r) {
         const std::string id = "bench-" + std::to_string(r);
         text += "\n[[rule]]\nid = \"" + id + "\"\nseverity = \"notice\"\nfiles = [\"system.ini\", \"win.ini\"]\n";
-        text += "match = { kind = \"ini-value\", section = \"" + std::string(kSectionNames[r % kSections]) +
-                "\", key = \"key" + std::to_string(r % 100) + "z\", not-empty = true }\n";
+        text += "match = { kind = \"ini_key\", section = \"" + std::string(kSectionNames[r % kSections]) +
+                "\", key = \"key" + std::to_string(r % 100) + "z\", not_empty = true }\n";
         text += "title = { ja = \"ベンチマーク " + id + "\", en = \"benchmark " + id + "\" }\n";
         text += "advice = { ja = \"なし\", en = \"none\" }\n";
     }

@@ -17,6 +17,17 @@ run "$root/build/bench/diff_bench.exe" capture "$win\\show.arc"
 for files in 1000 2000 4000; do run "$bench_exe" capture "$win\\files_$files.arc" "$files"; done
 for rules in 10 500 1000; do run "$bench_exe" rules "$win\\rules_$rules.toml" "$rules"; done
 cd "$work"
+# Each command line once, untimed: one that fails (exit 2) would time its
+# refusal.
+for args in "show.arc" "files_2000.arc" "files_1000.arc --rules $win\\rules_1000.toml" \
+    "files_2000.arc --rules $win\\rules_10.toml"; do
+    read -r capture options <<<"$args"
+    # shellcheck disable=SC2086
+    run "$meridan" check "$win\\$capture" $options >"$work/out" 2>"$work/err" || [ $? -eq 1 ] || {
+        echo "check $capture $options failed: $(cat "$work/err")"
+        exit 1
+    }
+done
 
 # The minimum of runs of one command line, each run's output in its own file.
 minimum() {
