@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/json_writer.h"
 #include "host/standard_input.h"
 #include "platform/version.h"
 #include "util/clean_path.h"
@@ -12,10 +13,10 @@ namespace {
 // hold thousands of rules.
 constexpr DWORD kMostAdviceFileBytes = 16 * 1024 * 1024;
 
-bool SameName(const std::string& a, const char* b)
+bool SameName(const std::string& a, const std::string& b)
 {
-    return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b, -1) ==
-           CSTR_EQUAL;
+    return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -99,5 +100,20 @@ std::string FindingLineNumber(const advice::Finding& finding)
 
 bool FindingIsAbout(const advice::Finding& finding, const char* folder, const char* name)
 {
-    return SameName(finding.folder, folder) && SameName(finding.name, name);
+    return SameName(CleanPath(FindingRecordPath(finding)), CleanPath(std::string(folder) + "\\" + name));
+}
+
+void WriteFindingJson(JsonWriter& json, const advice::Finding& finding, advice::Language language)
+{
+    const advice::Rule& rule = *finding.rule;
+    json.BeginObject();
+    json.Key("rule").Utf8(advice::RuleId(rule)).Key("severity").Utf8(advice::SeverityName(advice::RuleSeverity(rule)));
+    json.Key("folder").Ansi(finding.folder).Key("name").Ansi(finding.name);
+    if (finding.hasLine) json.Key("line").Number(finding.line).Key("text").Ansi(finding.text);
+    else json.Key("line").Null().Key("text").Null();
+    json.Key("title").Utf8(advice::RuleTitle(rule, language)).Key("advice").Utf8(advice::RuleAdvice(rule, language));
+    json.Key("checked").Bool(finding.checked).Key("accepted");
+    if (finding.accepted) json.BeginObject().Key("by").Utf8(finding.accepted->by).Key("why").Utf8(finding.accepted->why).EndObject();
+    else json.Null();
+    json.EndObject();
 }

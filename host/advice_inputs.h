@@ -51,3 +51,8 @@ std::string FindingLineNumber(const advice::Finding& finding);
 // Whether a finding is about a record folder\name, as records pair
 // (letter case aside).
 bool FindingIsAbout(const advice::Finding& finding, const char* folder, const char* name);
+
+class JsonWriter;
+// A finding as every JSON document gives it: {"rule", "severity", "folder",
+// "name", "line", "text", "title", "advice", "checked", "accepted"}.
+void WriteFindingJson(JsonWriter& json, const advice::Finding& finding, advice::Language language);

@@ -96,21 +96,6 @@ std::string FormatCheckText(const std::vector<const advice::Finding*>& shown, co
     return out + TotalLine(TallyOf(shown), advice.unusedAccepted.size());
 }
 
-void WriteFindingJson(JsonWriter& json, const advice::Finding& finding, advice::Language language)
-{
-    const advice::Rule& rule = *finding.rule;
-    json.BeginObject();
-    json.Key("rule").Utf8(advice::RuleId(rule)).Key("severity").Utf8(advice::SeverityName(advice::RuleSeverity(rule)));
-    json.Key("folder").Ansi(finding.folder).Key("name").Ansi(finding.name);
-    if (finding.hasLine) json.Key("line").Number(finding.line).Key("text").Ansi(finding.text);
-    else json.Key("line").Null().Key("text").Null();
-    json.Key("title").Utf8(advice::RuleTitle(rule, language)).Key("advice").Utf8(advice::RuleAdvice(rule, language));
-    json.Key("checked").Bool(finding.checked).Key("accepted");
-    if (finding.accepted) json.BeginObject().Key("by").Utf8(finding.accepted->by).Key("why").Utf8(finding.accepted->why).EndObject();
-    else json.Null();
-    json.EndObject();
-}
-
 std::string FormatCheckJson(const std::string* captureName, const std::string& rulesOrigin,
                             const std::vector<const advice::Finding*>& shown, const CaptureAdvice& advice,
                             advice::Language language)

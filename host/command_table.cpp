@@ -13,7 +13,8 @@ constexpr char kWidthHelp[] =
     "character, to 100000; 84 unless given";
 
 constexpr char kHtmlHelp[] =
-    "write the records as one self-contained HTML page to FILE instead of the report (with --json: both)";
+    "write the records as one self-contained HTML page to FILE instead of the report (with --json: both), "
+    "the rules' findings at its top (--rules, --accept and --lang choose them for the page)";
 
 }  // namespace
 
@@ -23,10 +24,14 @@ const std::vector<Command>& Commands()
         {"capture", {}, {},
          {{"--width", "N", kWidthHelp},
           {"--archive", "FILE", "also store the capture in FILE, for show, diff and restore --from"},
-          {"--html", "FILE", kHtmlHelp}},
+          {"--html", "FILE", kHtmlHelp},
+          kRulesOption,
+          kAcceptOption,
+          kLangOption},
          "capture the configuration files and show the report", "capture --archive before.arc", RunCapture},
         {"show", {{"FILE", "a capture stored by capture --archive; - reads it from standard input"}}, {},
-         {{"--width", "N", kWidthHelp}, {"--html", "FILE", kHtmlHelp}}, "show a stored capture as the report",
+         {{"--width", "N", kWidthHelp}, {"--html", "FILE", kHtmlHelp}, kRulesOption, kAcceptOption, kLangOption},
+         "show a stored capture as the report",
          "show before.arc --width 120",
          RunShow},
         {"restore", {{"NAME", "the record to write: a file name (win.ini) or FOLDER\\NAME"}},
@@ -52,7 +57,10 @@ const std::vector<Command>& Commands()
            false, "always"},
           {"--html", "FILE",
            "write the comparison as one self-contained HTML page to FILE instead of the text (with --stat or "
-           "--json: both)"}},
+           "--json: both)"},
+          kRulesOption,
+          kAcceptOption,
+          kLangOption},
          "what changed between two captures; exit 0 same, 1 different, 2 trouble", "diff before.arc -", RunDiff,
          true},
         {"check",

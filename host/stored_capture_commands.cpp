@@ -8,6 +8,7 @@
 #include "cfgfile/cfg_file_list.h"
 #include "cfgfile/cfg_file_writeback.h"
 #include "classlib/replacing_file.h"
+#include "host/advice_inputs.h"
 #include "host/capture_view.h"
 #include "host/command.h"
 #include "host/file_access.h"
@@ -200,14 +201,21 @@ int RunShow(const Arguments& args, const GlobalOptions& options)
     if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage(args, error);
 
     const std::string* pagePath = args.Value("--html");
-    if (!CheckRunFiles({{args[0], "that is shown"}}, {{"--html", "the page ", pagePath}}, error))
-        return FailUsage(args, error);
+    AdviceInputs advice;
+    if (!ParseAdviceLanguage(args, advice.language, error)) return FailUsage(args, error);
+    std::vector<RunInput> inputs = {{args[0], "that is shown"}};
+    AddAdviceRunInputs(args, inputs);
+    if (!CheckRunFiles(inputs, {{"--html", "the page ", pagePath}}, error)) return FailUsage(args, error);
+    if (pagePath && !ReadAdviceInputs(args, advice, error)) return FailUtf8(kExitFailed, error);
 
     CCfgFileList list;
     if (!LoadStoredOrPiped(args[0], list, error)) return Fail(kExitFailed, error);
     const std::string shownName = args[0] == kStandardInputName ? std::string(kStandardInputWords) : args[0];
-    if (pagePath && !WriteCapturePage(*pagePath, list, StoredCaptureFacts(shownName), error))
-        return Fail(kExitFailed, error);
+    if (pagePath) {
+        const CaptureAdvice found = AdviseCapture(advice, ViewsOfList(list), false);
+        if (!WriteCapturePage(*pagePath, list, StoredCaptureFacts(shownName), {&found, advice.language}, error))
+            return Fail(kExitFailed, error);
+    }
     if (options.json) PrintCaptureJson(nullptr, list);
     else if (!pagePath) PrintCaptureReport(list, width);
     return kExitOk;
