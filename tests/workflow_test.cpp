@@ -653,9 +653,11 @@ TEST_F(HijackedMachine, CaptureCheckMendCaptureDiff)
         else storedChecked.push_back(finding);
     }
     for (const std::string& finding : Findings(fresh.out)) {
-        if (std::find(needMachine.begin(), needMachine.end(), ruleOf(finding)) == needMachine.end())
+        if (std::find(needMachine.begin(), needMachine.end(), ruleOf(finding)) == needMachine.end()) {
             freshChecked.push_back(finding);
-        else EXPECT_TRUE(AnyHolds(found, finding + " not checked")) << finding << " in\n" << Joined(found);
+        } else {
+            EXPECT_TRUE(AnyHolds(found, finding + " not checked")) << finding << " in\n" << Joined(found);
+        }
     }
     EXPECT_EQ(Joined(freshChecked), Joined(storedChecked));
 
@@ -665,26 +667,33 @@ TEST_F(HijackedMachine, CaptureCheckMendCaptureDiff)
     ASSERT_EQ(Meridan({"capture", "--archive", mended}).exitCode, 0u);
     const test::ProcessResult after = Meridan({"check", mended, "--json", "--lang", "en"});
     EXPECT_EQ(after.exitCode, 0u) << after.out << after.err;
-    for (const std::string& finding : expected)
-        EXPECT_FALSE(AnyHolds(Findings(after.out), finding.substr(0, finding.find(' ', 8)))) << finding;
+    EXPECT_FALSE(AnyHolds(Findings(after.out), dir_.Path())) << after.out;
 
     const test::ProcessResult diff = Meridan({"diff", hijacked, mended});
     ASSERT_EQ(diff.exitCode, 1u) << diff.err;
     for (const char* rule : {"shell-programs-after-explorer", "win-ini-load", "hosts-localhost-not-loopback", "hosts-system-update"})
         EXPECT_TRUE(LineHolds(diff.out, "resolved", rule)) << rule << " in " << diff.out;
     EXPECT_TRUE(Contains(diff.out, "-load=C:\\WINDOWS\\TEMP\\tray32.exe\n")) << diff.out;
-    EXPECT_FALSE(LineHolds(diff.out, "new", "warning")) << diff.out;
+    EXPECT_TRUE(Contains(diff.out, "findings: 0 new, " + std::to_string(found.size()) + " resolved\n")) << diff.out;
 
+    // The JSON: each record's findings new and resolved, beside its hunks.
     const test::ProcessResult diffJson = Meridan({"diff", hijacked, mended, "--json"});
     ASSERT_EQ(diffJson.exitCode, 1u) << diffJson.err;
     Json document;
     ASSERT_TRUE(JsonReader(diffJson.out).Read(document)) << diffJson.out;
-    std::vector<std::string> resolved;
-    for (const auto& member : document["findings"]["resolved"].members)
-        resolved.push_back(member.second["rule"].text + " " + member.second["name"].text);
-    EXPECT_EQ(document["findings"]["added"].members.size(), 0u) << diffJson.out;
-    for (const std::string& finding : {std::string("shell-programs-after-explorer system.ini"), std::string("win-ini-load win.ini"),
-                                       std::string("hosts-localhost-not-loopback hosts"), std::string("hosts-system-update hosts")})
+    std::vector<std::string> resolved, added;
+    for (const auto& record : document["records"].members) {
+        const Json& findings = record.second["findings"];
+        for (const auto& finding : findings["resolved"].members)
+            resolved.push_back(finding.second["rule"].text + " " + finding.second["name"].text + " " + finding.second["line"].text);
+        for (const auto& finding : findings["new"].members) added.push_back(finding.second["rule"].text);
+        if (!findings["resolved"].members.empty())
+            EXPECT_FALSE(record.second["hunks"].members.empty()) << "resolved without the hunk that mended it";
+    }
+    EXPECT_EQ(Joined(added), "");
+    EXPECT_EQ(resolved.size(), found.size()) << Joined(resolved);
+    for (const std::string& finding : {std::string("shell-programs-after-explorer system.ini 2"), std::string("win-ini-load win.ini 1"),
+                                       std::string("hosts-localhost-not-loopback hosts 1"), std::string("hosts-system-update hosts 2")})
         EXPECT_TRUE(AnyHolds(resolved, finding)) << finding << " in\n" << Joined(resolved);
 }
 
