@@ -463,6 +463,15 @@ TEST(RuleFileTest, BadRuleFilesAreRefusedWithTheirPlace)
         {"[[rule]]\nid = \"a\"\nid = \"b\"", 3, 0, ""},
         {"x = [1, \"a\"]", 1, 0, ""},
         {"[[rule]]\nid = \"\xff\"", 2, 0, ""},
+        // A key that cannot start there: the parser's own error, not an
+        // assumption it builds on (found by the advice_rules fuzz target).
+        {"[= \"x\"\nwhy = \"y\"", 1, 2, "expected bare key"},
+        {"[[rule]]\n[rulele]\nid= l=]", 3, 5, ""},
+        // Characters the parser's table of white space lacks, where white
+        // space may stand: refused, never read as blanks.
+        {"[[rule]]\nid = \"a\"\u3001\n", 2, 9, ""},
+        {"[[rule]]\nid = \"a\" \u00e9\n", 2, 10, ""},
+        {"[[rule]]\u3002\n", 1, 9, ""},
         // Words outside the vocabulary and wrong shapes.
         {"[[rules]]\n" + good + ini, 1, 3, "unknown key \"rules\""},
         {"[[rule]]\n" + good + "match = { kind = \"registry_key\" }\n", 7, 18, "unknown matcher kind \"registry_key\""},
@@ -582,6 +591,8 @@ TEST(AcceptedTest, EntriesAcceptTheirFindingsAndUnusedOnesAreSaid)
         {"[[accept]]\nrule = \"a\"\nrecord = 'C:\\a'\nby = \"x\"\nwhy = \"y\"\nwhen = 1", 6, 1, "unknown key \"when\""},
         {"[accept]\nrule = \"a\"", 1, 1, "[[accept]]"},
         {"[[accept]]\nrule = ", 2, 8, ""},
+        {"[= \"x\"\nwhy = \"y\"\n", 1, 2, "expected bare key"},
+        {"[[accept]]\nrule = \"r\"\u3001\n", 2, 11, ""},
     };
     for (const auto& row : bad) {
         std::vector<AcceptedEntry> none;
