@@ -21,16 +21,6 @@ bool SameName(const std::string& a, const std::string& b)
 
 }  // namespace
 
-const ValuedOption kRulesOption = {"--rules", "FILE",
-                                   "check with the rules of this TOML file instead of the shipped ones"};
-const ValuedOption kAcceptOption = {
-    "--accept", "FILE",
-    "a TOML file of accepted findings ([[accept]]: rule, record, text, by, why): they show as accepted and "
-    "never count as warnings"};
-const ValuedOption kLangOption = {"--lang", "ja|en",
-                                  "the language of the findings' titles and advice; the Windows user-interface "
-                                  "language unless given"};
-
 void AddAdviceRunInputs(const Arguments& args, std::vector<RunInput>& inputs)
 {
     if (const std::string* rules = args.Value("--rules")) inputs.push_back({*rules, "that holds the rules"});

@@ -14,9 +14,6 @@
 #include "host/command.h"
 #include "host/run_files.h"
 
-// The rows' options, shared so that each command says them alike.
-extern const ValuedOption kRulesOption, kAcceptOption, kLangOption;
-
 struct AdviceInputs {
     advice::RuleSet rules;
     bool accepting = false;  // --accept was given

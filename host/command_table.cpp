@@ -2,8 +2,6 @@
 // the usage errors alike.
 #include "host/command.h"
 
-#include "host/advice_inputs.h"
-
 namespace {
 
 constexpr char kWidthHelp[] =
@@ -15,6 +13,17 @@ constexpr char kWidthHelp[] =
 constexpr char kHtmlHelp[] =
     "write the records as one self-contained HTML page to FILE instead of the report (with --json: both), "
     "the rules' findings at its top (--rules, --accept and --lang choose them for the page)";
+
+// The options of every command that shows findings, said alike.
+const ValuedOption kRulesOption = {"--rules", "FILE",
+                                   "check with the rules of this TOML file instead of the shipped ones"};
+const ValuedOption kAcceptOption = {
+    "--accept", "FILE",
+    "a TOML file of accepted findings ([[accept]]: rule, record, text, by, why): they show as accepted and "
+    "never count as warnings"};
+const ValuedOption kLangOption = {"--lang", "ja|en",
+                                  "the language of the findings' titles and advice; the Windows user-interface "
+                                  "language unless given"};
 
 }  // namespace
 

@@ -568,14 +568,16 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
         json.Key("path");
         WriteSides(json, record, [&](const CCfgFileData& side) { json.Ansi(PathOf(side)); });
         json.Key("line_ends_differ").Bool(record.lineEndsDiffer);
-        if (sides.findings) {
+        // Said only where findings changed, so that a comparison without
+        // any reads as before.
+        if (sides.findings && sides.findings->byRecord[&record - diff.records.data()].Any()) {
             json.Key("findings");
             WriteFindingChangesJson(json, sides.findings->byRecord[&record - diff.records.data()], *sides.findings);
         }
         json.EndObject();
     }
     json.EndArray();
-    if (sides.findings) {
+    if (sides.findings && sides.findings->elsewhere.Any()) {
         json.Key("findings_of_unchanged_files");
         WriteFindingChangesJson(json, sides.findings->elsewhere, *sides.findings);
     }

@@ -2,7 +2,7 @@
 #include <map>
 #include <tuple>
 
-#include "cfgfile/cfg_file_compare.h"
+#include "cfgfile/unicode_text.h"
 #include "host/advice/advice.h"
 #include "host/advice/matchers.h"
 
