@@ -13,6 +13,7 @@
 #include "cfgfile/cfg_file_list.h"
 #include "cfgfile/line_diff.h"
 #include "cfgfile/record_view.h"
+#include "cfgfile/unicode_text.h"
 
 enum class RecordChange { kAdded, kRemoved, kChanged };
 
@@ -132,14 +133,6 @@ bool ComparesLinesAsBytes(const RecordDiff& diff);
 // The text of a hunk line of a kUtf16 diff.
 std::wstring_view WideLineText(const DiffLine& line);
 
-// The UTF-16 text of a Unicode record up to its first NUL: little-endian as
-// it is, big-endian swapped, UTF-8 converted, and a body without a
-// byte-order mark as text of the code page.
-std::wstring UnicodeRecordText(const uint8_t* bytes, int32_t count);
-// Its lines, viewed in it: each ended by CR-LF, a lone LF or a lone CR (the
-// report's rule); text after the last line end is a last line when it is
-// not empty.
-std::vector<std::wstring_view> SplitWideLines(const std::wstring& text);
 
 RecordShape ShapeOf(const CCfgFileData& record);
 RecordShape ShapeOf(const RecordView& record);

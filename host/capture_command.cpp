@@ -1,10 +1,12 @@
 // capture: runs the module's main job and shows the records it returns,
 // read in place as the product's host reads them.
 #include <string>
+#include <vector>
 
 #include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_list.h"
 #include "classlib/replacing_file.h"
+#include "host/advice_inputs.h"
 #include "host/capture_view.h"
 #include "host/command.h"
 #include "host/file_access.h"
@@ -35,15 +37,24 @@ int RunCapture(const Arguments& args, const GlobalOptions& options)
     if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage(args, error);
     const std::string* archivePath = args.Value("--archive");
     const std::string* pagePath = args.Value("--html");
-    if (!CheckRunFiles({}, {{"--archive", "the archive ", archivePath}, {"--html", "the page ", pagePath}}, error))
+    AdviceInputs advice;
+    if (!ParseAdviceLanguage(args, advice.language, error)) return FailUsage(args, error);
+    std::vector<RunInput> inputs;
+    AddAdviceRunInputs(args, inputs);
+    if (!CheckRunFiles(inputs, {{"--archive", "the archive ", archivePath}, {"--html", "the page ", pagePath}}, error))
         return FailUsage(args, error);
+    // Read before the capture: a refused rule file stops the run first.
+    if (pagePath && !ReadAdviceInputs(args, advice, error)) return FailUtf8(kExitFailed, error);
 
     VeskaroClient client;
     const CCfgFileList* list = CaptureThroughModule(client, error);
     if (!list) return Fail(kExitFailed, error);
     if (archivePath && !StoreArchive(*list, *archivePath, error)) return Fail(kExitFailed, error);
-    if (pagePath && !WriteCapturePage(*pagePath, *list, FreshCaptureFacts(client.Version()), error))
-        return Fail(kExitFailed, error);
+    if (pagePath) {
+        const CaptureAdvice found = AdviseCapture(advice, ViewsOfList(*list), true);
+        if (!WriteCapturePage(*pagePath, *list, FreshCaptureFacts(client.Version()), {&found, advice.language}, error))
+            return Fail(kExitFailed, error);
+    }
 
     if (options.json) {
         PrintCaptureJson(client.Version(), *list);

@@ -37,6 +37,8 @@ struct Flag {
 struct Positional {
     const char* name;
     const char* help;
+    // Only the last may be optional: "[NAME]" in the usage.
+    bool optional = false;
 };
 
 struct Command;
@@ -62,7 +64,7 @@ private:
 
 struct Command {
     const char* name;
-    std::vector<Positional> positionals;  // every one required
+    std::vector<Positional> positionals;  // required unless marked optional
     std::vector<Flag> flags;
     std::vector<ValuedOption> options;
     const char* summary;
@@ -126,3 +128,4 @@ int RunPhrases(const Arguments& args, const GlobalOptions& options);
 int RunFileinfo(const Arguments& args, const GlobalOptions& options);
 int RunDiff(const Arguments& args, const GlobalOptions& options);
 int RunVersion(const Arguments& args, const GlobalOptions& options);
+int RunCheck(const Arguments& args, const GlobalOptions& options);

@@ -287,7 +287,9 @@ struct CommandLineParser {
             if (IsChoice(positional) && !ChoiceHolds(positional, given[i]))
                 Error(UsageError(command, std::string(command.name) + " takes " + ChoiceWords(positional) + ", not " + given[i]));
         }
-        if (given.size() < command.positionals.size())
+        size_t required = command.positionals.size();
+        while (required > 0 && command.positionals[required - 1].optional) --required;
+        if (given.size() < required)
             Error(UsageError(command, std::string("missing ") + command.positionals[given.size()].name));
         else if (given.size() > command.positionals.size())
             Error(UsageError(command, "unexpected argument " + given[command.positionals.size()]));
@@ -426,7 +428,8 @@ std::string ValuedUsage(const ValuedOption& option)
 std::string UsageOf(const Command& command)
 {
     std::string usage = command.name;
-    for (const Positional& positional : command.positionals) usage += std::string(" ") + positional.name;
+    for (const Positional& positional : command.positionals)
+        usage += positional.optional ? std::string(" [") + positional.name + "]" : std::string(" ") + positional.name;
     for (const ValuedOption& option : command.options)
         if (option.required) usage += " " + ValuedUsage(option);
     for (const ValuedOption& option : command.options)

@@ -11,7 +11,19 @@ constexpr char kWidthHelp[] =
     "character, to 100000; 84 unless given";
 
 constexpr char kHtmlHelp[] =
-    "write the records as one self-contained HTML page to FILE instead of the report (with --json: both)";
+    "write the records as one self-contained HTML page to FILE instead of the report (with --json: both), "
+    "the rules' findings at its top (--rules, --accept and --lang choose them for the page)";
+
+// The options of every command that shows findings, said alike.
+const ValuedOption kRulesOption = {"--rules", "FILE",
+                                   "check with the rules of this TOML file instead of the shipped ones"};
+const ValuedOption kAcceptOption = {
+    "--accept", "FILE",
+    "a TOML file of accepted findings ([[accept]]: rule, record, text, by, why): they show as accepted and "
+    "never count as warnings"};
+const ValuedOption kLangOption = {"--lang", "ja|en",
+                                  "the language of the findings' titles and advice; the Windows user-interface "
+                                  "language unless given"};
 
 }  // namespace
 
@@ -21,10 +33,14 @@ const std::vector<Command>& Commands()
         {"capture", {}, {},
          {{"--width", "N", kWidthHelp},
           {"--archive", "FILE", "also store the capture in FILE, for show, diff and restore --from"},
-          {"--html", "FILE", kHtmlHelp}},
+          {"--html", "FILE", kHtmlHelp},
+          kRulesOption,
+          kAcceptOption,
+          kLangOption},
          "capture the configuration files and show the report", "capture --archive before.arc", RunCapture},
         {"show", {{"FILE", "a capture stored by capture --archive; - reads it from standard input"}}, {},
-         {{"--width", "N", kWidthHelp}, {"--html", "FILE", kHtmlHelp}}, "show a stored capture as the report",
+         {{"--width", "N", kWidthHelp}, {"--html", "FILE", kHtmlHelp}, kRulesOption, kAcceptOption, kLangOption},
+         "show a stored capture as the report",
          "show before.arc --width 120",
          RunShow},
         {"restore", {{"NAME", "the record to write: a file name (win.ini) or FOLDER\\NAME"}},
@@ -50,9 +66,22 @@ const std::vector<Command>& Commands()
            false, "always"},
           {"--html", "FILE",
            "write the comparison as one self-contained HTML page to FILE instead of the text (with --stat or "
-           "--json: both)"}},
+           "--json: both)"},
+          kRulesOption,
+          kAcceptOption,
+          kLangOption},
          "what changed between two captures; exit 0 same, 1 different, 2 trouble", "diff before.arc -", RunDiff,
          true},
+        {"check",
+         {{"CAPTURE", "a stored capture; - reads it from standard input; nothing checks a fresh capture of this machine",
+           true}},
+         {},
+         {{"--severity", "LEVEL", "leave out findings below LEVEL: info, notice or warning; info unless given"},
+          kRulesOption,
+          kAcceptOption,
+          kLangOption},
+         "what in a capture's configuration files is wrong, by the rules; exit 0 no warning, 1 a warning, 2 trouble",
+         "check before.arc --accept accepted.toml", RunCheck, true},
         {"sysinfo", {}, {},
          {{"--cpuid", "FILE",
            "only the processor, decoded from a recorded CPUID snapshot (\"flags\" and \"leaf\" lines); "

@@ -9,6 +9,7 @@
 
 #include "cfgfile/cfg_file_compare.h"
 #include "classlib/parallel_work.h"
+#include "host/advice_inputs.h"
 #include "host/capture_source.h"
 #include "host/command.h"
 #include "host/diff_colour.h"
@@ -74,12 +75,18 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     if (const std::string* word = args.Value("--color"); word && !ParseColourChoice(*word, colourChoice))
         return FailUsage(args, "--color takes auto, always or never, not " + *word);
 
-    const DiffSides sides{args[0], args[1]};
+    DiffSides sides{args[0], args[1]};
     const std::string* pagePath = args.Value("--html");
+    AdviceInputs advice;
+    if (!ParseAdviceLanguage(args, advice.language, error)) return FailUsage(args, error);
     std::vector<RunInput> inputs;
     for (const std::string* side : {&sides.oldName, &sides.newName})
         if (*side != kFreshCapture) inputs.push_back({*side, "that is compared"});
+    AddAdviceRunInputs(args, inputs);
     if (!CheckRunFiles(inputs, {{"--html", "the page ", pagePath}}, error)) return FailUsage(args, error);
+    // --stat is a summary of the files alone.
+    const bool checking = !stat || options.json || pagePath;
+    if (checking && !ReadAdviceInputs(args, advice, error)) return FailUtf8(kExitTrouble, error);
 
     CaptureSource oldSide, newSide;
     if (!OpenSides(sides, oldSide, newSide, error)) return Fail(kExitTrouble, error);
@@ -93,6 +100,15 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     if (text) prepare = [&colours](RecordDiff& record) { PrepareDiffText(record, colours); };
     else if (pagePath) prepare = PrepareDiffPage;
     const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records(), context, 0, prepare);
+    CaptureAdvice oldAdvice, newAdvice;
+    DiffFindings findings;
+    if (checking) {
+        oldAdvice = AdviseCapture(advice, oldSide.Records(), sides.oldName == kFreshCapture);
+        newAdvice = AdviseCapture(advice, newSide.Records(), sides.newName == kFreshCapture);
+        findings = PlaceFindingChanges(diff, advice::CompareFindings(oldAdvice.findings, newAdvice.findings),
+                                       advice.language);
+        sides.findings = &findings;
+    }
     if (pagePath && !WriteDiffPage(*pagePath, diff, sides, error)) return Fail(kExitTrouble, error);
     // Formatted whole before anything is written.
     TextOutput& out = StandardOutput();

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/advice_inputs.h"
 #include "host/capture_view.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
@@ -38,6 +39,13 @@ public:
         Flush();
         const std::string text = WideToUtf8(line);
         AppendShownUtf8(out_, text.data(), text.size());
+    }
+    // UTF-8 text and its line end, shown by the same rule.
+    void AppendUtf8Line(const std::string& text)
+    {
+        Flush();
+        AppendShownUtf8(out_, text.data(), text.size());
+        out_ += '\n';
     }
     std::string Take()
     {
@@ -328,6 +336,51 @@ void PrepareDiffText(RecordDiff& record, const DiffColours& colours)
     record.hunksPreparedFor = kTextHunks;
 }
 
+namespace {
+
+// "  new finding: warning line 0002 [rule]: TEXT" and the title beneath.
+void AppendFindingChanges(Utf8Report& report, const DiffFindings::Changes& changes, const DiffFindings& findings)
+{
+    for (const bool added : {true, false}) {
+        for (const advice::Finding* finding : added ? changes.added : changes.resolved) {
+            std::string& out = report.Ansi();
+            out += std::string(added ? "  new finding: " : "  resolved finding: ") +
+                   advice::SeverityName(advice::RuleSeverity(*finding->rule));
+            if (finding->hasLine) {
+                out += " line " + FindingLineNumber(*finding) + " [" + ShowControlBytes(advice::RuleId(*finding->rule)) + "]: ";
+                AppendShown(out, finding->text.data(), finding->text.size());
+            } else {
+                out += " [" + ShowControlBytes(advice::RuleId(*finding->rule)) + "] " + ShowControlBytes(FindingRecordPath(*finding));
+            }
+            out += "\n";
+            report.AppendUtf8Line("    " + advice::RuleTitle(*finding->rule, findings.language));
+        }
+    }
+}
+
+}  // namespace
+
+DiffFindings PlaceFindingChanges(const CaptureDiff& diff, const advice::FindingChanges& changes,
+                                 advice::Language language)
+{
+    DiffFindings placed;
+    placed.language = language;
+    placed.byRecord.resize(diff.records.size());
+    placed.added = changes.added.size();
+    placed.resolved = changes.resolved.size();
+    for (const bool added : {true, false}) {
+        for (const advice::Finding* finding : added ? changes.added : changes.resolved) {
+            DiffFindings::Changes* into = &placed.elsewhere;
+            for (size_t i = 0; i < diff.records.size() && into == &placed.elsewhere; ++i) {
+                const CCfgFileData& record = diff.records[i].Record();
+                if (FindingIsAbout(*finding, record.m_strFolder.c_str(), record.m_strName.c_str())) into = &placed.byRecord[i];
+            }
+            (added ? into->added : into->resolved).push_back(finding);
+        }
+    }
+    return placed;
+}
+
 std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, const DiffColours& colours)
 {
     Utf8Report report(TextSizeGuess(diff));
@@ -352,9 +405,17 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, cons
             out += std::string("  ") + StatusFieldName(status.field) + ": " + StatusSideText(status, true) + " -> " +
                    StatusSideText(status, false) + "\n";
         if (record.lineEndsDiffer) out += std::string("  lines: ") + kLineEndsDifferText + "\n";
+        if (sides.findings) AppendFindingChanges(report, sides.findings->byRecord[&record - diff.records.data()], *sides.findings);
         AppendHunks(report, record, colours);
         AppendRanges(out, record);
     }
+    if (sides.findings && sides.findings->elsewhere.Any()) {
+        out += "findings of unchanged files\n";
+        AppendFindingChanges(report, sides.findings->elsewhere, *sides.findings);
+    }
+    if (sides.findings && (sides.findings->added || sides.findings->resolved))
+        out += "findings: " + std::to_string(sides.findings->added) + " new, " + std::to_string(sides.findings->resolved) +
+               " resolved\n";
     out += Plural(static_cast<size_t>(diff.unchanged), "record unchanged", "records unchanged") + ", " +
            std::to_string(counts[static_cast<int>(RecordChange::kChanged)]) + " changed, " +
            std::to_string(counts[static_cast<int>(RecordChange::kAdded)]) + " added, " +
@@ -425,6 +486,23 @@ void WriteSides(JsonWriter& json, const RecordDiff& record, WriteSide write)
 
 }  // namespace
 
+namespace {
+
+// {"new": [FINDING], "resolved": [FINDING]}, each as check --json gives it.
+void WriteFindingChangesJson(JsonWriter& json, const DiffFindings::Changes& changes, const DiffFindings& findings)
+{
+    json.BeginObject();
+    for (const bool added : {true, false}) {
+        json.Key(added ? "new" : "resolved").BeginArray();
+        for (const advice::Finding* finding : added ? changes.added : changes.resolved)
+            WriteFindingJson(json, *finding, findings.language);
+        json.EndArray();
+    }
+    json.EndObject();
+}
+
+}  // namespace
+
 std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
 {
     JsonWriter json;
@@ -490,9 +568,19 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
         json.Key("path");
         WriteSides(json, record, [&](const CCfgFileData& side) { json.Ansi(PathOf(side)); });
         json.Key("line_ends_differ").Bool(record.lineEndsDiffer);
+        // Said only where findings changed, so that a comparison without
+        // any reads as before.
+        if (sides.findings && sides.findings->byRecord[&record - diff.records.data()].Any()) {
+            json.Key("findings");
+            WriteFindingChangesJson(json, sides.findings->byRecord[&record - diff.records.data()], *sides.findings);
+        }
         json.EndObject();
     }
     json.EndArray();
+    if (sides.findings && sides.findings->elsewhere.Any()) {
+        json.Key("findings_of_unchanged_files");
+        WriteFindingChangesJson(json, sides.findings->elsewhere, *sides.findings);
+    }
     json.EndObject();
     return json.Text() + "\n";
 }

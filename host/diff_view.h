@@ -4,15 +4,38 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cfgfile/cfg_file_compare.h"
+#include "host/advice/advice.h"
 #include "host/diff_colour.h"
 
-// What each side is, as the user named it ("-" for a fresh capture).
+struct DiffFindings;
+
+// What each side is, as the user named it ("-" for a fresh capture), and
+// the findings that changed between them, when they were checked.
 struct DiffSides {
     std::string oldName;
     std::string newName;
+    const DiffFindings* findings = nullptr;
 };
+
+// The findings new in NEW and resolved since OLD, each beside the record
+// of the comparison whose change brought it.
+struct DiffFindings {
+    struct Changes {
+        std::vector<const advice::Finding*> added, resolved;
+        bool Any() const { return !added.empty() || !resolved.empty(); }
+    };
+    advice::Language language = advice::Language::kEnglish;
+    std::vector<Changes> byRecord;  // one per record of the comparison
+    // About records the comparison does not list: unchanged files whose
+    // findings differ by what each side could check.
+    Changes elsewhere;
+    size_t added = 0, resolved = 0;
+};
+DiffFindings PlaceFindingChanges(const CaptureDiff& diff, const advice::FindingChanges& changes,
+                                 advice::Language language);
 
 // UTF-8, so that Unicode lines keep every character; coloured when colours
 // are given.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -82,10 +83,15 @@ private:
     size_t count_ = 0;
 };
 
+std::string RecordId(size_t record) { return "r" + std::to_string(record); }
+std::string LineId(size_t record, size_t line) { return RecordId(record) + "l" + std::to_string(line); }
+
 // Lines numbered from 1 in a column of their own, so that copying the
 // text takes no numbers; the pieces a cut line goes on in share its number. The parser drops a line end right after <pre>:
 // each column starts with one, so an empty first line stays a line.
-void WriteNumberedLines(HtmlWriter& page, const ShownLines& lines)
+// Only the lines a finding is about get an id: a page may hold hundreds
+// of thousands of lines.
+void WriteNumberedLines(HtmlWriter& page, const ShownLines& lines, size_t record, const std::vector<uint32_t>& marked)
 {
     page.Markup("<div class=\"lines\"><pre class=\"n\">\n");
     long long number = 0;
@@ -95,8 +101,13 @@ void WriteNumberedLines(HtmlWriter& page, const ShownLines& lines)
         page.MaybeFlush();
     }
     page.Markup("</pre><pre class=\"t\">\n");
+    size_t next = 0;
     for (size_t i = 0; i < lines.Count(); ++i) {
+        while (next < marked.size() && marked[next] < i) ++next;
+        const bool mark = next < marked.size() && marked[next] == i;
+        if (mark) page.Markup("<span class=\"f\" id=\"").Markup(LineId(record, i)).Markup("\">");
         lines.Append(page, i);
+        if (mark) page.Markup("</span>");
         page.Markup("\n");
         page.MaybeFlush();
     }
@@ -179,7 +190,7 @@ void WriteStatus(HtmlWriter& page, const CCfgFileData& record)
     page.Markup("<tr><th>Accessed</th><td>").Markup(DateText(record, status.m_atime)).Markup("</td></tr></table>\n");
 }
 
-void WriteRecord(HtmlWriter& page, const CCfgFileData& record, size_t index)
+void WriteRecord(HtmlWriter& page, const CCfgFileData& record, size_t index, const std::vector<uint32_t>& marked)
 {
     page.Markup("<details class=\"record\" id=\"r").Number(static_cast<long long>(index)).Markup("\"><summary><span class=\"name\">");
     page.Ansi(RecordPath(record)).Markup("</span><span class=\"kind\">").Markup(ShapeOfRecord(record)).Markup("</span></summary>\n");
@@ -190,17 +201,88 @@ void WriteRecord(HtmlWriter& page, const CCfgFileData& record, size_t index)
     case kCfgFileError: {
         // What was read before the failure, then why it failed; the stored
         // form keeps no lines of an error record.
-        if (lines.Count() > 0) WriteNumberedLines(page, lines);
+        if (lines.Count() > 0) WriteNumberedLines(page, lines, index, marked);
         page.Markup("<p class=\"reason\">").Ansi(Text(ErrorRecordReason(record))).Markup("</p>\n");
         break;
     }
     default:
-        if (lines.Count() > 0) WriteNumberedLines(page, lines);
+        if (lines.Count() > 0) WriteNumberedLines(page, lines, index, marked);
         else page.Markup("<p class=\"note\">no lines</p>\n");
         break;
     }
     page.Markup("</details>\n");
     page.MaybeFlush();
+}
+
+// Which record each finding is about: the first whose folder and name
+// are the finding's bytes, as the findings were made from these records.
+std::vector<size_t> RecordsOfFindings(const std::vector<const CCfgFileData*>& records,
+                                      const std::vector<advice::Finding>& findings)
+{
+    std::vector<size_t> of;
+    of.reserve(findings.size());
+    for (const advice::Finding& finding : findings) {
+        size_t at = records.size();
+        for (size_t i = 0; i < records.size() && at == records.size(); ++i)
+            if (Text(records[i]->m_strFolder) == finding.folder && Text(records[i]->m_strName) == finding.name) at = i;
+        of.push_back(at);
+    }
+    return of;
+}
+
+// Per record, the lines its findings are about, in order, each once.
+std::vector<std::vector<uint32_t>> MarkedLines(size_t recordCount, const std::vector<advice::Finding>& findings,
+                                               const std::vector<size_t>& recordOf)
+{
+    std::vector<std::vector<uint32_t>> marked(recordCount);
+    for (size_t i = 0; i < findings.size(); ++i)
+        if (recordOf[i] < recordCount && findings[i].hasLine) marked[recordOf[i]].push_back(findings[i].line);
+    for (std::vector<uint32_t>& lines : marked) {
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    }
+    return marked;
+}
+
+void WriteFindings(HtmlWriter& page, const PageFindings& shown, const std::vector<size_t>& recordOf,
+                   size_t recordCount)
+{
+    const std::vector<advice::Finding>& findings = shown.advice->findings;
+    page.Markup("<section id=\"findings\"><h2>Findings (").Number(static_cast<long long>(findings.size())).Markup(")</h2>\n");
+    if (findings.empty()) page.Markup("<p class=\"note\">No rule finds anything in these files.</p>\n");
+    else
+        page.Markup("<table class=\"list findings\"><thead><tr><th>Severity</th><th>File</th><th class=\"r\">Line</th>"
+                    "<th>Text</th><th>Finding</th></tr></thead><tbody>\n");
+    for (size_t i = 0; i < findings.size(); ++i) {
+        const advice::Finding& finding = findings[i];
+        const advice::Rule& rule = *finding.rule;
+        const char* severity = advice::SeverityName(advice::RuleSeverity(rule));
+        page.Markup("<tr class=\"").Markup(severity).Markup("\"><td>").Markup(severity).Markup("</td><td>");
+        const bool linked = recordOf[i] < recordCount;
+        if (linked)
+            page.Markup("<a href=\"#")
+                .Markup(finding.hasLine ? LineId(recordOf[i], finding.line) : RecordId(recordOf[i]))
+                .Markup("\">");
+        page.Ansi(FindingRecordPath(finding)).Markup(linked ? "</a>" : "").Markup("</td><td class=\"r\">");
+        if (finding.hasLine) page.Markup(FindingLineNumber(finding));
+        page.Markup("</td><td><code>");
+        if (finding.hasLine) page.Ansi(finding.text);
+        page.Markup("</code></td><td><b>").Utf8(advice::RuleTitle(rule, shown.language)).Markup("</b> <span class=\"note\">[")
+            .Utf8(advice::RuleId(rule)).Markup("]</span><br>").Utf8(advice::RuleAdvice(rule, shown.language));
+        if (!finding.checked)
+            page.Markup("<br><span class=\"note\">Not checked: a stored capture cannot tell what the machine holds.</span>");
+        if (finding.accepted)
+            page.Markup("<br><span class=\"accepted\">Accepted by ").Utf8(finding.accepted->by).Markup(": ")
+                .Utf8(finding.accepted->why).Markup("</span>");
+        page.Markup("</td></tr>\n");
+        page.MaybeFlush();
+    }
+    if (!findings.empty()) page.Markup("</tbody></table>\n");
+    for (const advice::AcceptedEntry* entry : shown.advice->unusedAccepted) {
+        page.Markup("<p class=\"note\">Accepted entry of line ").Number(entry->fileLine).Markup(" (rule ")
+            .Utf8(entry->rule).Markup(", ").Ansi(entry->folder + "\\" + entry->name).Markup(") matches no finding.</p>\n");
+    }
+    page.Markup("</section>\n");
 }
 
 std::string Title(const CaptureFacts& facts)
@@ -249,25 +331,31 @@ CaptureFacts StoredCaptureFacts(const std::string& path)
     return facts;
 }
 
-bool WriteCapturePage(const std::string& path, const CCfgFileList& list, const CaptureFacts& facts, std::string& error)
+bool WriteCapturePage(const std::string& path, const CCfgFileList& list, const CaptureFacts& facts,
+                      const PageFindings& findings, std::string& error)
 {
     std::vector<const CCfgFileData*> records;
     for (POSITION position = list.GetHeadPosition(); position;) records.push_back(CCfgFileList::GetNext(position));
     std::vector<size_t> lineCounts;
     lineCounts.reserve(records.size());
     for (const CCfgFileData* record : records) lineCounts.push_back(ShownLines(*record).FileLineCount());
+    const std::vector<advice::Finding> none;
+    const std::vector<advice::Finding>& found = findings.advice ? findings.advice->findings : none;
+    const std::vector<size_t> recordOf = RecordsOfFindings(records, found);
+    const std::vector<std::vector<uint32_t>> marked = MarkedLines(records.size(), found, recordOf);
 
     return WriteHtmlPage(
         path,
         [&](HtmlWriter& page) {
             page.BeginDocument(Title(facts), true);
             WriteHeader(page, facts);
+            if (findings.advice) WriteFindings(page, findings, recordOf, records.size());
             if (records.empty()) {
                 page.Markup("<p class=\"note\">").Ansi(Text(LoadResText(IDS_NO_INFORMATION))).Markup("</p>\n");
             } else {
                 WriteContents(page, records, lineCounts);
                 page.Markup("<main><h2>Contents</h2>\n");
-                for (size_t i = 0; i < records.size(); ++i) WriteRecord(page, *records[i], i);
+                for (size_t i = 0; i < records.size(); ++i) WriteRecord(page, *records[i], i, marked[i]);
                 page.Markup("</main>\n");
             }
             page.EndDocument();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cfgfile/cfg_file_list.h"
+#include "host/advice_inputs.h"
 
 // What the header says. A fresh capture knows the module, the Windows and
 // the computer it ran on and when; a stored capture keeps none of these.
@@ -21,6 +22,14 @@ struct CaptureFacts {
 CaptureFacts FreshCaptureFacts(const char* version);
 CaptureFacts StoredCaptureFacts(const std::string& path);
 
+// The findings the page shows at its top, each linked to its line (or
+// its record), in the language of their words.
+struct PageFindings {
+    const CaptureAdvice* advice = nullptr;
+    advice::Language language = advice::Language::kEnglish;
+};
+
 // Writes the page to path, replacing it only once whole; false with a
-// message naming path.
-bool WriteCapturePage(const std::string& path, const CCfgFileList& list, const CaptureFacts& facts, std::string& error);
+// message naming path. The findings are those of list's records.
+bool WriteCapturePage(const std::string& path, const CCfgFileList& list, const CaptureFacts& facts,
+                      const PageFindings& findings, std::string& error);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/advice_inputs.h"
 #include "host/html_page.h"
 
 namespace {
@@ -298,7 +299,28 @@ void PrepareDiffPage(RecordDiff& record)
 
 namespace {
 
-void WriteRecord(HtmlWriter& page, const RecordDiff& record, size_t index)
+// The findings a change brought or resolved, each with its line.
+void WriteFindingChanges(HtmlWriter& page, const DiffFindings::Changes& changes, const DiffFindings& findings)
+{
+    if (!changes.Any()) return;
+    page.Markup("<ul class=\"findings\">\n");
+    for (const bool added : {true, false}) {
+        for (const advice::Finding* finding : added ? changes.added : changes.resolved) {
+            const char* severity = advice::SeverityName(advice::RuleSeverity(*finding->rule));
+            page.Markup("<li class=\"").Markup(severity).Markup("\"><b>").Markup(added ? "new " : "resolved ")
+                .Markup(severity).Markup("</b> ");
+            if (finding->hasLine) page.Markup("line ").Markup(FindingLineNumber(*finding)).Markup(" <code>").Ansi(finding->text).Markup("</code> ");
+            else page.Ansi(FindingRecordPath(*finding)).Markup(" ");
+            page.Utf8(advice::RuleTitle(*finding->rule, findings.language)).Markup(" <span class=\"note\">[")
+                .Utf8(advice::RuleId(*finding->rule)).Markup("]</span>");
+            if (finding->accepted) page.Markup(" <span class=\"accepted\">accepted by ").Utf8(finding->accepted->by).Markup("</span>");
+            page.Markup("</li>\n");
+        }
+    }
+    page.Markup("</ul>\n");
+}
+
+void WriteRecord(HtmlWriter& page, const RecordDiff& record, size_t index, const DiffSides& sides)
 {
     page.Markup("<details class=\"record\" open id=\"d").Number(static_cast<long long>(index)).Markup("\"><summary>");
     page.Markup("<span class=\"change\">").Markup(ChangeNameOf(record.change)).Markup("</span> <span class=\"name\">");
@@ -306,6 +328,7 @@ void WriteRecord(HtmlWriter& page, const RecordDiff& record, size_t index)
     if (record.change != RecordChange::kChanged)
         page.Markup("<span class=\"kind\">").Markup(ShapeName(record.newShape)).Markup("</span>");
     page.Markup("</summary>\n");
+    if (sides.findings) WriteFindingChanges(page, sides.findings->byRecord[index], *sides.findings);
     WriteStatusChanges(page, record);
     if (record.hunksPreparedFor == kPageHunks) page.Markup(record.preparedHunks);
     else WriteHunks(page, record.lines, record.lineEncoding);
@@ -327,13 +350,23 @@ bool WriteDiffPage(const std::string& path, const CaptureDiff& diff, const DiffS
                 .Markup("</td></tr><tr><th>New</th><td>")
                 .Ansi(SideLabelOf(sides.newName))
                 .Markup("</td></tr></table></header>\n");
+            if (sides.findings) {
+                page.Markup("<section id=\"findings\"><h2>Findings</h2>\n<p>").Number(static_cast<long long>(sides.findings->added))
+                    .Markup(" new, ").Number(static_cast<long long>(sides.findings->resolved))
+                    .Markup(" resolved, each shown with the change of its file</p>\n");
+                if (sides.findings->elsewhere.Any()) {
+                    page.Markup("<p class=\"note\">In files that did not change:</p>\n");
+                    WriteFindingChanges(page, sides.findings->elsewhere, *sides.findings);
+                }
+                page.Markup("</section>\n");
+            }
             if (diff.records.empty()) {
                 page.Markup("<p id=\"counts\">").Markup(Plural(static_cast<size_t>(diff.unchanged), "record", "records"))
                     .Markup(", all unchanged</p>\n");
             } else {
                 WriteSummary(page, diff);
                 page.Markup("<main><h2>Changes</h2>\n");
-                for (size_t i = 0; i < diff.records.size(); ++i) WriteRecord(page, diff.records[i], i);
+                for (size_t i = 0; i < diff.records.size(); ++i) WriteRecord(page, diff.records[i], i, sides);
                 page.Markup("</main>\n");
             }
             page.EndDocument();

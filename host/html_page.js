@@ -1,14 +1,17 @@
 // The script of the host's HTML pages, embedded in each page and allowed by
 // its hash alone: the filter box over the names of the table of contents,
-// and a section opened when a link leads to it. The page reads the same
-// without it.
+// and a section opened when a link leads to it or into it. The page reads
+// the same without it.
 (function () {
     var box = document.getElementById('filter');
     var rows = document.querySelectorAll('#toc tbody tr');
     function openTarget() {
         var id = decodeURIComponent(location.hash.slice(1));
         var target = id && document.getElementById(id);
-        if (target && target.tagName === 'DETAILS') target.open = true;
+        // A finding's line lies in its record's closed section.
+        var section = target && target.closest('details');
+        if (section) section.open = true;
+        if (target && target !== section) target.scrollIntoView({block: 'center'});
     }
     window.addEventListener('hashchange', openTarget);
     openTarget();

@@ -121,3 +121,22 @@ bool CopyStandardInput(UniqueFileHandle& copy, std::string& error)
     copy = std::move(file);
     return true;
 }
+
+bool ReadSmallFile(const std::string& path, DWORD limit, const char* what, std::string& text, std::string& error)
+{
+    if (path == kStandardInputName) return ReadStandardInput(text, limit, error);
+    UniqueFileHandle file = OpenToRead(path, error);
+    if (!file) return false;
+    const DWORD size = GetFileSize(file.Get(), nullptr);
+    if (size == INVALID_FILE_SIZE || size > limit) {
+        error = path + " is too large to be " + what;
+        return false;
+    }
+    text.assign(size, '\0');
+    DWORD read = 0;
+    if (size > 0 && (!ReadFile(file.Get(), &text[0], size, &read, nullptr) || read != size)) {
+        error = "cannot read " + path + ": " + FileErrorReason(GetLastError());
+        return false;
+    }
+    return true;
+}

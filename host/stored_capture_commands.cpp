@@ -8,6 +8,7 @@
 #include "cfgfile/cfg_file_list.h"
 #include "cfgfile/cfg_file_writeback.h"
 #include "classlib/replacing_file.h"
+#include "host/advice_inputs.h"
 #include "host/capture_view.h"
 #include "host/command.h"
 #include "host/file_access.h"
@@ -181,10 +182,8 @@ bool WritesTheFileBack(const CCfgFileData& record, const std::string& name, std:
     return false;
 }
 
-constexpr char kStandardInputWords[] = "standard input";
+}  // namespace
 
-// A stored capture from a file, or from standard input for "-", which the
-// messages name so.
 bool LoadStoredOrPiped(const std::string& source, CCfgFileList& list, std::string& error)
 {
     if (source != kStandardInputName) return LoadStoredCapture(source, list, error);
@@ -195,8 +194,6 @@ bool LoadStoredOrPiped(const std::string& source, CCfgFileList& list, std::strin
     return LoadOpenStoredCapture(file, kStandardInputWords, list, error);
 }
 
-}  // namespace
-
 int RunShow(const Arguments& args, const GlobalOptions& options)
 {
     std::string error;
@@ -204,14 +201,21 @@ int RunShow(const Arguments& args, const GlobalOptions& options)
     if (args.Value("--width") && !ParseWidth(*args.Value("--width"), width, error)) return FailUsage(args, error);
 
     const std::string* pagePath = args.Value("--html");
-    if (!CheckRunFiles({{args[0], "that is shown"}}, {{"--html", "the page ", pagePath}}, error))
-        return FailUsage(args, error);
+    AdviceInputs advice;
+    if (!ParseAdviceLanguage(args, advice.language, error)) return FailUsage(args, error);
+    std::vector<RunInput> inputs = {{args[0], "that is shown"}};
+    AddAdviceRunInputs(args, inputs);
+    if (!CheckRunFiles(inputs, {{"--html", "the page ", pagePath}}, error)) return FailUsage(args, error);
+    if (pagePath && !ReadAdviceInputs(args, advice, error)) return FailUtf8(kExitFailed, error);
 
     CCfgFileList list;
     if (!LoadStoredOrPiped(args[0], list, error)) return Fail(kExitFailed, error);
     const std::string shownName = args[0] == kStandardInputName ? std::string(kStandardInputWords) : args[0];
-    if (pagePath && !WriteCapturePage(*pagePath, list, StoredCaptureFacts(shownName), error))
-        return Fail(kExitFailed, error);
+    if (pagePath) {
+        const CaptureAdvice found = AdviseCapture(advice, ViewsOfList(list), false);
+        if (!WriteCapturePage(*pagePath, list, StoredCaptureFacts(shownName), {&found, advice.language}, error))
+            return Fail(kExitFailed, error);
+    }
     if (options.json) PrintCaptureJson(nullptr, list);
     else if (!pagePath) PrintCaptureReport(list, width);
     return kExitOk;

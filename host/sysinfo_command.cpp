@@ -305,31 +305,11 @@ void PrintWindowsText(const WindowsFacts& facts)
 // A recorded snapshot is a few hundred bytes of text.
 constexpr DWORD kMaxSnapshotBytes = 64 * 1024;
 
-// The snapshot text of a file; false with a message naming the file.
-bool ReadSnapshotText(const std::string& path, std::string& text, std::string& error)
-{
-    if (path == kStandardInputName) return ReadStandardInput(text, kMaxSnapshotBytes, error);
-    UniqueFileHandle file = OpenToRead(path, error);
-    if (!file) return false;
-    const DWORD size = GetFileSize(file.Get(), nullptr);
-    if (size == INVALID_FILE_SIZE || size > kMaxSnapshotBytes) {
-        error = path + " is too large to be a CPUID snapshot";
-        return false;
-    }
-    text.assign(size, '\0');
-    DWORD read = 0;
-    if (size > 0 && (!ReadFile(file.Get(), &text[0], size, &read, nullptr) || read != size)) {
-        error = "cannot read " + path + ": " + FileErrorReason(GetLastError());
-        return false;
-    }
-    return true;
-}
-
 // sysinfo --cpuid FILE: the processor section for a recorded snapshot.
 int PrintRecordedProcessor(const std::string& path, const GlobalOptions& options)
 {
     std::string text, error;
-    if (!ReadSnapshotText(path, text, error)) return Fail(kExitFailed, error);
+    if (!ReadSmallFile(path, kMaxSnapshotBytes, "a CPUID snapshot", text, error)) return Fail(kExitFailed, error);
     CpuidSnapshot snapshot;
     SnapshotError snapshotError;
     if (!ParseCpuidSnapshot(text, snapshot, &snapshotError)) {

@@ -18,6 +18,8 @@ command -v lld-link-14 >/dev/null 2>&1 || command -v lld-link >/dev/null 2>&1 ||
 # host_imports reads MERIDAN.EXE's import list with llvm-readobj.
 command -v llvm-readobj-14 >/dev/null 2>&1 || command -v llvm-readobj >/dev/null 2>&1 || need+=(llvm)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+# check's rule files are TOML, read with the header-only toml++.
+[ -f /usr/include/toml++/toml.h ] || need+=(libtomlplusplus-dev)
 # The fuzz targets, built natively as 32-bit code: clang's i386 libFuzzer
 # and sanitizer runtimes, and the 32-bit C and C++ libraries.
 dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)

@@ -1,7 +1,9 @@
-// MERIDAN.EXE diff as a user runs it: stored captures written to disk, a
-// fresh capture through the module, the three outputs and the exit codes.
+// MERIDAN.EXE diff and check as a user runs them: stored captures written
+// to disk, a fresh capture through the module, the outputs and the exit
+// codes, and the findings of the rules in check, diff and the pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -763,6 +765,369 @@ TEST_F(DiffFresh, BlankLinesAndDevicesOnEverySide)
     test::WriteFileBytes(wide, std::string("\xFF\xFE" "a\0\r\0\n\0\r\0\n\0" "c\0", 14));
     const test::ProcessResult unicode = Meridan({"diff", "-", before});
     EXPECT_NE(unicode.out.find("@@ -1,3 +1,3 @@\n a\n \n-c\n+b\n"), std::string::npos) << unicode.out;
+}
+
+// check as a desk runs it: a hijacked machine's stored capture (a program
+// after Explorer on the shell line, Windows Update pointed away, a driver
+// that is gone), the findings in text, JSON and page, and their change in
+// diff once the files are mended.
+class CheckHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Store(Hijacked(), hijacked_);
+        CCfgFileList mended;
+        mended.AddTail(Text("system.ini", {"[boot]", "shell=Explorer.exe", "[386Enh]", "device=*vmm"}));
+        mended.AddTail(Text("hosts", {"127.0.0.1 localhost"}));
+        mended.AddTail(Text("win.ini", {"[windows]", "load=", "run="}));
+        Store(mended, mended_);
+    }
+
+    static CCfgFileList& Hijacked()
+    {
+        static CCfgFileList list;
+        if (list.IsEmpty()) {
+            list.AddTail(Text("system.ini", {"[boot]", "shell=Explorer.exe vendor.exe", "[386Enh]", "device=*vmm",
+                                             "device=C:\\nothere\\bad.386"}));
+            list.AddTail(Text("hosts", {"# hosts", "127.0.0.1 localhost", "0.0.0.0 update.microsoft.com"}));
+            list.AddTail(Text("win.ini", {"[windows]", "load=", "run="}));
+        }
+        return list;
+    }
+
+    std::string Accept(const std::string& entries, const char* name = "accepted.toml")
+    {
+        const std::string path = dir_.File(name);
+        test::WriteFileBytes(path, entries);
+        return path;
+    }
+
+    test::ScratchDir dir_;
+    const std::string hijacked_ = dir_.File("hijacked.arc");
+    const std::string mended_ = dir_.File("mended.arc");
+};
+
+// A path as a JSON string.
+std::string JsonQuoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return quoted + "\"";
+}
+
+constexpr char kShellBlock[] =
+    "warning C:\\WINDOWS\\system.ini line 0001 [shell-programs-after-explorer]\n"
+    "  0001: shell=Explorer.exe vendor.exe\n"
+    "  Programs start after Explorer on the shell line\n";
+
+TEST_F(CheckHost, FindingsInTextAndJsonWithTheirExitCodes)
+{
+    const test::ProcessResult text = Meridan({"check", hijacked_, "--lang", "en"});
+    EXPECT_EQ(text.exitCode, 1u) << text.err;
+    EXPECT_NE(text.out.find(kShellBlock), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("warning C:\\WINDOWS\\hosts line 0002 [hosts-system-update]\n"
+                            "  0002: 0.0.0.0 update.microsoft.com\n"),
+              std::string::npos)
+        << text.out;
+    // Whether the driver exists only this machine can tell.
+    EXPECT_NE(text.out.find("warning C:\\WINDOWS\\system.ini line 0004 [system-ini-device-missing]\n"
+                            "  0004: device=C:\\nothere\\bad.386\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("  not checked: a stored capture"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.substr(text.out.rfind('\n', text.out.size() - 2) + 1),
+              "3 findings: 3 warnings, 0 notices, 0 info; 1 not checked\n");
+
+    const test::ProcessResult json = Meridan({"check", hijacked_, "--json", "--lang", "en"});
+    EXPECT_EQ(json.exitCode, 1u) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"capture\":" + JsonQuoted(hijacked_) + ",\"rules\":\"shipped\",\"findings\":[", 0), 0u)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"rule\":\"shell-programs-after-explorer\",\"severity\":\"warning\",\"folder\":"
+                            "\"C:\\\\WINDOWS\",\"name\":\"system.ini\",\"line\":1,\"text\":\"shell=Explorer.exe "
+                            "vendor.exe\",\"title\":\"Programs start after Explorer on the shell line\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"checked\":false,\"accepted\":null}"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("],\"unused_accepted\":[]}\n"), std::string::npos) << json.out;
+
+    // Japanese words on asking; the records and lines stay as they are.
+    const test::ProcessResult japanese = Meridan({"check", hijacked_, "--lang", "ja"});
+    EXPECT_NE(japanese.out.find(u8"  シェルの行で Explorer の後にプログラムがあります\n"), std::string::npos)
+        << japanese.out;
+
+    // Standard input is the same capture.
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    UniqueFileHandle input(CreateFileA(hijacked_.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(input);
+    const test::ProcessResult piped =
+        test::RunProcessReading(test::BinDir() + "MERIDAN.EXE", {"check", "-", "--lang", "en"}, input.Get());
+    EXPECT_EQ(piped.exitCode, 1u) << piped.err;
+    EXPECT_EQ(piped.out, text.out);
+
+    // A mended machine has nothing to say.
+    const test::ProcessResult mended = Meridan({"check", mended_, "--lang", "en"});
+    EXPECT_EQ(mended.exitCode, 0u) << mended.err;
+    EXPECT_EQ(mended.out, "0 findings: 0 warnings, 0 notices, 0 info\n");
+}
+
+// A desk's own rules of each severity: --severity leaves out what is below
+// it, and only a warning makes exit code 1.
+TEST_F(CheckHost, SeverityLeavesOutWhatIsBelowIt)
+{
+    const std::string rules = dir_.File("rules.toml");
+    std::string text;
+    for (const char* severity : {"info", "notice"}) {
+        text += std::string("[[rule]]\nid = \"desk-") + severity + "\"\nseverity = \"" + severity +
+                "\"\nfiles = [\"system.ini\"]\nmatch = { kind = \"ini_key\", section = \"boot\", key = \"shell\", not_empty = true }\n"
+                "title = { ja = \"shell\", en = \"shell= is there\" }\nadvice = { ja = \"-\", en = \"Look at it.\" }\n\n";
+    }
+    test::WriteFileBytes(rules, text);
+    struct Row {
+        const char* level;
+        const char* total;
+    } rows[] = {
+        {"info", "2 findings: 0 warnings, 1 notice, 1 info\n"},
+        {"notice", "1 finding: 0 warnings, 1 notice, 0 info\n"},
+        {"warning", "0 findings: 0 warnings, 0 notices, 0 info\n"},
+    };
+    for (const Row& row : rows) {
+        const test::ProcessResult run = Meridan({"check", hijacked_, "--rules", rules, "--severity", row.level, "--lang", "en"});
+        EXPECT_EQ(run.exitCode, 0u) << row.level << run.err;
+        EXPECT_NE(run.out.find(row.total), std::string::npos) << row.level << "\n" << run.out;
+        EXPECT_EQ(run.out.find("[desk-info]") != std::string::npos, row.level == std::string("info")) << run.out;
+    }
+    const test::ProcessResult json = Meridan({"check", hijacked_, "--rules", rules, "--json"});
+    EXPECT_NE(json.out.find("\"rules\":" + JsonQuoted(rules)), std::string::npos) << json.out;
+}
+
+// Accepted findings: the shell line a vendor set on purpose is accepted
+// (shown with who and why, never counted); an entry for another text of
+// that line accepts nothing, and neither does one for a record without
+// findings: both are reported, so the list does not rot.
+TEST_F(CheckHost, AcceptedFindingsAndEntriesThatMatchNothing)
+{
+    const std::string shell = "[[accept]]\nrule = \"shell-programs-after-explorer\"\nrecord = 'C:\\WINDOWS\\system.ini'\n"
+                              "text = \"shell=Explorer.exe vendor.exe\"\nby = \"Sato (support desk)\"\n"
+                              "why = \"vendor's kiosk shell, set on purpose\"\n\n";
+    const std::string hosts = "[[accept]]\nrule = \"hosts-system-update\"\nrecord = 'C:\\WINDOWS\\hosts'\n"
+                              "by = \"Sato\"\nwhy = \"test machine\"\n\n";
+    const std::string otherLine = "[[accept]]\nrule = \"shell-programs-after-explorer\"\n"
+                                  "record = 'C:\\WINDOWS\\system.ini'\ntext = \"shell=Explorer.exe other.exe\"\n"
+                                  "by = \"Sato\"\nwhy = \"another line\"\n\n";
+    const std::string nothing = "[[accept]]\nrule = \"win-ini-load\"\nrecord = 'C:\\WINDOWS\\win.ini'\n"
+                                "by = \"Sato\"\nwhy = \"nothing there\"\n";
+
+    const std::string accepted = Accept(shell + otherLine + nothing);
+    const test::ProcessResult text = Meridan({"check", hijacked_, "--accept", accepted, "--lang", "en"});
+    EXPECT_EQ(text.exitCode, 1u) << text.err;  // Windows Update is still pointed away
+    EXPECT_NE(text.out.find(std::string(kShellBlock) + "  Programs after Explorer.exe on the shell= line run at every "
+                                                        "start-up. Remove any you do not know.\n"
+                                                        "  accepted by Sato (support desk): vendor's kiosk shell, set on "
+                                                        "purpose\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("unused accepted entry " + accepted + ":8: rule shell-programs-after-explorer, record "
+                            "C:\\WINDOWS\\system.ini, text shell=Explorer.exe other.exe: it matches no finding\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("unused accepted entry " + accepted + ":15: rule win-ini-load"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("3 findings: 3 warnings, 0 notices, 0 info; 1 accepted; 1 not checked; 2 accepted entries "
+                            "unused\n"),
+              std::string::npos)
+        << text.out;
+
+    const test::ProcessResult json = Meridan({"check", hijacked_, "--accept", accepted, "--json", "--lang", "en"});
+    EXPECT_NE(json.out.find("\"accepted\":{\"by\":\"Sato (support desk)\",\"why\":\"vendor's kiosk shell, set on purpose\"}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"unused_accepted\":[{\"rule\":\"shell-programs-after-explorer\",\"folder\":\"C:\\\\WINDOWS\","
+                            "\"name\":\"system.ini\",\"text\":\"shell=Explorer.exe other.exe\",\"line\":8},"
+                            "{\"rule\":\"win-ini-load\",\"folder\":\"C:\\\\WINDOWS\",\"name\":\"win.ini\",\"text\":null,"
+                            "\"line\":15}]}"),
+              std::string::npos)
+        << json.out;
+
+    // Both warnings accepted: what is left is the one not checked, which
+    // never counts.
+    const test::ProcessResult quiet = Meridan({"check", hijacked_, "--accept", Accept(shell + hosts, "both.toml"), "--lang", "en"});
+    EXPECT_EQ(quiet.exitCode, 0u) << quiet.out << quiet.err;
+
+    // The page says the same.
+    const std::string page = dir_.File("page.html");
+    ASSERT_EQ(Meridan({"show", hijacked_, "--html", page, "--accept", accepted, "--lang", "en"}).exitCode, 0u);
+    const std::string html = test::ReadFileBytes(page);
+    EXPECT_NE(html.find("Accepted by Sato (support desk): vendor's kiosk shell, set on purpose"), std::string::npos)
+        << html.substr(0, 4000);
+    EXPECT_NE(html.find("matches no finding"), std::string::npos);
+}
+
+// What is wrong with the command line or the files it reads is trouble,
+// exit 2, with nothing on stdout; a refused file says where.
+TEST_F(CheckHost, TroubleExitsTwoWithTheFilesPosition)
+{
+    const std::string badRules = dir_.File("bad-rules.toml");
+    test::WriteFileBytes(badRules, "[[rule]]\nid = \"x\"\nseverity = \"loud\"\n");
+    const std::string badToml = dir_.File("bad-toml.toml");
+    test::WriteFileBytes(badToml, "[[rule]\n");
+    const std::string badAccept = dir_.File("bad-accept.toml");
+    test::WriteFileBytes(badAccept, "[[accept]]\nrule = \"x\"\nrecord = 'C:\\x.ini'\nby = \"a\"\nwhy = \"b\"\ncolour = 1\n");
+    struct Row {
+        std::vector<std::string> args;
+        std::string message;  // how stderr starts
+    } rows[] = {
+        {{"check", hijacked_, "--rules", badRules}, "MERIDAN: " + badRules + ":3:"},
+        {{"check", hijacked_, "--rules", badToml}, "MERIDAN: " + badToml + ":1:"},
+        {{"check", hijacked_, "--accept", badAccept}, "MERIDAN: " + badAccept + ":6:"},
+        {{"check", hijacked_, "--rules", dir_.File("missing.toml")}, "MERIDAN: cannot open " + dir_.File("missing.toml")},
+        {{"check", dir_.File("missing.arc")}, "MERIDAN: "},
+        {{"check", hijacked_, "--severity", "loud"}, "MERIDAN: --severity takes info, notice or warning, not loud"},
+        {{"check", hijacked_, "--lang", "fr"}, "MERIDAN: --lang takes ja or en, not fr"},
+        {{"check", hijacked_, mended_}, "MERIDAN: unexpected argument"},
+        // The page's rules are read before anything is captured.
+        {{"show", hijacked_, "--html", dir_.File("p.html"), "--rules", badRules}, "MERIDAN: " + badRules + ":3:"},
+        {{"diff", hijacked_, mended_, "--rules", badRules}, "MERIDAN: " + badRules + ":3:"},
+    };
+    for (const Row& row : rows) {
+        const test::ProcessResult run = Meridan(row.args);
+        EXPECT_EQ(run.exitCode, row.args[0] == "show" ? 1u : 2u) << row.args.back() << run.err;
+        EXPECT_EQ(run.out, "") << row.args.back();
+        EXPECT_EQ(run.err.rfind(row.message, 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;  // one line
+    }
+
+    const test::SmallDisk disk;
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    disk.Fill();
+    const std::string err = dir_.File("err.txt");
+    EXPECT_EQ(MeridanToFile({"check", hijacked_}, disk.File("out.txt"), err), 2u);
+    EXPECT_EQ(test::ReadFileBytes(err).rfind("MERIDAN: cannot write the findings", 0), 0u) << test::ReadFileBytes(err);
+}
+
+// The page opens with the findings, each linked to its line, and only the
+// lines of findings carry an id.
+TEST_F(CheckHost, PageFindingsLinkToTheirLines)
+{
+    const std::string page = dir_.File("page.html");
+    const test::ProcessResult run = Meridan({"show", hijacked_, "--html", page, "--lang", "en"});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const std::string html = test::ReadFileBytes(page);
+    const size_t findings = html.find("<section id=\"findings\"><h2>Findings (3)</h2>");
+    ASSERT_NE(findings, std::string::npos) << html.substr(0, 3000);
+    EXPECT_LT(findings, html.find("<nav>"));  // above the files
+    std::vector<std::string> links;
+    for (size_t at = html.find("href=\"#r"); at != std::string::npos; at = html.find("href=\"#r", at + 1))
+        links.push_back(html.substr(at + 7, html.find('"', at + 7) - at - 7));
+    std::vector<std::string> lineLinks;
+    for (const std::string& link : links)
+        if (link.find('l') != std::string::npos) lineLinks.push_back(link);
+    EXPECT_EQ(lineLinks, (std::vector<std::string>{"r0l1", "r0l4", "r1l2"}));
+    for (const std::string& id : lineLinks) {
+        const std::string target = "id=\"" + id + "\"";
+        const size_t at = html.find(target);
+        ASSERT_NE(at, std::string::npos) << id;
+        EXPECT_EQ(html.find(target, at + 1), std::string::npos) << id;  // once
+    }
+    EXPECT_NE(html.find("<span class=\"f\" id=\"r0l1\">shell=Explorer.exe vendor.exe</span>"), std::string::npos);
+    size_t marked = 0;
+    for (size_t at = html.find("<span class=\"f\""); at != std::string::npos; at = html.find("<span class=\"f\"", at + 1))
+        ++marked;
+    EXPECT_EQ(marked, 3u);
+}
+
+// diff beside the hunks that brought them: the mended files resolve the
+// findings, and the hijack brings them back.
+TEST_F(CheckHost, DiffSaysWhichFindingsAreNewAndWhichResolved)
+{
+    const test::ProcessResult resolved = Meridan({"diff", hijacked_, mended_, "--lang", "en"});
+    EXPECT_EQ(resolved.exitCode, 1u) << resolved.err;
+    EXPECT_NE(resolved.out.find("changed C:\\WINDOWS\\system.ini\n"
+                                "  resolved finding: warning line 0001 [shell-programs-after-explorer]: "
+                                "shell=Explorer.exe vendor.exe\n"
+                                "    Programs start after Explorer on the shell line\n"),
+              std::string::npos)
+        << resolved.out;
+    EXPECT_NE(resolved.out.find("changed C:\\WINDOWS\\hosts\n  resolved finding: warning line 0002 [hosts-system-update]"),
+              std::string::npos)
+        << resolved.out;
+    EXPECT_NE(resolved.out.find("findings: 0 new, 3 resolved\n"), std::string::npos) << resolved.out;
+
+    const test::ProcessResult brought = Meridan({"diff", mended_, hijacked_, "--json", "--lang", "en"});
+    EXPECT_NE(brought.out.find("\"findings\":{\"new\":[{\"rule\":\"hosts-system-update\""), std::string::npos)
+        << brought.out;
+    EXPECT_EQ(brought.out.find("\"findings_of_unchanged_files\""), std::string::npos) << brought.out;
+    // Only the records whose findings changed say so.
+    EXPECT_EQ(brought.out.find("\"findings\":{\"new\":[]"), std::string::npos) << brought.out;
+
+    const std::string page = dir_.File("diff.html");
+    ASSERT_EQ(Meridan({"diff", mended_, hijacked_, "--html", page, "--lang", "en"}).exitCode, 1u);
+    const std::string html = test::ReadFileBytes(page);
+    EXPECT_NE(html.find("3 new, 0 resolved"), std::string::npos);
+    EXPECT_NE(html.find("<b>new warning</b> line 0001 <code>shell=Explorer.exe vendor.exe</code>"), std::string::npos);
+
+    // The same captures: no finding changed, and nothing is said of them.
+    const test::ProcessResult same = Meridan({"diff", hijacked_, hijacked_, "--lang", "en"});
+    EXPECT_EQ(same.out.find("finding"), std::string::npos) << same.out;
+}
+
+// The blocks of check's text, one per finding, without the total.
+std::vector<std::string> FindingBlocks(const std::string& out)
+{
+    std::vector<std::string> blocks;
+    for (size_t at = 0, end; (end = out.find("\n\n", at)) != std::string::npos; at = end + 2)
+        blocks.push_back(out.substr(at, end - at));
+    return blocks;
+}
+
+// A fresh capture of this machine and the stored capture made of it give
+// the same findings, but that only the fresh one can tell whether a named
+// driver exists.
+class CheckFresh : public AddOnRegistry {};
+
+TEST_F(CheckFresh, AFreshAndAStoredCaptureGiveTheSameFindings)
+{
+    test::ScratchDir dir;
+    const std::string driver = dir.File("here.386");
+    test::WriteFileBytes(driver, "driver");
+    test::WriteFileBytes(dir.File("system.ini"), "[boot]\r\nshell=Explorer.exe vendor.exe\r\n[386Enh]\r\ndevice=" +
+                                                     driver + "\r\ndevice=C:\\nothere\\bad.386\r\n");
+    test::WriteFileBytes(dir.File("hosts"), "127.0.0.1 localhost\r\n0.0.0.0 update.microsoft.com\r\n");
+    Register(dir.File("system.ini"), "ALL");
+    Register(dir.File("hosts"), "ALL");
+    const std::string stored = dir.File("stored.arc");
+    ASSERT_EQ(Meridan({"capture", "--archive", stored}).exitCode, 0u);
+
+    const test::ProcessResult fresh = Meridan({"check", "--lang", "en"});
+    const test::ProcessResult kept = Meridan({"check", stored, "--lang", "en"});
+    EXPECT_EQ(fresh.exitCode, 1u) << fresh.err;
+    EXPECT_EQ(kept.exitCode, 1u) << kept.err;
+    const std::vector<std::string> freshBlocks = FindingBlocks(fresh.out), keptBlocks = FindingBlocks(kept.out);
+    // The driver that is gone, checked here; the one that exists is no finding.
+    const std::string gone = "[system-ini-device-missing]\n  0004: device=C:\\nothere\\bad.386\n";
+    EXPECT_EQ(std::count_if(freshBlocks.begin(), freshBlocks.end(),
+                            [&](const std::string& b) { return b.find(gone) != std::string::npos && b.find("not checked") == std::string::npos; }),
+              1)
+        << fresh.out;
+    EXPECT_EQ(fresh.out.find("here.386"), std::string::npos) << fresh.out;
+    EXPECT_NE(kept.out.find("here.386"), std::string::npos) << kept.out;  // not checked, so said
+
+    // But for the rules that need this machine, the same findings.
+    std::vector<std::string> probed;
+    for (const std::string& block : keptBlocks)
+        if (block.find("not checked") != std::string::npos) probed.push_back(block.substr(block.find('['), block.find(']') - block.find('[') + 1));
+    EXPECT_FALSE(probed.empty());
+    const auto withoutProbed = [&](const std::vector<std::string>& blocks) {
+        std::vector<std::string> left;
+        for (const std::string& block : blocks) {
+            bool needsMachine = false;
+            for (const std::string& rule : probed) needsMachine = needsMachine || block.find(rule) != std::string::npos;
+            if (!needsMachine) left.push_back(block);
+        }
+        return left;
+    };
+    EXPECT_EQ(withoutProbed(freshBlocks), withoutProbed(keptBlocks));
+    EXPECT_NE(fresh.out.find(std::string(kShellBlock).substr(std::strlen("warning C:\\WINDOWS\\system.ini"))),
+              std::string::npos)
+        << fresh.out;
 }
 
 }  // namespace

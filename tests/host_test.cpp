@@ -112,12 +112,26 @@ TEST(HostTest, HelpAndErrorsShowTheSameUsage)
     } rows[] = {
         {{"restore", "x"}, "restore NAME --to PATH [--from FILE] [--record N] [--lines]"},
         {{"hexdump"}, "hexdump FILE [--prefix TEXT] [--lf] [--no-heading]"},
-        {{"capture", "x"}, "capture [--width N] [--archive FILE] [--html FILE]"},
+        {{"capture", "x"}, "capture [--width N] [--archive FILE] [--html FILE] [--rules FILE] [--accept FILE] [--lang ja|en]"},
         {{"register", "x"}, "register PATTERN FLAGS"},
         {{"phrases", "encode"}, "phrases encode|decode TEXT"},
+        // An optional argument in brackets.
+        {{"check", "a", "b"}, "check [CAPTURE] [--severity LEVEL] [--rules FILE] [--accept FILE] [--lang ja|en]"},
     };
+    // A long usage wraps in the help: its lines joined again (and the
+    // summary beneath it joined on).
+    std::string joined;
+    for (size_t i = 0; i < help.out.size(); ++i) {
+        if (help.out[i] != '\n' || i + 1 >= help.out.size() || help.out.compare(i + 1, 6, "      ") != 0 ||
+            help.out.compare(i + 1, 7, "       ") == 0) {
+            joined += help.out[i];
+            continue;
+        }
+        joined += ' ';
+        i += 6;
+    }
     for (const auto& row : rows) {
-        EXPECT_TRUE(Contains(help.out, "  " + std::string(row.usage) + "\n")) << row.usage;
+        EXPECT_TRUE(Contains(joined, "\n  " + std::string(row.usage) + " ")) << row.usage << "\n" << joined;
         const test::ProcessResult run = Meridan(row.args);
         EXPECT_EQ(run.exitCode, 2u);
         EXPECT_TRUE(Contains(run.err, "(usage: " + std::string(row.usage) + ")\n")) << run.err;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "classlib/module_function.h"
 #include "classlib/replacing_file.h"
@@ -84,6 +85,152 @@ std::string Utf16File(const wchar_t* text)
         bytes += static_cast<char>(*c >> 8);
     }
     return bytes;
+}
+
+// A JSON document read just far enough for the tests: values as a tree,
+// strings unescaped (code points escaped as UTF-8).
+struct Json {
+    enum Type { kNull, kBool, kNumber, kString, kArray, kObject } type = kNull;
+    std::string text;  // a string's value, a number or true/false as written
+    std::vector<std::pair<std::string, Json>> members;  // an object's, in order; an array's with empty names
+    const Json& operator[](const std::string& name) const
+    {
+        static const Json none;
+        for (const auto& member : members)
+            if (member.first == name) return member.second;
+        return none;
+    }
+    bool IsNull() const { return type == kNull; }
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(const std::string& text) : text_(text) {}
+    bool Read(Json& value)
+    {
+        if (!Value(value)) return false;
+        Blanks();
+        return at_ == text_.size();
+    }
+
+private:
+    void Blanks()
+    {
+        while (at_ < text_.size() && std::strchr(" \t\r\n", text_[at_])) ++at_;
+    }
+    bool String(std::string& out)
+    {
+        if (text_[at_] != '"') return false;
+        for (++at_; at_ < text_.size() && text_[at_] != '"'; ++at_) {
+            if (text_[at_] != '\\') {
+                out += text_[at_];
+                continue;
+            }
+            if (++at_ >= text_.size()) return false;
+            const char escaped = text_[at_];
+            if (escaped == 'u') {
+                if (at_ + 4 >= text_.size()) return false;
+                const unsigned code = static_cast<unsigned>(std::stoul(text_.substr(at_ + 1, 4), nullptr, 16));
+                at_ += 4;
+                if (code < 0x80) {
+                    out += static_cast<char>(code);
+                } else if (code < 0x800) {
+                    out += static_cast<char>(0xC0 | (code >> 6));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else {
+                    out += static_cast<char>(0xE0 | (code >> 12));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                }
+            } else {
+                const char* const from = "\"\\/bfnrt";
+                const char* const to = "\"\\/\b\f\n\r\t";
+                const char* found = std::strchr(from, escaped);
+                if (!found) return false;
+                out += to[found - from];
+            }
+        }
+        if (at_ >= text_.size()) return false;
+        ++at_;
+        return true;
+    }
+    bool Value(Json& value)
+    {
+        Blanks();
+        if (at_ >= text_.size()) return false;
+        const char c = text_[at_];
+        if (c == '"') {
+            value.type = Json::kString;
+            return String(value.text);
+        }
+        if (c == '{' || c == '[') {
+            value.type = c == '{' ? Json::kObject : Json::kArray;
+            const char close = c == '{' ? '}' : ']';
+            ++at_;
+            Blanks();
+            if (at_ < text_.size() && text_[at_] == close) return ++at_, true;
+            for (;;) {
+                std::pair<std::string, Json> member;
+                Blanks();
+                if (c == '{') {
+                    if (at_ >= text_.size() || !String(member.first)) return false;
+                    Blanks();
+                    if (at_ >= text_.size() || text_[at_++] != ':') return false;
+                }
+                if (!Value(member.second)) return false;
+                value.members.push_back(std::move(member));
+                Blanks();
+                if (at_ >= text_.size()) return false;
+                if (text_[at_] == close) return ++at_, true;
+                if (text_[at_++] != ',') return false;
+            }
+        }
+        const size_t start = at_;
+        while (at_ < text_.size() && !std::strchr(",]} \t\r\n", text_[at_])) ++at_;
+        value.text = text_.substr(start, at_ - start);
+        value.type = value.text == "null" ? Json::kNull :
+                     value.text == "true" || value.text == "false" ? Json::kBool : Json::kNumber;
+        return !value.text.empty();
+    }
+
+    const std::string& text_;
+    size_t at_ = 0;
+};
+
+// The findings of check --json, each as "SEVERITY RULE FOLDER\NAME LINE TEXT"
+// (a whole file's with "-" for line and text), and "not checked" or
+// "accepted" after them where so.
+std::vector<std::string> Findings(const std::string& json)
+{
+    Json document;
+    if (!JsonReader(json).Read(document)) {
+        ADD_FAILURE() << "not JSON: " << json;
+        return {};
+    }
+    if (document["findings"].type != Json::kArray) ADD_FAILURE() << "no findings: " << json;
+    std::vector<std::string> findings;
+    for (const auto& member : document["findings"].members) {
+        const Json& finding = member.second;
+        std::string line = finding["severity"].text + " " + finding["rule"].text + " " + finding["folder"].text + "\\" +
+                           finding["name"].text + " " + (finding["line"].IsNull() ? "-" : finding["line"].text) + " " +
+                           (finding["text"].IsNull() ? "-" : finding["text"].text);
+        if (finding["checked"].text == "false") line += " not checked";
+        if (!finding["accepted"].IsNull()) line += " accepted";
+        findings.push_back(line);
+    }
+    return findings;
+}
+
+bool AnyHolds(const std::vector<std::string>& lines, const std::string& part)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return Contains(line, part); });
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
 }
 
 struct MachineFile {
@@ -258,13 +405,15 @@ std::string TemporaryName(const char* target, DWORD processId)
     return name;
 }
 
-// The host and its module copied under a name of their own, which sees
-// Windows 98: its writes take the renames by name.
-class Windows98Host {
+// The host and its module copied under a name of their own, which sees the
+// Windows of a Wine setting (on Windows 98 its writes take the renames by
+// name). The name is this process's own, so that tests running at the same
+// time never take or delete each other's setting.
+class HostAs {
 public:
-    Windows98Host()
-        : name_("vsk_writes98_" + std::to_string(GetCurrentProcessId()) + ".exe"),
-          program_(test::CopyProgram(test::BinDir() + "MERIDAN.EXE", dir_, name_)), setting_(name_, "win98")
+    HostAs(const char* setting, const std::string& purpose)
+        : name_("vsk_" + purpose + "_" + std::to_string(GetCurrentProcessId()) + ".exe"),
+          program_(test::CopyProgram(test::BinDir() + "MERIDAN.EXE", dir_, name_)), setting_(name_, setting)
     {
         test::CopyProgram(test::BinDir() + "VESKARO.DLL", dir_, "VESKARO.DLL");
     }
@@ -304,7 +453,7 @@ TEST_F(SupportEngineersDay, ASharedFolderWithAnotherUsersLinksAndWatcher)
     const test::LinkPlanter::Answer watching =
         shared.Planter().Run({"watch", shared.Unix(""), shared.PrivateUnix(), stop, test::UnixPath(log)});
     ASSERT_TRUE(watching.ok) << watching.text;
-    const Windows98Host windows98;
+    const HostAs windows98("win98", "writes98");
     int refused = 0, written = 0;
     for (int round = 0; round < 4; ++round) {
         // Windows NT's way and the renames of Windows 98, in turns.
@@ -390,6 +539,162 @@ TEST_F(SupportEngineersDay, AWriteKilledHalfWayLeavesNoTemporaryFile)
     CloseHandle(process.hProcess);
     EXPECT_EQ(test::FileNamesIn(shared.File("")), std::vector<std::string>{marker});
     EXPECT_EQ(test::ReadFileBytes(archive), "the old archive");
+}
+
+// A fresh prefix seen as each Windows: its own standard files alone (no
+// registration), which a check with the shipped rules finds nothing to warn
+// of. Findings of a lower severity are shown, not failed.
+class CleanPrefix : public AddOnRegistry {};
+
+TEST_F(CleanPrefix, CheckOfThisMachineUnderEveryWindowsGivesNoWarning)
+{
+    const struct {
+        const char* setting;
+        bool family9x;
+    } windows[] = {{"win98", true}, {"winme", true},  {"nt40", false}, {"win2k", false},
+                   {"winxp", false}, {"win7", false}, {"win10", false}};
+    for (const auto& row : windows) {
+        const HostAs host(row.setting, std::string("clean_") + row.setting);
+        // The capture is the one of that Windows: msdos.sys is read on the
+        // 9x family alone.
+        const test::ProcessResult capture = host.Run({"capture", "--json"});
+        ASSERT_EQ(capture.exitCode, 0u) << row.setting << ": " << capture.err;
+        EXPECT_EQ(Contains(capture.out, "\"name\":\"msdos.sys\""), row.family9x) << row.setting;
+
+        const test::ProcessResult checked = host.Run({"check", "--json", "--lang", "en"});
+        EXPECT_EQ(checked.exitCode, 0u) << row.setting << ": " << checked.out << checked.err;
+        const std::vector<std::string> findings = Findings(checked.out);
+        for (const std::string& finding : findings)
+            EXPECT_NE(finding.rfind("warning ", 0), 0u) << row.setting << ": " << finding;
+        std::printf("%s: %u findings\n%s", row.setting, static_cast<unsigned>(findings.size()), Joined(findings).c_str());
+    }
+}
+
+// A day with a hijacked machine: its system.ini starts a program beside
+// Explorer, win.ini loads one, hosts sends localhost and an update service
+// elsewhere (files under the scratch folder, registered under the names the
+// rules read). Capture and check, mend the files, capture again: the diff
+// says the findings are resolved and the check passes.
+class HijackedMachine : public AddOnRegistry {
+protected:
+    void SetUp() override
+    {
+        AddOnRegistry::SetUp();
+        for (const MachineFile& file : files_) {
+            test::WriteFileBytes(dir_.File(file.name), file.before);
+            Register(dir_.File(file.name), file.flags);
+        }
+    }
+    void Mend()
+    {
+        for (const MachineFile& file : files_) test::WriteFileBytes(dir_.File(file.name), file.after);
+    }
+    std::string Record(const char* name) const { return dir_.File(name); }
+
+    test::ScratchDir dir_;
+    const std::vector<MachineFile> files_ = {
+        {"system.ini", "ALL",
+         "[boot]\r\n; shell=Explorer.exe was the line before\r\nshell=Explorer.exe C:\\WINDOWS\\sysmon32.exe\r\n"
+         "\r\n[drivers]\r\nwave=mmdrv.dll\r\n",
+         "[boot]\r\n; shell=Explorer.exe was the line before\r\nshell=Explorer.exe\r\n\r\n[drivers]\r\nwave=mmdrv.dll\r\n"},
+        {"win.ini", "ALL",
+         "[windows]\r\nload=C:\\WINDOWS\\TEMP\\tray32.exe\r\nrun=\r\n\r\n[Desktop]\r\nWallpaper=(None)\r\n",
+         "[windows]\r\nload=\r\nrun=\r\n\r\n[Desktop]\r\nWallpaper=(None)\r\n"},
+        {"hosts", "ALL",
+         "# hosts\r\n10.6.6.6\tlocalhost\r\n10.6.6.7\twindowsupdate.microsoft.com\r\n10.0.0.9\tproxy\r\n",
+         "# hosts\r\n127.0.0.1\tlocalhost\r\n10.0.0.9\tproxy\r\n"},
+    };
+};
+
+TEST_F(HijackedMachine, CaptureCheckMendCaptureDiff)
+{
+    const std::string hijacked = dir_.File("hijacked.arc"), mended = dir_.File("mended.arc");
+    const test::ProcessResult stored = Meridan({"capture", "--archive", hijacked});
+    ASSERT_EQ(stored.exitCode, 0u) << stored.err;
+
+    // The stored capture: every hijack named by its record, its line's
+    // number as the report numbers it, and its text.
+    const test::ProcessResult json = Meridan({"check", hijacked, "--json", "--lang", "en"});
+    ASSERT_EQ(json.exitCode, 1u) << json.out << json.err;
+    const std::vector<std::string> found = Findings(json.out);
+    const std::vector<std::string> expected = {
+        "warning shell-programs-after-explorer " + Record("system.ini") + " 2 shell=Explorer.exe C:\\WINDOWS\\sysmon32.exe",
+        "warning win-ini-load " + Record("win.ini") + " 1 load=C:\\WINDOWS\\TEMP\\tray32.exe",
+        "warning hosts-localhost-not-loopback " + Record("hosts") + " 1 10.6.6.6\tlocalhost",
+        "warning hosts-system-update " + Record("hosts") + " 2 10.6.6.7\twindowsupdate.microsoft.com",
+    };
+    for (const std::string& finding : expected) EXPECT_TRUE(AnyHolds(found, finding)) << finding << " in\n" << Joined(found);
+    // Nothing of the commented line, nor of the empty run=, nor of the proxy.
+    EXPECT_FALSE(AnyHolds(found, "; shell=")) << Joined(found);
+    EXPECT_FALSE(AnyHolds(found, " run=")) << Joined(found);
+    EXPECT_FALSE(AnyHolds(found, "proxy")) << Joined(found);
+
+    // The text: the same findings, with their lines and a total.
+    const test::ProcessResult text = Meridan({"check", hijacked, "--lang", "en"});
+    ASSERT_EQ(text.exitCode, 1u) << text.err;
+    for (const char* part : {"shell=Explorer.exe C:\\WINDOWS\\sysmon32.exe", "load=C:\\WINDOWS\\TEMP\\tray32.exe",
+                             "10.6.6.6\tlocalhost", "0002", "warning"})
+        EXPECT_TRUE(Contains(text.out, part)) << part << " in " << text.out;
+    EXPECT_TRUE(Contains(text.out, " findings: ")) << text.out;
+
+    // This machine captured now gives the same findings, but for those a
+    // stored capture cannot check.
+    const test::ProcessResult fresh = Meridan({"check", "--json", "--lang", "en"});
+    ASSERT_EQ(fresh.exitCode, 1u) << fresh.err;
+    // A rule that needs the machine is not checked on the stored one: each
+    // of its findings now stands among the lines it could not check there.
+    const auto ruleOf = [](const std::string& finding) {
+        const size_t start = finding.find(' ') + 1;
+        return finding.substr(start, finding.find(' ', start) - start);
+    };
+    std::vector<std::string> needMachine, storedChecked, freshChecked;
+    for (const std::string& finding : found) {
+        if (Contains(finding, " not checked")) needMachine.push_back(ruleOf(finding));
+        else storedChecked.push_back(finding);
+    }
+    for (const std::string& finding : Findings(fresh.out)) {
+        if (std::find(needMachine.begin(), needMachine.end(), ruleOf(finding)) == needMachine.end()) {
+            freshChecked.push_back(finding);
+        } else {
+            EXPECT_TRUE(AnyHolds(found, finding + " not checked")) << finding << " in\n" << Joined(found);
+        }
+    }
+    EXPECT_EQ(Joined(freshChecked), Joined(storedChecked));
+
+    // Mended and captured again: the check passes, and the diff says each
+    // finding resolved beside the hunk that mended it.
+    Mend();
+    ASSERT_EQ(Meridan({"capture", "--archive", mended}).exitCode, 0u);
+    const test::ProcessResult after = Meridan({"check", mended, "--json", "--lang", "en"});
+    EXPECT_EQ(after.exitCode, 0u) << after.out << after.err;
+    EXPECT_FALSE(AnyHolds(Findings(after.out), dir_.Path())) << after.out;
+
+    const test::ProcessResult diff = Meridan({"diff", hijacked, mended});
+    ASSERT_EQ(diff.exitCode, 1u) << diff.err;
+    for (const char* rule : {"shell-programs-after-explorer", "win-ini-load", "hosts-localhost-not-loopback", "hosts-system-update"})
+        EXPECT_TRUE(LineHolds(diff.out, "resolved", rule)) << rule << " in " << diff.out;
+    EXPECT_TRUE(Contains(diff.out, "-load=C:\\WINDOWS\\TEMP\\tray32.exe\n")) << diff.out;
+    EXPECT_TRUE(Contains(diff.out, "findings: 0 new, " + std::to_string(found.size()) + " resolved\n")) << diff.out;
+
+    // The JSON: each record's findings new and resolved, beside its hunks.
+    const test::ProcessResult diffJson = Meridan({"diff", hijacked, mended, "--json"});
+    ASSERT_EQ(diffJson.exitCode, 1u) << diffJson.err;
+    Json document;
+    ASSERT_TRUE(JsonReader(diffJson.out).Read(document)) << diffJson.out;
+    std::vector<std::string> resolved, added;
+    for (const auto& record : document["records"].members) {
+        const Json& findings = record.second["findings"];
+        for (const auto& finding : findings["resolved"].members)
+            resolved.push_back(finding.second["rule"].text + " " + finding.second["name"].text + " " + finding.second["line"].text);
+        for (const auto& finding : findings["new"].members) added.push_back(finding.second["rule"].text);
+        if (!findings["resolved"].members.empty())
+            EXPECT_FALSE(record.second["hunks"].members.empty()) << "resolved without the hunk that mended it";
+    }
+    EXPECT_EQ(Joined(added), "");
+    EXPECT_EQ(resolved.size(), found.size()) << Joined(resolved);
+    for (const std::string& finding : {std::string("shell-programs-after-explorer system.ini 2"), std::string("win-ini-load win.ini 1"),
+                                       std::string("hosts-localhost-not-loopback hosts 1"), std::string("hosts-system-update hosts 2")})
+        EXPECT_TRUE(AnyHolds(resolved, finding)) << finding << " in\n" << Joined(resolved);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ NEVER_RUN(RunFileinfo)
 NEVER_RUN(RunDiff)
 NEVER_RUN(RunRegistrations)
 NEVER_RUN(RunVersion)
+NEVER_RUN(RunCheck)
 
 namespace {
 
@@ -43,14 +44,17 @@ bool OnRow(const std::vector<const char*>& names, const std::string& name)
 }
 
 // Every flag and value the parser kept is on the command's row, once; the
-// positionals are as many as the row names; a required option is there.
+// positionals are as many as the row names (an optional last one may be
+// left out); a required option is there.
 // "--name=value" is "--name value"; an option with a bare value takes its
 // value only after "=".
 void CheckParsed(const CommandLine& line, const std::vector<std::string>& argv)
 {
     const Command& command = *line.command;
     FUZZ_CHECK(&line.args.Row() == &command);
-    FUZZ_CHECK(line.args.Count() == command.positionals.size());
+    size_t required = command.positionals.size();
+    while (required > 0 && command.positionals[required - 1].optional) --required;
+    FUZZ_CHECK(line.args.Count() >= required && line.args.Count() <= command.positionals.size());
     std::vector<const char*> flags;
     for (const Flag& flag : command.flags) flags.push_back(flag.name);
     for (size_t i = 0; i < argv.size(); ++i) {
