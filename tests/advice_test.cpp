@@ -193,6 +193,8 @@ TEST(ShippedRulesTest, EachRuleFiresWhereItShouldAndOnlyThere)
         {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=vendor.exe", kNT, "shell-not-explorer system.ini:1"},
         {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=Explorer.exe", kNT, ""},
         {"shell-not-explorer", kWin, "system.ini", "[BOOT]\nSHELL=EXPLORER.EXE", kNT, ""},
+        {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=Explorer", kNT, ""},
+        {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=", kNT, "shell-not-explorer system.ini:1"},
         {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=C:\\WINDOWS\\explorer.exe", kNT, ""},
         {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=\"C:\\Program Files\\explorer.exe\"", kNT, ""},
         // ソ ends in the byte of a backslash: the name after it is still Explorer.
