@@ -193,6 +193,8 @@ TEST(ShippedRulesTest, EachRuleFiresWhereItShouldAndOnlyThere)
         {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=vendor.exe", kNT, "shell-not-explorer system.ini:1"},
         {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=Explorer.exe", kNT, ""},
         {"shell-not-explorer", kWin, "system.ini", "[BOOT]\nSHELL=EXPLORER.EXE", kNT, ""},
+        {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=Explorer", kNT, ""},
+        {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=", kNT, "shell-not-explorer system.ini:1"},
         {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=C:\\WINDOWS\\explorer.exe", kNT, ""},
         {"shell-not-explorer", kWin, "system.ini", "[boot]\nshell=\"C:\\Program Files\\explorer.exe\"", kNT, ""},
         // ソ ends in the byte of a backslash: the name after it is still Explorer.
@@ -443,6 +445,38 @@ advice = { ja = "a", en = "b" }
               "autoexec-path AUTOEXEC.BAT:2");
     EXPECT_EQ(Summary(Check(rules, list, k9x, nullptr)),
               "drivers-32 SYSTEM.INI:1 autoexec-path AUTOEXEC.BAT:1 autoexec-path AUTOEXEC.BAT:2");
+}
+
+// Sections and keys in double-byte characters, with trail bytes that are
+// ']' (ゾ) and '[' (ー) in ASCII: found as the characters they are.
+TEST(RuleFileTest, DoubleByteSectionsAndKeys)
+{
+    const RuleSet rules = Rules(R"toml(
+[[rule]]
+id = "zone"
+severity = "warning"
+files = ["設定.ini"]
+match = { kind = "ini_key", section = "ゾーン", key = "ゾ", expect_not = ["既定"] }
+title = { ja = "t", en = "t" }
+advice = { ja = "a", en = "a" }
+)toml");
+    struct Row {
+        const char* body;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"[ゾーン]\nゾ=独自", "zone 設定.ini:1"},
+        {"[ゾーン]\nゾ=既定\nゾ = 既定 ", ""},
+        {"[ゾ]\nゾ=独自", ""},
+        {"[ゾーン]ゾ\nゾ=独自", "zone 設定.ini:1"},
+        {"[ゾーンー]\nゾ=独自", ""},
+        {"[ゾーン]\nゾゾ=独自\n;ゾ=独自", ""},
+    };
+    for (const Row& row : rows) {
+        CCfgFileList list;
+        list.AddTail(TextRecord(kWin, "設定.ini", row.body));
+        EXPECT_EQ(Summary(Check(rules, list, kNT, nullptr)), row.expected) << row.body;
+    }
 }
 
 // A broken file is refused whole, at the place that is wrong.

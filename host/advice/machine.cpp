@@ -50,7 +50,7 @@ std::unique_ptr<FileProbe> MachineFileProbe() { return std::make_unique<MachineP
 bool ReadShippedRules(RuleSet& rules, FileError& error)
 {
     const HMODULE module = GetModuleHandleA(nullptr);
-    const HRSRC found = FindResourceA(module, "ADVICE_RULES", MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+    const HRSRC found = FindResourceA(module, "ADVICE_RULES", RT_RCDATA);
     const HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data) {
