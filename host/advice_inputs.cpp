@@ -4,6 +4,7 @@
 
 #include "host/json_writer.h"
 #include "host/standard_input.h"
+#include "host/text_output.h"
 #include "platform/version.h"
 #include "util/clean_path.h"
 
@@ -76,6 +77,16 @@ CaptureAdvice AdviseCapture(const AdviceInputs& inputs, const std::vector<Record
         advice.findings = advice::CheckCapture(inputs.rules, records, advice::FamilyOfCapture(records), nullptr);
     }
     advice.unusedAccepted = advice::ApplyAccepted(advice.findings, inputs.accepted);
+    advice.textsUtf8.reserve(advice.findings.size());
+    for (const advice::Finding& finding : advice.findings) {
+        bool unicode = false;
+        for (const RecordView& record : records) {
+            if (record.folder != finding.folder || record.name != finding.name) continue;
+            unicode = record.kind == kCfgFileUnicode;
+            break;
+        }
+        advice.textsUtf8.push_back(unicode ? finding.text : AnsiToUtf8(finding.text));
+    }
     return advice;
 }
 
@@ -93,13 +104,14 @@ bool FindingIsAbout(const advice::Finding& finding, const char* folder, const ch
     return SameName(CleanPath(FindingRecordPath(finding)), CleanPath(std::string(folder) + "\\" + name));
 }
 
-void WriteFindingJson(JsonWriter& json, const advice::Finding& finding, advice::Language language)
+void WriteFindingJson(JsonWriter& json, const advice::Finding& finding, const std::string& textUtf8,
+                      advice::Language language)
 {
     const advice::Rule& rule = *finding.rule;
     json.BeginObject();
     json.Key("rule").Utf8(advice::RuleId(rule)).Key("severity").Utf8(advice::SeverityName(advice::RuleSeverity(rule)));
     json.Key("folder").Ansi(finding.folder).Key("name").Ansi(finding.name);
-    if (finding.hasLine) json.Key("line").Number(finding.line).Key("text").Ansi(finding.text);
+    if (finding.hasLine) json.Key("line").Number(finding.line).Key("text").Utf8(textUtf8);
     else json.Key("line").Null().Key("text").Null();
     json.Key("title").Utf8(advice::RuleTitle(rule, language)).Key("advice").Utf8(advice::RuleAdvice(rule, language));
     json.Key("checked").Bool(finding.checked).Key("accepted");

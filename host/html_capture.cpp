@@ -266,7 +266,7 @@ void WriteFindings(HtmlWriter& page, const PageFindings& shown, const std::vecto
         page.Ansi(FindingRecordPath(finding)).Markup(linked ? "</a>" : "").Markup("</td><td class=\"r\">");
         if (finding.hasLine) page.Markup(FindingLineNumber(finding));
         page.Markup("</td><td><code>");
-        if (finding.hasLine) page.Ansi(finding.text);
+        if (finding.hasLine) page.Utf8(shown.advice->TextUtf8(finding));
         page.Markup("</code></td><td><b>").Utf8(advice::RuleTitle(rule, shown.language)).Markup("</b> <span class=\"note\">[")
             .Utf8(advice::RuleId(rule)).Markup("]</span><br>").Utf8(advice::RuleAdvice(rule, shown.language));
         if (!finding.checked)
