@@ -66,6 +66,26 @@ bool ReadAdviceInputs(const Arguments& args, AdviceInputs& inputs, std::string& 
     return true;
 }
 
+std::vector<size_t> RecordsOfFindings(const std::vector<RecordView>& records, const std::vector<advice::Finding>& findings)
+{
+    std::vector<size_t> of;
+    of.reserve(findings.size());
+    size_t at = 0;
+    for (const advice::Finding& finding : findings) {
+        const auto about = [&](size_t i) { return records[i].folder == finding.folder && records[i].name == finding.name; };
+        // Findings come in the order of their records: look on from the
+        // last one first.
+        size_t found = records.size();
+        for (size_t i = at; i < records.size() && found == records.size(); ++i)
+            if (about(i)) found = i;
+        for (size_t i = 0; i < at && found == records.size(); ++i)
+            if (about(i)) found = i;
+        if (found < records.size()) at = found;
+        of.push_back(found);
+    }
+    return of;
+}
+
 CaptureAdvice AdviseCapture(const AdviceInputs& inputs, const std::vector<RecordView>& records, bool fresh)
 {
     CaptureAdvice advice;
@@ -78,13 +98,10 @@ CaptureAdvice AdviseCapture(const AdviceInputs& inputs, const std::vector<Record
     }
     advice.unusedAccepted = advice::ApplyAccepted(advice.findings, inputs.accepted);
     advice.textsUtf8.reserve(advice.findings.size());
-    for (const advice::Finding& finding : advice.findings) {
-        bool unicode = false;
-        for (const RecordView& record : records) {
-            if (record.folder != finding.folder || record.name != finding.name) continue;
-            unicode = record.kind == kCfgFileUnicode;
-            break;
-        }
+    const std::vector<size_t> recordOf = RecordsOfFindings(records, advice.findings);
+    for (size_t i = 0; i < advice.findings.size(); ++i) {
+        const advice::Finding& finding = advice.findings[i];
+        const bool unicode = recordOf[i] < records.size() && records[recordOf[i]].kind == kCfgFileUnicode;
         advice.textsUtf8.push_back(unicode ? finding.text : AnsiToUtf8(finding.text));
     }
     return advice;

@@ -53,6 +53,12 @@ bool ReadAdviceInputs(const Arguments& args, AdviceInputs& inputs, std::string& 
 // tell, with the rules that need the machine not checked.
 CaptureAdvice AdviseCapture(const AdviceInputs& inputs, const std::vector<RecordView>& records, bool fresh);
 
+// Which of records each finding is about: one whose folder and name are
+// the finding's bytes, from the previous finding's record on (a file
+// captured twice holds its findings in turn); records.size() for none.
+std::vector<size_t> RecordsOfFindings(const std::vector<RecordView>& records,
+                                      const std::vector<advice::Finding>& findings);
+
 // FOLDER\NAME of a finding's record, ANSI.
 std::string FindingRecordPath(const advice::Finding& finding);
 // Its line as the report numbers it: "0003".
