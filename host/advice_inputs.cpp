@@ -4,6 +4,7 @@
 
 #include "host/json_writer.h"
 #include "host/standard_input.h"
+#include "host/text_output.h"
 #include "platform/version.h"
 #include "util/clean_path.h"
 
@@ -65,6 +66,26 @@ bool ReadAdviceInputs(const Arguments& args, AdviceInputs& inputs, std::string& 
     return true;
 }
 
+std::vector<size_t> RecordsOfFindings(const std::vector<RecordView>& records, const std::vector<advice::Finding>& findings)
+{
+    std::vector<size_t> of;
+    of.reserve(findings.size());
+    size_t at = 0;
+    for (const advice::Finding& finding : findings) {
+        const auto about = [&](size_t i) { return records[i].folder == finding.folder && records[i].name == finding.name; };
+        // Findings come in the order of their records: look on from the
+        // last one first.
+        size_t found = records.size();
+        for (size_t i = at; i < records.size() && found == records.size(); ++i)
+            if (about(i)) found = i;
+        for (size_t i = 0; i < at && found == records.size(); ++i)
+            if (about(i)) found = i;
+        if (found < records.size()) at = found;
+        of.push_back(found);
+    }
+    return of;
+}
+
 CaptureAdvice AdviseCapture(const AdviceInputs& inputs, const std::vector<RecordView>& records, bool fresh)
 {
     CaptureAdvice advice;
@@ -76,6 +97,13 @@ CaptureAdvice AdviseCapture(const AdviceInputs& inputs, const std::vector<Record
         advice.findings = advice::CheckCapture(inputs.rules, records, advice::FamilyOfCapture(records), nullptr);
     }
     advice.unusedAccepted = advice::ApplyAccepted(advice.findings, inputs.accepted);
+    advice.textsUtf8.reserve(advice.findings.size());
+    const std::vector<size_t> recordOf = RecordsOfFindings(records, advice.findings);
+    for (size_t i = 0; i < advice.findings.size(); ++i) {
+        const advice::Finding& finding = advice.findings[i];
+        const bool unicode = recordOf[i] < records.size() && records[recordOf[i]].kind == kCfgFileUnicode;
+        advice.textsUtf8.push_back(unicode ? finding.text : AnsiToUtf8(finding.text));
+    }
     return advice;
 }
 
@@ -93,13 +121,14 @@ bool FindingIsAbout(const advice::Finding& finding, const char* folder, const ch
     return SameName(CleanPath(FindingRecordPath(finding)), CleanPath(std::string(folder) + "\\" + name));
 }
 
-void WriteFindingJson(JsonWriter& json, const advice::Finding& finding, advice::Language language)
+void WriteFindingJson(JsonWriter& json, const advice::Finding& finding, const std::string& textUtf8,
+                      advice::Language language)
 {
     const advice::Rule& rule = *finding.rule;
     json.BeginObject();
     json.Key("rule").Utf8(advice::RuleId(rule)).Key("severity").Utf8(advice::SeverityName(advice::RuleSeverity(rule)));
     json.Key("folder").Ansi(finding.folder).Key("name").Ansi(finding.name);
-    if (finding.hasLine) json.Key("line").Number(finding.line).Key("text").Ansi(finding.text);
+    if (finding.hasLine) json.Key("line").Number(finding.line).Key("text").Utf8(textUtf8);
     else json.Key("line").Null().Key("text").Null();
     json.Key("title").Utf8(advice::RuleTitle(rule, language)).Key("advice").Utf8(advice::RuleAdvice(rule, language));
     json.Key("checked").Bool(finding.checked).Key("accepted");

@@ -25,6 +25,18 @@ struct AdviceInputs {
 struct CaptureAdvice {
     std::vector<advice::Finding> findings;
     std::vector<const advice::AcceptedEntry*> unusedAccepted;
+    // Each finding's line in UTF-8: a Unicode record's lines are decoded
+    // to it, the others' kept in the code page.
+    std::vector<std::string> textsUtf8;
+
+    bool Holds(const advice::Finding& finding) const
+    {
+        return !findings.empty() && &finding >= findings.data() && &finding < findings.data() + findings.size();
+    }
+    const std::string& TextUtf8(const advice::Finding& finding) const
+    {
+        return textsUtf8[static_cast<size_t>(&finding - findings.data())];
+    }
 };
 
 // The files the inputs read, for CheckRunFiles.
@@ -41,6 +53,12 @@ bool ReadAdviceInputs(const Arguments& args, AdviceInputs& inputs, std::string& 
 // tell, with the rules that need the machine not checked.
 CaptureAdvice AdviseCapture(const AdviceInputs& inputs, const std::vector<RecordView>& records, bool fresh);
 
+// Which of records each finding is about: one whose folder and name are
+// the finding's bytes, from the previous finding's record on (a file
+// captured twice holds its findings in turn); records.size() for none.
+std::vector<size_t> RecordsOfFindings(const std::vector<RecordView>& records,
+                                      const std::vector<advice::Finding>& findings);
+
 // FOLDER\NAME of a finding's record, ANSI.
 std::string FindingRecordPath(const advice::Finding& finding);
 // Its line as the report numbers it: "0003".
@@ -52,4 +70,6 @@ bool FindingIsAbout(const advice::Finding& finding, const char* folder, const ch
 class JsonWriter;
 // A finding as every JSON document gives it: {"rule", "severity", "folder",
 // "name", "line", "text", "title", "advice", "checked", "accepted"}.
-void WriteFindingJson(JsonWriter& json, const advice::Finding& finding, advice::Language language);
+// textUtf8 is its line (CaptureAdvice::TextUtf8).
+void WriteFindingJson(JsonWriter& json, const advice::Finding& finding, const std::string& textUtf8,
+                      advice::Language language);

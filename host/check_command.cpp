@@ -60,13 +60,14 @@ std::string TotalLine(const Tally& tally, size_t unused)
     return line + "\n";
 }
 
-void AppendFindingText(std::string& out, const advice::Finding& finding, advice::Language language)
+void AppendFindingText(std::string& out, const advice::Finding& finding, const std::string& textUtf8,
+                       advice::Language language)
 {
     const advice::Rule& rule = *finding.rule;
     out += std::string(advice::SeverityName(advice::RuleSeverity(rule))) + " " + Shown(FindingRecordPath(finding));
     if (finding.hasLine) out += " line " + FindingLineNumber(finding);
     out += " [" + ShowControlBytesUtf8(advice::RuleId(rule)) + "]\n";
-    if (finding.hasLine) out += "  " + FindingLineNumber(finding) + ": " + Shown(finding.text) + "\n";
+    if (finding.hasLine) out += "  " + FindingLineNumber(finding) + ": " + ShowControlBytesUtf8(textUtf8) + "\n";
     out += "  " + ShowControlBytesUtf8(advice::RuleTitle(rule, language)) + "\n";
     out += "  " + ShowControlBytesUtf8(advice::RuleAdvice(rule, language)) + "\n";
     if (!finding.checked)
@@ -89,7 +90,7 @@ std::string FormatCheckText(const std::vector<const advice::Finding*>& shown, co
 {
     std::string out;
     for (const advice::Finding* finding : shown) {
-        AppendFindingText(out, *finding, language);
+        AppendFindingText(out, *finding, advice.TextUtf8(*finding), language);
         out += "\n";
     }
     for (const advice::AcceptedEntry* entry : advice.unusedAccepted) AppendUnusedText(out, *entry, acceptPath);
@@ -105,7 +106,7 @@ std::string FormatCheckJson(const std::string* captureName, const std::string& r
     if (captureName) json.Ansi(*captureName);
     else json.Null();
     json.Key("rules").Ansi(rulesOrigin).Key("findings").BeginArray();
-    for (const advice::Finding* finding : shown) WriteFindingJson(json, *finding, language);
+    for (const advice::Finding* finding : shown) WriteFindingJson(json, *finding, advice.TextUtf8(*finding), language);
     json.EndArray().Key("unused_accepted").BeginArray();
     for (const advice::AcceptedEntry* entry : advice.unusedAccepted) {
         json.BeginObject().Key("rule").Utf8(entry->rule).Key("folder").Ansi(entry->folder).Key("name").Ansi(entry->name);

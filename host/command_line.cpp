@@ -453,7 +453,8 @@ std::string HelpText()
         "\n"
         "--NAME=VALUE is --NAME VALUE. MERIDAN.EXE COMMAND --help explains the\n"
         "command's arguments and options, with an example.\n"
-        "exit codes: 0 success, 1 failed operation, 2 bad usage (diff: 1 different)\n";
+        "exit codes: 0 success, 1 failed operation, 2 bad usage (diff: 1 different,\n"
+        "2 trouble; check: 1 a warning, 2 trouble)\n";
     return text;
 }
 

@@ -105,8 +105,7 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     if (checking) {
         oldAdvice = AdviseCapture(advice, oldSide.Records(), sides.oldName == kFreshCapture);
         newAdvice = AdviseCapture(advice, newSide.Records(), sides.newName == kFreshCapture);
-        findings = PlaceFindingChanges(diff, advice::CompareFindings(oldAdvice.findings, newAdvice.findings),
-                                       advice.language);
+        findings = PlaceFindingChanges(diff, oldAdvice, newAdvice, advice.language);
         sides.findings = &findings;
     }
     if (pagePath && !WriteDiffPage(*pagePath, diff, sides, error)) return Fail(kExitTrouble, error);

@@ -348,11 +348,11 @@ void AppendFindingChanges(Utf8Report& report, const DiffFindings::Changes& chang
                    advice::SeverityName(advice::RuleSeverity(*finding->rule));
             if (finding->hasLine) {
                 out += " line " + FindingLineNumber(*finding) + " [" + ShowControlBytes(advice::RuleId(*finding->rule)) + "]: ";
-                AppendShown(out, finding->text.data(), finding->text.size());
+                report.AppendUtf8Line(findings.TextUtf8(*finding));
             } else {
-                out += " [" + ShowControlBytes(advice::RuleId(*finding->rule)) + "] " + ShowControlBytes(FindingRecordPath(*finding));
+                out += " [" + ShowControlBytes(advice::RuleId(*finding->rule)) + "] " + ShowControlBytes(FindingRecordPath(*finding)) +
+                       "\n";
             }
-            out += "\n";
             report.AppendUtf8Line("    " + advice::RuleTitle(*finding->rule, findings.language));
         }
     }
@@ -360,11 +360,14 @@ void AppendFindingChanges(Utf8Report& report, const DiffFindings::Changes& chang
 
 }  // namespace
 
-DiffFindings PlaceFindingChanges(const CaptureDiff& diff, const advice::FindingChanges& changes,
+DiffFindings PlaceFindingChanges(const CaptureDiff& diff, const CaptureAdvice& oldAdvice, const CaptureAdvice& newAdvice,
                                  advice::Language language)
 {
+    const advice::FindingChanges changes = advice::CompareFindings(oldAdvice.findings, newAdvice.findings);
     DiffFindings placed;
     placed.language = language;
+    placed.oldAdvice = &oldAdvice;
+    placed.newAdvice = &newAdvice;
     placed.byRecord.resize(diff.records.size());
     placed.added = changes.added.size();
     placed.resolved = changes.resolved.size();
@@ -495,7 +498,7 @@ void WriteFindingChangesJson(JsonWriter& json, const DiffFindings::Changes& chan
     for (const bool added : {true, false}) {
         json.Key(added ? "new" : "resolved").BeginArray();
         for (const advice::Finding* finding : added ? changes.added : changes.resolved)
-            WriteFindingJson(json, *finding, findings.language);
+            WriteFindingJson(json, *finding, findings.TextUtf8(*finding), findings.language);
         json.EndArray();
     }
     json.EndObject();

@@ -8,6 +8,7 @@
 
 #include "cfgfile/cfg_file_compare.h"
 #include "host/advice/advice.h"
+#include "host/advice_inputs.h"
 #include "host/diff_colour.h"
 
 struct DiffFindings;
@@ -28,13 +29,22 @@ struct DiffFindings {
         bool Any() const { return !added.empty() || !resolved.empty(); }
     };
     advice::Language language = advice::Language::kEnglish;
+    const CaptureAdvice* oldAdvice = nullptr;
+    const CaptureAdvice* newAdvice = nullptr;
     std::vector<Changes> byRecord;  // one per record of the comparison
     // About records the comparison does not list: unchanged files whose
     // findings differ by what each side could check.
     Changes elsewhere;
     size_t added = 0, resolved = 0;
+
+    // A finding's line in UTF-8, from the side it is of.
+    const std::string& TextUtf8(const advice::Finding& finding) const
+    {
+        return oldAdvice->Holds(finding) ? oldAdvice->TextUtf8(finding) : newAdvice->TextUtf8(finding);
+    }
 };
-DiffFindings PlaceFindingChanges(const CaptureDiff& diff, const advice::FindingChanges& changes,
+// Valid as long as both sides' findings are.
+DiffFindings PlaceFindingChanges(const CaptureDiff& diff, const CaptureAdvice& oldAdvice, const CaptureAdvice& newAdvice,
                                  advice::Language language);
 
 // UTF-8, so that Unicode lines keep every character; coloured when colours

@@ -214,22 +214,6 @@ void WriteRecord(HtmlWriter& page, const CCfgFileData& record, size_t index, con
     page.MaybeFlush();
 }
 
-// Which record each finding is about: the first whose folder and name
-// are the finding's bytes, as the findings were made from these records.
-std::vector<size_t> RecordsOfFindings(const std::vector<const CCfgFileData*>& records,
-                                      const std::vector<advice::Finding>& findings)
-{
-    std::vector<size_t> of;
-    of.reserve(findings.size());
-    for (const advice::Finding& finding : findings) {
-        size_t at = records.size();
-        for (size_t i = 0; i < records.size() && at == records.size(); ++i)
-            if (Text(records[i]->m_strFolder) == finding.folder && Text(records[i]->m_strName) == finding.name) at = i;
-        of.push_back(at);
-    }
-    return of;
-}
-
 // Per record, the lines its findings are about, in order, each once.
 std::vector<std::vector<uint32_t>> MarkedLines(size_t recordCount, const std::vector<advice::Finding>& findings,
                                                const std::vector<size_t>& recordOf)
@@ -266,7 +250,7 @@ void WriteFindings(HtmlWriter& page, const PageFindings& shown, const std::vecto
         page.Ansi(FindingRecordPath(finding)).Markup(linked ? "</a>" : "").Markup("</td><td class=\"r\">");
         if (finding.hasLine) page.Markup(FindingLineNumber(finding));
         page.Markup("</td><td><code>");
-        if (finding.hasLine) page.Ansi(finding.text);
+        if (finding.hasLine) page.Utf8(shown.advice->TextUtf8(finding));
         page.Markup("</code></td><td><b>").Utf8(advice::RuleTitle(rule, shown.language)).Markup("</b> <span class=\"note\">[")
             .Utf8(advice::RuleId(rule)).Markup("]</span><br>").Utf8(advice::RuleAdvice(rule, shown.language));
         if (!finding.checked)
@@ -341,7 +325,7 @@ bool WriteCapturePage(const std::string& path, const CCfgFileList& list, const C
     for (const CCfgFileData* record : records) lineCounts.push_back(ShownLines(*record).FileLineCount());
     const std::vector<advice::Finding> none;
     const std::vector<advice::Finding>& found = findings.advice ? findings.advice->findings : none;
-    const std::vector<size_t> recordOf = RecordsOfFindings(records, found);
+    const std::vector<size_t> recordOf = RecordsOfFindings(ViewsOfList(list), found);
     const std::vector<std::vector<uint32_t>> marked = MarkedLines(records.size(), found, recordOf);
 
     return WriteHtmlPage(

@@ -309,7 +309,7 @@ void WriteFindingChanges(HtmlWriter& page, const DiffFindings::Changes& changes,
             const char* severity = advice::SeverityName(advice::RuleSeverity(*finding->rule));
             page.Markup("<li class=\"").Markup(severity).Markup("\"><b>").Markup(added ? "new " : "resolved ")
                 .Markup(severity).Markup("</b> ");
-            if (finding->hasLine) page.Markup("line ").Markup(FindingLineNumber(*finding)).Markup(" <code>").Ansi(finding->text).Markup("</code> ");
+            if (finding->hasLine) page.Markup("line ").Markup(FindingLineNumber(*finding)).Markup(" <code>").Utf8(findings.TextUtf8(*finding)).Markup("</code> ");
             else page.Ansi(FindingRecordPath(*finding)).Markup(" ");
             page.Utf8(advice::RuleTitle(*finding->rule, findings.language)).Markup(" <span class=\"note\">[")
                 .Utf8(advice::RuleId(*finding->rule)).Markup("]</span>");

@@ -1130,4 +1130,31 @@ TEST_F(CheckFresh, AFreshAndAStoredCaptureGiveTheSameFindings)
         << fresh.out;
 }
 
+// A finding's line as its characters: a Unicode record's (é, which code
+// page 932 lacks, and a control character), a Shift-JIS line's double-byte
+// program name, in text, JSON, page and diff.
+TEST_F(CheckHost, LinesOfEveryEncodingShowAsTheirCharacters)
+{
+    CCfgFileList list;
+    list.AddTail(Utf16Record("system.ini", L"[boot]\r\nshell=Explorer.exe caf\u00e9\x07.exe\r\n"));
+    list.AddTail(Text("win.ini", {"[windows]", test::Ansi(u8"load=C:\\ツール\\常駐.exe")}));
+    const std::string stored = dir_.File("encodings.arc");
+    Store(list, stored);
+
+    const test::ProcessResult text = Meridan({"check", stored, "--lang", "en"});
+    EXPECT_NE(text.out.find(u8"  0001: shell=Explorer.exe café\\x07.exe\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(u8"  0001: load=C:\\ツール\\常駐.exe\n"), std::string::npos) << text.out;
+    const test::ProcessResult json = Meridan({"check", stored, "--json", "--lang", "en"});
+    EXPECT_NE(json.out.find(u8"\"text\":\"shell=Explorer.exe café\\u0007.exe\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find(u8"\"text\":\"load=C:\\\\ツール\\\\常駐.exe\""), std::string::npos) << json.out;
+    const std::string page = dir_.File("encodings.html");
+    ASSERT_EQ(Meridan({"show", stored, "--html", page, "--lang", "en"}).exitCode, 0u);
+    const std::string html = test::ReadFileBytes(page);
+    EXPECT_NE(html.find(u8"<code>shell=Explorer.exe café\\x07.exe</code>"), std::string::npos);
+    EXPECT_NE(html.find(u8"<code>load=C:\\ツール\\常駐.exe</code>"), std::string::npos);
+    const test::ProcessResult diff = Meridan({"diff", mended_, stored, "--lang", "en"});
+    EXPECT_NE(diff.out.find(u8"[shell-programs-after-explorer]: shell=Explorer.exe café\\x07.exe\n"), std::string::npos)
+        << diff.out;
+}
+
 }  // namespace

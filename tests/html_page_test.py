@@ -86,6 +86,8 @@ class Pages(unittest.TestCase):
         write("utf8mark.txt", b"\xef\xbb\xbf" + crlf(UTF8_LINES, "utf-8"))
         write("bigend.txt", b"\xfe\xff" + crlf(BIG_ENDIAN_LINES, "utf-16-be"))
         write("latin1.ini", LATIN1_BYTES)
+        # A hijacked shell line: the pages open with its finding.
+        write("system.ini", crlf(["[boot]", "shell=Explorer.exe vendor.exe"], "cp932"))
         blob = bytearray((i * 7) & 0xFF for i in range(BINARY_SIZE))
         write("blob.dat", bytes(blob))
         try:
@@ -210,6 +212,25 @@ class Pages(unittest.TestCase):
         browser = self.check_capture_page(self.show_page, self.stored)
         self.assertIn("keeps no module version", browser.evaluate("document.querySelector('header').textContent"))
         browser.screenshot(os.path.join(SCREENS, "show.png"))
+
+    def test_findings_link_to_their_lines(self):
+        for path in (self.capture_page, self.show_page):
+            browser = self.open(path)
+            links = browser.evaluate("""[...document.querySelectorAll('#findings a')].map(a => [a.textContent,
+                decodeURIComponent(a.hash.slice(1)), !!document.getElementById(decodeURIComponent(a.hash.slice(1)))])""")
+            self.assertTrue(links)
+            self.assertEqual([link for link in links if not link[2]], [])  # every link leads to an element
+            shell = [link[1] for link in links if link[0].endswith("\\files\\system.ini")]
+            self.assertEqual(len(shell), 1, links)
+            # Opened at that line, the record's closed section opens on it
+            # (from another page: a fragment alone would not load it again).
+            self.browser.open("about:blank")
+            self.browser.open("file://" + path + "#" + shell[0])
+            self.assertEqual(browser.evaluate("""(() => {
+                const line = document.getElementById(%s);
+                return [line.textContent, line.closest('details').open,
+                        document.querySelectorAll('details.record[open]').length];
+            })()""" % json.dumps(shell[0])), ["shell=Explorer.exe vendor.exe", True, 1])
 
     def test_page_reads_without_script(self):
         browser = self.browser
