@@ -554,7 +554,9 @@ TEST(JsonWriterTest, EveryByteGivesValidJson)
             json.BeginObject().Key("t").Ansi(text).EndObject();
             std::u32string value;
             ASSERT_TRUE(ReadOneMember(json.Text(), value)) << byte << ": " << json.Text();
-            if (text.size() == 3) EXPECT_EQ(value.substr(value.size() - 2), U"\"z") << byte << ": the quote after it kept";
+            if (text.size() == 3) {
+                EXPECT_EQ(value.substr(value.size() - 2), U"\"z") << byte << ": the quote after it kept";
+            }
         }
     }
     // Whole characters of every length and the surrogate pairs' range.

@@ -662,7 +662,9 @@ TEST_F(HostWithRegistrations, TheListingKnowsTheCapturesBoundary)
         const test::ProcessResult json = Meridan({"registrations", "--json"});
         ASSERT_EQ(json.exitCode, 0u) << json.err;
         EXPECT_TRUE(Contains(json.out, row.verdict)) << json.out.substr(0, 400);
-        if (Contains(row.verdict, "false")) EXPECT_TRUE(Contains(json.out, "\"verdict\":\"too_long\"")) << json.out.substr(0, 400);
+        if (Contains(row.verdict, "false")) {
+            EXPECT_TRUE(Contains(json.out, "\"verdict\":\"too_long\"")) << json.out.substr(0, 400);
+        }
     }
 }
 

@@ -478,7 +478,9 @@ TEST_F(SupportEngineersDay, ASharedFolderWithAnotherUsersLinksAndWatcher)
             EXPECT_EQ(shown.exitCode, 0u) << why << ": " << shown.err;
             EXPECT_TRUE(Contains(shown.out, "Wallpaper=(None)")) << why << ": " << shown.out;
         }
-        if (restore.exitCode == 0) EXPECT_EQ(test::ReadFileBytes(shared.File("watched.ini")), files_[0].before) << why;
+        if (restore.exitCode == 0) {
+            EXPECT_EQ(test::ReadFileBytes(shared.File("watched.ini")), files_[0].before) << why;
+        }
         EXPECT_TRUE(shared.PrivateUntouched()) << why;
     }
     test::WriteFileBytes(own.File("stop"), "");
@@ -687,8 +689,9 @@ TEST_F(HijackedMachine, CaptureCheckMendCaptureDiff)
         for (const auto& finding : findings["resolved"].members)
             resolved.push_back(finding.second["rule"].text + " " + finding.second["name"].text + " " + finding.second["line"].text);
         for (const auto& finding : findings["new"].members) added.push_back(finding.second["rule"].text);
-        if (!findings["resolved"].members.empty())
+        if (!findings["resolved"].members.empty()) {
             EXPECT_FALSE(record.second["hunks"].members.empty()) << "resolved without the hunk that mended it";
+        }
     }
     EXPECT_EQ(Joined(added), "");
     EXPECT_EQ(resolved.size(), found.size()) << Joined(resolved);
