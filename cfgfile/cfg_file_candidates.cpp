@@ -6,6 +6,8 @@
 #include <unordered_set>
 
 #include "cfgfile/add_on_selection.h"
+#include "cfgfile/record_kind.h"
+#include "classlib/file_names.h"
 #include "fileinfo/disk_file.h"
 #include "fileinfo/file_helpers.h"
 #include "pathmacro/path_macro.h"
@@ -129,7 +131,7 @@ void AppendMatches(const CString& pattern, const char* flags, const VersionAnswe
         }
         // Judged for each match on its own.
         if (selection.onlyIfReadable && !IsFileExist(fullPath)) continue;
-        candidates.push_back(CandidatePrefix(selection.kind) + fullPath);
+        candidates.push_back(RecordKindOf(selection.kind).candidatePrefix + fullPath);
     } while (FindNextFileA(search.Get(), &found));
 }
 
@@ -171,7 +173,7 @@ void AppendAddOns(std::vector<CString>& candidates)
 
 CString MatchFileName(const char* longName, const char* shortName, const char* shortFormOfLong)
 {
-    if (!*shortName || lstrcmpiA(shortFormOfLong, shortName) == 0) return longName;
+    if (!*shortName || SameFileName(shortFormOfLong, shortName)) return longName;
     return shortName;
 }
 
