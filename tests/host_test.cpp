@@ -8,6 +8,7 @@
 #include "cfgfile/cfg_file_archive.h"
 #include "classlib/unique_resource.h"
 #include "host/command_arguments.h"
+#include "host/file_access.h"
 #include "host/text_output.h"
 #include "tests/support/addon_registry.h"
 #include "tests/support/small_disk.h"
@@ -1882,4 +1883,36 @@ TEST(HostTest, TimesTheHostPrintsAreIso8601WithTheirOffset)
     const size_t written = info.out.find("  written           ");
     ASSERT_NE(written, std::string::npos) << info.out;
     EXPECT_TRUE(isIso(info.out.substr(written + 20, 25))) << info.out.substr(written, 60);
+}
+
+// Every failed replacing write says where the old file went when the
+// replace could not put it back: restore's file, capture --archive and
+// every page alike.
+TEST(HostOutput, AFailedReplacingWriteSaysWhereTheOldFileWent)
+{
+    const std::string target = "C:\\out\\saved";
+    const std::string aside = "C:\\out\\~vsk-0123ABCD-00000010-1.old";
+    const struct {
+        ReplacedFile what;
+        const char* start;  // before the path
+        const char* noun;
+    } rows[] = {
+        {ReplacedFile::kFile, "cannot write ", "file"},
+        {ReplacedFile::kArchive, "cannot write the archive ", "archive"},
+        {ReplacedFile::kPage, "cannot write the page ", "page"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.noun);
+        const CFileException keptAside(CFileException::accessDenied, ERROR_ACCESS_DENIED, aside.c_str());
+        const std::string reason = FileFailureReason(keptAside);
+        EXPECT_EQ(ReplacingWriteFailure(row.what, target, keptAside),
+                  row.start + target + ": " + reason + "; the old " + row.noun + " could not be put back and is now " + aside);
+        // The old file stayed where it was: nothing more to say.
+        const CFileException inPlace(CFileException::accessDenied, ERROR_ACCESS_DENIED, target.c_str());
+        EXPECT_EQ(ReplacingWriteFailure(row.what, target, inPlace), row.start + target + ": " + reason);
+        // A temporary file's name is no place the old file went.
+        const CFileException temporary(CFileException::accessDenied, ERROR_ACCESS_DENIED,
+                                       "C:\\out\\~vsk-0123ABCD-00000010-1.tmp");
+        EXPECT_EQ(ReplacingWriteFailure(row.what, target, temporary), row.start + target + ": " + reason);
+    }
 }
