@@ -11,6 +11,7 @@
 #include "host/file_access.h"
 #include "host/text_output.h"
 #include "tests/support/addon_registry.h"
+#include "tests/support/record_builder.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 #include "util/hex_dump.h"
@@ -1517,13 +1518,7 @@ namespace {
 // the default time of a record never read, which is in 1970.
 CCfgFileData* UnicodeRecord(const char* name, const std::string& bytes, bool dated)
 {
-    auto* record = new CCfgFileData;
-    record->m_strFolder = "C:\\WINDOWS";
-    record->m_strName = name;
-    record->m_nKind = kCfgFileUnicode;
-    uint8_t* buffer = CCfgFileData::AllocateBytes(static_cast<int32_t>(bytes.size()));
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    record->SetBytes(buffer, static_cast<int32_t>(bytes.size()));
+    CCfgFileData* record = test::WithBytes(test::NewRecord(kCfgFileUnicode, "C:\\WINDOWS", name), bytes);
     record->m_Status.m_size = static_cast<LONG>(bytes.size());
     if (dated) record->m_Status.m_mtime = CTime(1000000000);
     return record;
