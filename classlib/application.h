@@ -12,8 +12,6 @@ public:
     ~CWinApp();
     DECLARE_DELETING_DESTRUCTOR()
 
-    virtual BOOL InitInstance() { return TRUE; }
-    virtual int ExitInstance() { return 0; }
     // Takes one message and dispatches it; false when it was the quit message.
     virtual bool PumpMessage() { return PumpOneMessage(); }
     static bool PumpOneMessage();

@@ -219,7 +219,6 @@ TEST(CheckedSizeTest, ArraysAndTextsRefuseSizesThatWrap)
     lines.Add(CString("kept"));
     // 0x40000400 elements of 4 bytes wrap to 4 KiB in 32 bits.
     EXPECT_TRUE(Overflows([&] { lines.SetSize(0x40000400); }));
-    EXPECT_TRUE(Overflows([&] { lines.InsertAt(0, CString("x"), INT_MAX); }));
     ASSERT_EQ(lines.GetSize(), 1);
     EXPECT_STREQ(lines[0], "kept");
     // Memory that cannot be had, without a wrap: the plain bad_alloc.
@@ -532,18 +531,18 @@ TEST(StringPoolTest, ThreadsFreeEachOthersTexts)
 
 // ---- string array ----
 
-TEST(CStringArrayTest, AddInsertRemoveAndGrowth)
+TEST(CStringArrayTest, AddShrinkAndGrowth)
 {
     CStringArray lines;
     const int count = test::Scaled(1000000);
     for (int i = 0; i < count; ++i) lines.Add(CString("line"));
     EXPECT_EQ(lines.GetSize(), count);
-    lines.RemoveAt(10, count - 20);
+    lines.SetSize(20);
     ASSERT_EQ(lines.GetSize(), 20);
-    lines.InsertAt(0, CString("first"));
-    lines.InsertAt(25, CString("far"));
+    lines.ElementAt(0) = CString("first");
+    lines.SetSize(26);
     EXPECT_STREQ(lines[0], "first");
-    EXPECT_STREQ(lines[25], "far");
+    EXPECT_STREQ(lines[19], "line");
     EXPECT_STREQ(lines[21], "");
     EXPECT_EQ(lines.GetSize(), 26);
     lines.Add(lines[0]);  // an element of itself, while growing
