@@ -225,7 +225,7 @@ TEST(CheckedSizeTest, ArraysAndTextsRefuseSizesThatWrap)
     EXPECT_THROW(lines.SetSize(0x3FFFFFFF), std::bad_alloc);
     EXPECT_EQ(lines.GetSize(), 1);
 
-    // A negative capacity was once made 0: now it is the caller's fault.
+    // A negative capacity is the caller's fault, not an empty block.
     EXPECT_TRUE(Overflows([] { AllocateStringData(-1); }));
     EXPECT_TRUE(Overflows([] { AllocateStringData(INT_MIN); }));
     EXPECT_THROW(AllocateStringData(INT_MAX), std::bad_alloc);  // 2 GiB and its header: never had here
@@ -755,9 +755,10 @@ TEST(CFileTest, SetStatusPutsTimesAndClearsAttributes)
 }
 
 // Every way between writable and read-only: the times arrive, and the
-// attributes are the new ones. From read-only to read-only the file was once
-// made read-only again before it was opened for its times, which Windows
-// refuses (under Wine run by root, who may write any file, that open works).
+// attributes are the new ones. From read-only to read-only the file must
+// not be made read-only again before it is opened for its times, which
+// Windows refuses (under Wine run by root, who may write any file, that
+// open works).
 TEST(CFileTest, SetStatusBetweenReadOnlyAndWritable)
 {
     const struct {
@@ -949,8 +950,8 @@ TEST(CArchiveTest, ReadStringLineRules)
 }
 
 // A caller's block too small for a piece of two bytes and its line end
-// once gave empty pieces for ever (a double-byte character never fitted);
-// the archive then reads through a buffer of its own.
+// (where a double-byte character never fits, and empty pieces would come
+// for ever): the archive then reads through a buffer of its own.
 TEST(CArchiveTest, ReadStringWithATinyCallersBlock)
 {
     const std::string bytes = "ab\n" + test::Ansi("あ") + "c\r\nxyz";

@@ -167,8 +167,7 @@ TEST(DbcsStringTest, SplitQuotedOfManyPiecesAndAQuoteOfItsOwn)
     EXPECT_EQ(SplitQuoted(list.c_str(), ",", "<<", 3000, buffer, sizeof buffer), 3001);
     EXPECT_STREQ(buffer, "a,b>>,tail");
     // A long quote that never opens: sought only where a piece could open
-    // it (found by fuzzing too: each piece searched the quote's length
-    // beyond its delimiter, 12 s under the sanitizers).
+    // it, never the quote's length beyond each delimiter.
     const std::string longQuote(2000, '\x18');
     EXPECT_EQ(SplitQuoted(list.c_str(), ",", longQuote.c_str(), -1, buffer, sizeof buffer), 3003);
     EXPECT_EQ(SplitQuoted(list.c_str(), ",", longQuote.c_str(), 3000, buffer, sizeof buffer), 3003);

@@ -1436,8 +1436,8 @@ TEST(HostTest, ConsolePiecesKeepSurrogatePairsWhole)
 }
 
 // One escaping rule for every text the host prints: diff's lines and
-// record names as capture and show print them (before, diff wrote ESC and
-// 0x01 raw), and messages that name a record.
+// record names as capture and show print them (ESC and 0x01 never raw),
+// and messages that name a record.
 TEST(HostTest, DiffAndMessagesShowControlBytesAsEveryTextOutputDoes)
 {
     test::ScratchDir dir;
@@ -1467,8 +1467,8 @@ TEST(HostTest, DiffAndMessagesShowControlBytesAsEveryTextOutputDoes)
 // quotes: 0xE9 is a lead byte under code page 932, the quote no trail of
 // it) and a record name with such a byte keep the byte after it; a lead
 // byte last shows which byte it is. The text report, the JSON and the page
-// make the same decision (before, the JSON and the page took the quote,
-// the page even the "&" of its "&quot;", and end\x81 read as end\x82).
+// make the same decision: none takes the quote (nor the page the "&" of
+// its "&quot;"), and end\x81 stays end\x81.
 TEST(HostTest, AByteThatIsNoCharacterTakesNothingWithItInEveryOutput)
 {
     test::ScratchDir dir;
@@ -1527,9 +1527,9 @@ CCfgFileData* UnicodeRecord(const char* name, const std::string& bytes, bool dat
 }  // namespace
 
 // A Unicode record's page shows its lines whatever its encoding (UTF-8
-// with its mark, UTF-16 big-endian; before, only the report's "cannot be
-// shown" notice, "Lines 1"), and the report shows a Unicode record's lines
-// by its bytes, not its date (before, a file dated 1970 showed none).
+// with its mark, UTF-16 big-endian), not a "cannot be shown" notice, and
+// the report shows a Unicode record's lines by its bytes, not its date
+// (a file dated 1970 shows them too).
 TEST(HostTest, UnicodeRecordsShowTheirLinesOnThePageAndInTheReport)
 {
     test::ScratchDir dir;
@@ -1572,8 +1572,8 @@ protected:
 };
 
 // The model texts come from files anyone can write: they take the same
-// rule as the processor texts (before, ESC, BEL and BS reached the
-// terminal raw). The disk figures follow one rule in text and JSON.
+// rule as the processor texts (ESC, BEL and BS never reach the terminal
+// raw). The disk figures follow one rule in text and JSON.
 TEST_F(HostWithModelFiles, SysinfoShowsModelTextsEscapedAndOneDiskFigure)
 {
     test::WriteFileBytes("c:\\kbtools\\model.kbm", "PC\x1B[2J\r\n");
