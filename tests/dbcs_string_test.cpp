@@ -150,9 +150,9 @@ TEST(DbcsStringTest, SplitQuoted)
     EXPECT_EQ(Piece(quoted, "a,b", 5, piece), 2);
 }
 
-// Found by fuzzing: each piece searched the whole rest for the quote, so a
-// list of thousands of pieces took seconds. Only a quote that opens at or
-// before the next delimiter decides, and the pieces are the same.
+// A piece never searches the whole rest of a list for its quote: only a
+// quote that opens at or before the next delimiter decides, so a list of
+// thousands of pieces splits in one pass, and the pieces are the same.
 TEST(DbcsStringTest, SplitQuotedOfManyPiecesAndAQuoteOfItsOwn)
 {
     std::string list;
