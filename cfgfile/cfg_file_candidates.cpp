@@ -32,14 +32,6 @@ CString OpenableName(const CString& folder, const WIN32_FIND_DATAA& found)
     return MatchFileName(found.cFileName, found.cAlternateFileName, shortForm);
 }
 
-std::string UpperAscii(const char* text)
-{
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 // The names of the folders that registrations of single files point into,
 // each folder listed once. A look-up of a missing name costs the platform
 // a walk of the whole folder (Wine reads it to compare names without
@@ -57,14 +49,14 @@ public:
         Listing& listing = folders_[std::string(folder)];
         if (++listing.asked == 1) return true;
         if (listing.asked == 2) listing.known = List(folder, listing.names);
-        return !listing.known || listing.names.count(UpperAscii(name)) > 0;
+        return !listing.known || listing.names.count(FileNameKey(name)) > 0;
     }
 
 private:
     struct Listing {
         int asked = 0;
         bool known = false;
-        std::unordered_set<std::string> names;  // upper case
+        std::unordered_set<std::string> names;  // their FileNameKey
     };
 
     static bool List(const CString& folder, std::unordered_set<std::string>& names)
@@ -78,8 +70,8 @@ private:
             return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         }
         do {
-            names.insert(UpperAscii(found.cFileName));
-            if (found.cAlternateFileName[0]) names.insert(UpperAscii(found.cAlternateFileName));
+            names.insert(FileNameKey(found.cFileName));
+            if (found.cAlternateFileName[0]) names.insert(FileNameKey(found.cAlternateFileName));
         } while (FindNextFileA(search.Get(), &found));
         return GetLastError() == ERROR_NO_MORE_FILES;
     }

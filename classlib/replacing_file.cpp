@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "classlib/file_names.h"
 #include "classlib/module_function.h"
@@ -145,7 +146,7 @@ uint32_t TargetNameHash(const char* fileName)
 bool ParseBesideName(const char* fileName, BesideName& parts)
 {
     const size_t prefix = sizeof kBesidePrefix - 1;
-    if (_strnicmp(fileName, kBesidePrefix, prefix) != 0) return false;
+    if (strnlen(fileName, prefix) < prefix || !SameFileName(std::string_view(fileName, prefix), kBesidePrefix)) return false;
     const char* text = fileName + prefix;
     uint32_t processId = 0;
     if (!ParseHex(text, 8, '-', parts.targetHash) || !ParseHex(text, 8, '-', processId)) return false;
