@@ -8,15 +8,13 @@
 
 class CWinApp : public CObject {
 public:
-    explicit CWinApp(const char* appName = nullptr);
+    CWinApp();
     ~CWinApp();
     DECLARE_DELETING_DESTRUCTOR()
 
     // Takes one message and dispatches it; false when it was the quit message.
     virtual bool PumpMessage() { return PumpOneMessage(); }
     static bool PumpOneMessage();
-
-    const char* m_pszAppName;
 };
 
 // The module's application object, or null before it is made.
