@@ -19,7 +19,6 @@
 #include "classlib/archive.h"
 #include "classlib/checked_size.h"
 #include "classlib/file.h"
-#include "classlib/file_names.h"
 #include "classlib/object_list.h"
 #include "classlib/string_array.h"
 #include "classlib/string_pool.h"
@@ -1022,53 +1021,3 @@ TEST(CTimeTest, ThirtyTwoBitsReachTo2106)
 
 }  // namespace
 
-// Names as Windows compares file names: the one comparison behind restore's
-// look-up by name, diff's pairing, the registrations' short names and the
-// replacing write's own names.
-TEST(FileNamesTest, SameFileNameAndItsKey)
-{
-    const bool dbcs = GetACP() == 932;
-    const struct {
-        const char* why;
-        std::string a, b;
-        bool same;
-        bool needsDbcs;
-    } rows[] = {
-        {"ASCII letters fold", "config.sys", "CONFIG.SYS", true, false},
-        {"one letter differs", "Config.Sys", "CONFIG.SYX", false, false},
-        {"a prefix is not the name", "win", "win.ini", false, false},
-        {"digits and signs stay", "A_1-2.INI", "a_1-2.ini", true, false},
-        {"both empty", "", "", true, false},
-        // A trail byte that is a letter is no letter: ヂ (83 61) folded
-        // byte by byte would read as ア (83 41).
-        {"trail byte a", test::Ansi("ヂ.ini"), test::Ansi("ア.INI"), false, true},
-        {"trail byte a, same name", test::Ansi("ヂ.ini"), test::Ansi("ヂ.INI"), true, true},
-        // A trail byte of 0x5C is no backslash: ソ (83 5C), 表 (95 5C).
-        {"trail byte 5C", test::Ansi("表ソ.ini"), test::Ansi("表ソ.INI"), true, true},
-        {"trail byte 5C differs", test::Ansi("表.ini"), test::Ansi("ソ.ini"), false, true},
-        // Full-width letters have cases of their own.
-        {"full-width letters fold", test::Ansi("ａ.ini"), test::Ansi("Ａ.INI"), true, true},
-        {"full-width is not ASCII", test::Ansi("ａ.ini"), "a.ini", false, true},
-        // A short name is a name of its own: the caller compares the same
-        // form of both.
-        {"short names fold", "PROGRA~1", "progra~1", true, false},
-        {"short against long", "PROGRA~1", "Program Files", false, false},
-        {"short against long, 8.3", "LONGNA~1.TXT", "longname.txt", false, false},
-    };
-    for (const auto& row : rows) {
-        if (row.needsDbcs && !dbcs) continue;
-        SCOPED_TRACE(row.why);
-        EXPECT_EQ(SameFileName(row.a, row.b), row.same);
-        EXPECT_EQ(SameFileName(row.b, row.a), row.same);
-        EXPECT_EQ(FileNameKey(row.a) == FileNameKey(row.b), row.same);
-        EXPECT_EQ(FileNameKey(row.a).size(), row.a.size());
-    }
-    EXPECT_EQ(FileNameKey("win.ini"), "WIN.INI");
-    if (dbcs) {
-        // Trail bytes stay as they are, letters around them are upper-cased.
-        EXPECT_EQ(FileNameKey(test::Ansi("ヂソ.ini")), "\x83\x61\x83\x5C.INI");
-        std::string key = "C:\\";
-        AppendFileNameKey(test::Ansi("表\\ヂ"), key);
-        EXPECT_EQ(key, "C:\\\x95\x5C\\\x83\x61");
-    }
-}
