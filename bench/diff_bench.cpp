@@ -40,6 +40,7 @@
 #include "classlib/unique_resource.h"
 #include "host/capture_source.h"
 #include "host/diff_view.h"
+#include "tests/support/record_builder.h"
 
 namespace {
 
@@ -114,27 +115,17 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes)
 
 CCfgFileData* TextRecord(const std::string& folder, const std::string& name, const std::vector<std::string>& lines)
 {
-    auto record = std::make_unique<CCfgFileData>();
-    record->m_strFolder = folder.c_str();
-    record->m_strName = name.c_str();
-    record->m_nKind = kCfgFileText;
-    for (const std::string& line : lines) record->m_saLines.Add(CString(line.c_str(), static_cast<int>(line.size())));
+    CCfgFileData* record = test::WithLines(test::NewRecord(kCfgFileText, folder, name), lines);
     record->m_Status.m_mtime = CTime(1700000000);
-    return record.release();
+    return record;
 }
 
 CCfgFileData* BinaryRecord(const std::string& folder, const std::string& name, const std::string& bytes)
 {
-    auto record = std::make_unique<CCfgFileData>();
-    record->m_strFolder = folder.c_str();
-    record->m_strName = name.c_str();
-    record->m_nKind = kCfgFileBinary;
-    uint8_t* buffer = CCfgFileData::AllocateBytes(static_cast<int32_t>(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), buffer);
-    record->SetBytes(buffer, static_cast<int32_t>(bytes.size()));
+    CCfgFileData* record = test::WithBytes(test::NewRecord(kCfgFileBinary, folder, name), bytes);
     record->m_Status.m_size = static_cast<LONG>(bytes.size());
     record->m_Status.m_mtime = CTime(1700000000);
-    return record.release();
+    return record;
 }
 
 bool Store(const CCfgFileList& list, const std::string& path)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cfgfile/record_kind.h"
 #include "platform/version.h"
 #include "util/dbcs_string.h"
 
@@ -31,8 +32,9 @@ constexpr KeywordRule kKeywords[] = {
     {"WS2003", [](const VersionAnswers& a) { return a.server2003; }},
 };
 
-// The keywords besides those that choose Windows versions.
-constexpr const char* kKindKeywords[] = {"BIN", "UNICODE", "EXIST"};
+// Besides the kinds' keywords (cfgfile/record_kind.h): take the file only
+// when it can be read.
+constexpr char kExistKeyword[] = "EXIST";
 
 constexpr char kFlagSeparators[] = " \t,;|+";
 
@@ -40,9 +42,9 @@ bool IsKeyword(const CString& word)
 {
     for (const KeywordRule& rule : kKeywords)
         if (word == rule.keyword) return true;
-    for (const char* keyword : kKindKeywords)
-        if (word == keyword) return true;
-    return false;
+    for (const RecordKindRow& row : kRecordKinds)
+        if (row.flagKeyword && word == row.flagKeyword) return true;
+    return word == kExistKeyword;
 }
 
 bool Contains(const char* flags, const char* keyword) { return DbcsFind(flags, keyword) >= 0; }
@@ -68,9 +70,13 @@ VersionAnswers ReadVersionAnswers()
 AddOnSelection SelectAddOn(const char* flags, const VersionAnswers& answers)
 {
     AddOnSelection selection;
-    if (Contains(flags, kKindKeywords[0])) selection.kind = CaptureKind::Binary;
-    else if (Contains(flags, kKindKeywords[1])) selection.kind = CaptureKind::Unicode;
-    selection.onlyIfReadable = Contains(flags, kKindKeywords[2]);
+    for (const RecordKindRow& row : kRecordKinds) {
+        if (row.flagKeyword && Contains(flags, row.flagKeyword)) {
+            selection.kind = row.kind;
+            break;
+        }
+    }
+    selection.onlyIfReadable = Contains(flags, kExistKeyword);
     for (const KeywordRule& rule : kKeywords) {
         if (rule.holds(answers) && Contains(flags, rule.keyword)) {
             selection.taken = true;
@@ -98,16 +104,6 @@ CString SelectingKeywords()
     return list;
 }
 
-const char* CaptureKindName(CaptureKind kind)
-{
-    switch (kind) {
-    case CaptureKind::Binary: return "binary";
-    case CaptureKind::Unicode: return "unicode";
-    case CaptureKind::Text: break;
-    }
-    return "text";
-}
-
 CString FirstUnknownFlagWord(const char* flags)
 {
     const char* p = flags;
@@ -128,19 +124,11 @@ CString FirstUnknownFlagWord(const char* flags)
 CString KindKeywords()
 {
     CString list;
-    for (const char* keyword : kKindKeywords) {
-        if (!list.IsEmpty()) list += ", ";
-        list += keyword;
+    for (const RecordKindRow& row : kRecordKinds) {
+        if (!row.flagKeyword) continue;
+        list += row.flagKeyword;
+        list += ", ";
     }
-    return list;
+    return list + kExistKeyword;
 }
 
-const char* CandidatePrefix(CaptureKind kind)
-{
-    switch (kind) {
-    case CaptureKind::Binary: return "<BIN>";
-    case CaptureKind::Unicode: return "<UTF>";
-    case CaptureKind::Text: break;
-    }
-    return "";
-}

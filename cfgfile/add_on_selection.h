@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cfgfile/cfg_file_data.h"
 #include "classlib/cstring.h"
 
 // The version predicates the flag keywords ask, answered once.
@@ -15,11 +16,9 @@ struct VersionAnswers {
 
 VersionAnswers ReadVersionAnswers();
 
-enum class CaptureKind { Text, Binary, Unicode };
-
 struct AddOnSelection {
     bool taken = false;        // some keyword that holds here is in the flags
-    CaptureKind kind = CaptureKind::Text;
+    CfgFileKind kind = kCfgFileText;
     bool onlyIfReadable = false;  // "EXIST"
     const char* keyword = nullptr;  // the keyword that took it
 };
@@ -34,8 +33,6 @@ bool HasSelectingKeyword(const char* flags);
 // Those keywords as a list for messages: "ALL, 9X, 95, ...".
 CString SelectingKeywords();
 
-// "text", "binary", "unicode".
-const char* CaptureKindName(CaptureKind kind);
 // The first word of the flag text that is no keyword (words stand between
 // blanks, tabs, commas, semicolons, bars and plus signs), or empty when
 // every word is one: "BINN" in "ALL BINN", which would capture as text.
@@ -47,5 +44,3 @@ CString KindKeywords();
 // this many bytes, their NUL included; a longer one is skipped.
 constexpr unsigned kRegistrationTextBuffer = 4096;
 
-// The prefix a candidate entry carries for its kind: "", "<BIN>", "<UTF>".
-const char* CandidatePrefix(CaptureKind kind);

@@ -6,6 +6,8 @@
 #include <unordered_set>
 
 #include "cfgfile/add_on_selection.h"
+#include "cfgfile/record_kind.h"
+#include "classlib/file_names.h"
 #include "fileinfo/disk_file.h"
 #include "fileinfo/file_helpers.h"
 #include "pathmacro/path_macro.h"
@@ -30,14 +32,6 @@ CString OpenableName(const CString& folder, const WIN32_FIND_DATAA& found)
     return MatchFileName(found.cFileName, found.cAlternateFileName, shortForm);
 }
 
-std::string UpperAscii(const char* text)
-{
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 // The names of the folders that registrations of single files point into,
 // each folder listed once. A look-up of a missing name costs the platform
 // a walk of the whole folder (Wine reads it to compare names without
@@ -55,14 +49,14 @@ public:
         Listing& listing = folders_[std::string(folder)];
         if (++listing.asked == 1) return true;
         if (listing.asked == 2) listing.known = List(folder, listing.names);
-        return !listing.known || listing.names.count(UpperAscii(name)) > 0;
+        return !listing.known || listing.names.count(FileNameKey(name)) > 0;
     }
 
 private:
     struct Listing {
         int asked = 0;
         bool known = false;
-        std::unordered_set<std::string> names;  // upper case
+        std::unordered_set<std::string> names;  // their FileNameKey
     };
 
     static bool List(const CString& folder, std::unordered_set<std::string>& names)
@@ -76,8 +70,8 @@ private:
             return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         }
         do {
-            names.insert(UpperAscii(found.cFileName));
-            if (found.cAlternateFileName[0]) names.insert(UpperAscii(found.cAlternateFileName));
+            names.insert(FileNameKey(found.cFileName));
+            if (found.cAlternateFileName[0]) names.insert(FileNameKey(found.cAlternateFileName));
         } while (FindNextFileA(search.Get(), &found));
         return GetLastError() == ERROR_NO_MORE_FILES;
     }
@@ -129,7 +123,7 @@ void AppendMatches(const CString& pattern, const char* flags, const VersionAnswe
         }
         // Judged for each match on its own.
         if (selection.onlyIfReadable && !IsFileExist(fullPath)) continue;
-        candidates.push_back(CandidatePrefix(selection.kind) + fullPath);
+        candidates.push_back(RecordKindOf(selection.kind).candidatePrefix + fullPath);
     } while (FindNextFileA(search.Get(), &found));
 }
 
@@ -171,7 +165,7 @@ void AppendAddOns(std::vector<CString>& candidates)
 
 CString MatchFileName(const char* longName, const char* shortName, const char* shortFormOfLong)
 {
-    if (!*shortName || lstrcmpiA(shortFormOfLong, shortName) == 0) return longName;
+    if (!*shortName || SameFileName(shortFormOfLong, shortName)) return longName;
     return shortName;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cfgfile/capture_buffers.h"
 #include "cfgfile/cfg_file_candidates.h"
+#include "cfgfile/record_kind.h"
 #include "fileinfo/disk_file.h"
 #include "classlib/archive.h"
 #include "classlib/file.h"
@@ -117,15 +118,9 @@ std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry, uint8_t* bl
 {
     outOfMemory.Refill();
     auto record = std::make_unique<CCfgFileData>();
-    CString path = entry;
-    record->m_nKind = kCfgFileText;
-    if (std::strncmp(entry, "<BIN>", 5) == 0) {
-        record->m_nKind = kCfgFileBinary;
-        path = entry.Mid(5);
-    } else if (std::strncmp(entry, "<UTF>", 5) == 0) {
-        record->m_nKind = kCfgFileUnicode;
-        path = entry.Mid(5);
-    }
+    const char* afterPrefix = nullptr;
+    record->m_nKind = CandidateKind(entry, &afterPrefix);
+    const CString path(afterPrefix);
     SplitPath(path, *record);
     WriteDebugLog("    " + path);
 

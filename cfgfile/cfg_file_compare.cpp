@@ -11,8 +11,10 @@
 
 #include "cfgfile/byte_compare.h"
 #include "cfgfile/line_pieces.h"
+#include "cfgfile/record_kind.h"
 #include "cfgfile/stored_line_diff.h"
 #include "classlib/checked_size.h"
+#include "classlib/file_names.h"
 #include "classlib/parallel_work.h"
 #include "util/clean_path.h"
 #include "util/resource_ids.h"
@@ -25,24 +27,13 @@ using LineViews = std::vector<std::string_view>;
 
 // Folder and name in the clean form of the path (so that a file
 // registered two ways is one) as Windows compares file names, appended to
-// key: upper-cased by the platform, which steps over double-byte
-// characters whole.
+// key.
 void AppendMatchKey(const RecordView& record, std::string& key)
 {
-    const size_t start = key.size();
-    key.append(record.folder).append(1, '\\').append(record.name);
-    key.replace(start, std::string::npos, CleanPath(std::string_view(key).substr(start)));
-    // Without a byte of 0x80 or above there is no double-byte character,
-    // and upper case is A to Z in every code page: no trip through the
-    // platform's wide texts.
-    if (std::all_of(key.begin() + static_cast<ptrdiff_t>(start), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (size_t i = start; i < key.size(); ++i)
-            if (key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 'a' + 'A');
-        return;
-    }
-    CString upper(key.data() + start, static_cast<int>(key.size() - start));
-    upper.MakeUpper();
-    key.replace(start, std::string::npos, upper.c_str(), static_cast<size_t>(upper.GetLength()));
+    std::string path;
+    path.reserve(record.folder.size() + 1 + record.name.size());
+    path.append(record.folder).append(1, '\\').append(record.name);
+    AppendFileNameKey(CleanPath(path), key);
 }
 
 // The old records by their match keys, all held in one block, for pairing:
@@ -541,13 +532,13 @@ RecordShape ShapeOf(const CCfgFileData& record)
 const char* ShapeName(RecordShape shape)
 {
     switch (shape) {
-    case RecordShape::kError: return "error";
     case RecordShape::kNotFound: return "not found";
-    case RecordShape::kText: return "text";
-    case RecordShape::kBinary: return "binary";
-    case RecordShape::kUnicode: return "unicode";
+    case RecordShape::kText: return RecordKindOf(kCfgFileText).word;
+    case RecordShape::kBinary: return RecordKindOf(kCfgFileBinary).word;
+    case RecordShape::kUnicode: return RecordKindOf(kCfgFileUnicode).word;
+    case RecordShape::kError: break;
     }
-    return "error";
+    return RecordKindOf(kCfgFileError).word;
 }
 
 const char* StatusFieldName(StatusField field)

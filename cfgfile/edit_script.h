@@ -368,8 +368,7 @@ namespace edit_script_detail {
 // GNU diff allows about the square root of the texts' length in rounds,
 // and at least 4096. A split costs about the square of its rounds, and the
 // search must end within its budget: a seventh of the budget per split
-// leaves room for the levels of splits below (a tenth was measurably
-// further from GNU diff's scripts on random texts, more was no nearer).
+// leaves room for the levels of splits below.
 inline int NearShortestCostLimit(int n, int m, uint64_t budget)
 {
     int gnu = 1;

@@ -4,7 +4,7 @@ namespace {
 CWinApp* g_application = nullptr;
 }
 
-CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { g_application = this; }
+CWinApp::CWinApp() { g_application = this; }
 
 CWinApp::~CWinApp()
 {

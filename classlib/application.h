@@ -8,17 +8,13 @@
 
 class CWinApp : public CObject {
 public:
-    explicit CWinApp(const char* appName = nullptr);
+    CWinApp();
     ~CWinApp();
     DECLARE_DELETING_DESTRUCTOR()
 
-    virtual BOOL InitInstance() { return TRUE; }
-    virtual int ExitInstance() { return 0; }
     // Takes one message and dispatches it; false when it was the quit message.
     virtual bool PumpMessage() { return PumpOneMessage(); }
     static bool PumpOneMessage();
-
-    const char* m_pszAppName;
 };
 
 // The module's application object, or null before it is made.

@@ -256,7 +256,6 @@ bool IsCutPiece(std::string_view piece, std::string_view next, UINT maxLength)
     return endsWithLead && next.size() >= 2 && next[1] != '\0';
 }
 
-void CArchive::WriteString(const char* text) { Write(text, static_cast<UINT>(std::strlen(text))); }
 
 void CArchive::WriteCount(DWORD count)
 {

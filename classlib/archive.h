@@ -69,7 +69,6 @@ public:
     // piece that ends right at a line end takes that line end along. False
     // at the end of the file when nothing was read.
     bool ReadString(CString& line, UINT maxLength);
-    void WriteString(const char* text);
 
     void WriteCount(DWORD count);
     DWORD ReadCount();

@@ -32,7 +32,6 @@ public:
     {
         if (library_) function_ = GetProcAddressAs<Function>(library_.Get(), name);
     }
-    bool LibraryLoaded() const { return library_.IsValid(); }
     Function Get() const { return function_; }
 
 private:

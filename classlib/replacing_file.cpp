@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "classlib/file_names.h"
 #include "classlib/module_function.h"
 #include "classlib/unique_resource.h"
 
@@ -144,7 +146,7 @@ uint32_t TargetNameHash(const char* fileName)
 bool ParseBesideName(const char* fileName, BesideName& parts)
 {
     const size_t prefix = sizeof kBesidePrefix - 1;
-    if (_strnicmp(fileName, kBesidePrefix, prefix) != 0) return false;
+    if (strnlen(fileName, prefix) < prefix || !SameFileName(std::string_view(fileName, prefix), kBesidePrefix)) return false;
     const char* text = fileName + prefix;
     uint32_t processId = 0;
     if (!ParseHex(text, 8, '-', parts.targetHash) || !ParseHex(text, 8, '-', processId)) return false;
@@ -153,8 +155,8 @@ bool ParseBesideName(const char* fileName, BesideName& parts)
     while (text[digits] >= '0' && text[digits] <= '9') ++digits;
     if (digits == 0 || digits > 4) return false;
     text += digits;
-    if (lstrcmpiA(text, kTemporarySuffix) == 0) parts.aside = false;
-    else if (lstrcmpiA(text, kAsideSuffix) == 0) parts.aside = true;
+    if (SameFileName(text, kTemporarySuffix)) parts.aside = false;
+    else if (SameFileName(text, kAsideSuffix)) parts.aside = true;
     else return false;
     return true;
 }
@@ -394,7 +396,7 @@ int WriteFileBeside(const char* targetPath, const std::function<void(CArchive&)>
 CString OldTargetKeptAs(const CFileException& error, const char* targetPath)
 {
     const CString& path = error.m_strFileName;
-    if (path.IsEmpty() || lstrcmpiA(path, targetPath) == 0) return CString();
+    if (path.IsEmpty() || SameFileName(path.c_str(), targetPath)) return CString();
     const char* name = path.c_str();
     for (const char* p = name; *p; p += IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] ? 2 : 1)
         if (*p == '\\') name = p + 1;

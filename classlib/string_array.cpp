@@ -86,29 +86,3 @@ void CStringArray::Copy(const CStringArray& other)
     Append(other);
 }
 
-void CStringArray::InsertAt(int index, const CString& text, int count)
-{
-    if (count <= 0) return;
-    if (index < 0) index = 0;
-    const CString copy(text);
-    if (index >= m_nSize) {
-        for (int i = m_nSize; i < index; ++i) Add(CString());
-        for (int i = 0; i < count; ++i) Add(copy);
-        return;
-    }
-    Reserve(CheckedAdd(m_nSize, count));
-    std::memmove(static_cast<void*>(&m_pData[index + count]), &m_pData[index],
-                 static_cast<size_t>(m_nSize - index) * sizeof(CString));
-    for (int i = 0; i < count; ++i) new (&m_pData[index + i]) CString(copy);
-    m_nSize += count;
-}
-
-void CStringArray::RemoveAt(int index, int count)
-{
-    if (index < 0 || count <= 0 || index >= m_nSize) return;
-    if (count > m_nSize - index) count = m_nSize - index;
-    for (int i = index; i < index + count; ++i) m_pData[i].~CString();
-    std::memmove(static_cast<void*>(&m_pData[index]), &m_pData[index + count],
-                 static_cast<size_t>(m_nSize - index - count) * sizeof(CString));
-    m_nSize -= count;
-}

@@ -15,7 +15,6 @@ public:
 
     int GetSize() const { return m_nSize; }
     int GetCount() const { return m_nSize; }
-    int GetUpperBound() const { return m_nSize - 1; }
     bool IsEmpty() const { return m_nSize == 0; }
 
     // growBy 0 grows geometrically.
@@ -25,14 +24,11 @@ public:
     const CString& GetAt(int index) const { return m_pData[index]; }
     const CString& operator[](int index) const { return m_pData[index]; }
     CString& ElementAt(int index) { return m_pData[index]; }
-    void SetAt(int index, const CString& text) { m_pData[index] = text; }
 
     int Add(const CString& text);
     int Add(CString&& text);
     int Append(const CStringArray& other);
     void Copy(const CStringArray& other);
-    void InsertAt(int index, const CString& text, int count = 1);
-    void RemoveAt(int index, int count = 1);
 
     const CString* GetData() const { return m_pData; }
 

@@ -5,6 +5,6 @@
 
 class CVeskaroApp : public CWinApp {
 public:
-    CVeskaroApp() : CWinApp("VESKARO") {}
+    CVeskaroApp() = default;
     DECLARE_DELETING_DESTRUCTOR()
 };

@@ -1,7 +1,9 @@
 #include "fileinfo/disk_file.h"
 
 #include <cstring>
+#include <string_view>
 
+#include "classlib/file_names.h"
 #include "util/dbcs_string.h"
 
 namespace {
@@ -10,15 +12,9 @@ constexpr const char* kDeviceNames[] = {"CON", "PRN", "AUX", "NUL"};
 // Followed by one digit from 1 to 9.
 constexpr const char* kNumberedDevices[] = {"COM", "LPT"};
 
-// Device names are ASCII; the platform's case folding is not wanted here.
 bool EqualsIgnoringCase(const char* text, size_t length, const char* name)
 {
-    if (std::strlen(name) != length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
-        if (c != name[i]) return false;
-    }
-    return true;
+    return SameFileName(std::string_view(text, length), name);
 }
 
 }  // namespace

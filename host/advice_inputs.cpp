@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "classlib/file_names.h"
 #include "host/json_writer.h"
 #include "host/standard_input.h"
 #include "host/text_output.h"
@@ -13,12 +14,6 @@ namespace {
 // A rule or accepted-findings file is a few kilobytes; a desk's own may
 // hold thousands of rules.
 constexpr DWORD kMostAdviceFileBytes = 16 * 1024 * 1024;
-
-bool SameName(const std::string& a, const std::string& b)
-{
-    return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                          static_cast<int>(b.size())) == CSTR_EQUAL;
-}
 
 }  // namespace
 
@@ -118,7 +113,7 @@ std::string FindingLineNumber(const advice::Finding& finding)
 
 bool FindingIsAbout(const advice::Finding& finding, const char* folder, const char* name)
 {
-    return SameName(CleanPath(FindingRecordPath(finding)), CleanPath(std::string(folder) + "\\" + name));
+    return SameFileName(CleanPath(FindingRecordPath(finding)), CleanPath(std::string(folder) + "\\" + name));
 }
 
 void WriteFindingJson(JsonWriter& json, const advice::Finding& finding, const std::string& textUtf8,

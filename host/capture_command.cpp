@@ -22,9 +22,7 @@ bool StoreArchive(const CCfgFileList& list, const std::string& path, std::string
 {
     CFileException failure;
     if (StoreCfgFileList(list, path.c_str(), &failure)) return true;
-    error = "cannot write the archive " + path + ": " + FileFailureReason(failure);
-    const CString keptAs = OldTargetKeptAs(failure, path.c_str());
-    if (!keptAs.IsEmpty()) error += "; the old archive could not be put back and is now " + std::string(keptAs.c_str());
+    error = ReplacingWriteFailure(ReplacedFile::kArchive, path, failure);
     return false;
 }
 

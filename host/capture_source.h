@@ -26,7 +26,6 @@ public:
 
     // Valid as long as this source is.
     const std::vector<RecordView>& Records() const { return records_; }
-    bool IsMapped() const { return mapped_.Data() != nullptr; }
 
 private:
     CFile file_;  // open, writers kept out, while the view is read

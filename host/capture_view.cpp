@@ -7,6 +7,7 @@
 #include "cfgfile/cfg_file_compare.h"
 #include "cfgfile/cfg_file_report.h"
 #include "cfgfile/cfg_file_writeback.h"
+#include "cfgfile/record_kind.h"
 #include "host/base64.h"
 #include "host/json_writer.h"
 #include "host/text_output.h"
@@ -98,7 +99,7 @@ void WriteRecord(JsonWriter& json, const CCfgFileData& record)
     json.BeginObject();
     json.Key("name").Ansi(record.m_strName.c_str());
     json.Key("folder").Ansi(record.m_strFolder.c_str());
-    json.Key("kind").Utf8(KindWord(record.m_nKind)).Key("kind_code").Number(record.m_nKind);
+    json.Key("kind").Utf8(RecordKindOf(record.m_nKind).word).Key("kind_code").Number(record.m_nKind);
     const int count = record.m_saLines.GetSize();
     const bool error = record.m_nKind == kCfgFileError;
     const std::string reason = ErrorReasonOf(record);
@@ -175,17 +176,6 @@ void PrintCaptureReport(const CCfgFileList& list, int width)
     for (POSITION position = list.GetHeadPosition(); position;)
         RenderCfgFileDataInSlices(*CCfgFileList::GetNext(position), width, kReportSliceLines, PrintLines, &pending);
     StandardOutput().WriteAnsi(pending);
-}
-
-const char* KindWord(int32_t kind)
-{
-    switch (kind) {
-    case kCfgFileText: return "text";
-    case kCfgFileBinary: return "binary";
-    case kCfgFileUnicode: return "unicode";
-    case kCfgFileError: break;
-    }
-    return "error";
 }
 
 std::string ErrorReasonOf(const CCfgFileData& record)

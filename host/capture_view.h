@@ -11,9 +11,6 @@ constexpr int kDefaultReportWidth = 84;
 constexpr int kMinimumReportWidth = 5 + 5 + 2 + 2;
 constexpr int kMaximumReportWidth = 100000;
 
-// The word every JSON document gives for a record's kind ("text",
-// "binary", "unicode", "error"), beside the stored number as kind_code.
-const char* KindWord(int32_t kind);
 
 // An error record's reason, its last line (the lines before it were read
 // before the failure); empty for another record, and for a stored error

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kExitWarning = 1;
-constexpr int kExitTrouble = 2;
 
 // Foreign ANSI text for the UTF-8 output, escaped as every such text.
 std::string Shown(const std::string& ansi) { return AnsiToUtf8(ShowControlBytes(ansi)); }
@@ -160,7 +158,7 @@ int CheckAndPrint(const Arguments& args, const GlobalOptions& options)
     StandardOutput().WriteUtf8(options.json ? FormatCheckJson(captureName, inputs.rules.Origin(), shown, advice,
                                                               inputs.language)
                                             : FormatCheckText(shown, advice, acceptPath, inputs.language));
-    return advice::HasCountedWarning(advice.findings) ? kExitWarning : kExitOk;
+    return advice::HasCountedWarning(advice.findings) ? kExitDifferent : kExitOk;
 }
 
 }  // namespace

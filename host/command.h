@@ -9,7 +9,17 @@
 
 struct CommandArgument;
 
-enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+// What the exit code says. An ordinary command fails with 1 and refuses a
+// bad command line with 2. A comparison (diff, check) answers as diff(1)
+// does: 1 is its finding (the captures differ, the check found something),
+// so any trouble, a bad command line among it, is 2.
+enum ExitCode {
+    kExitOk = 0,
+    kExitFailed = 1,     // ordinary command: the operation failed
+    kExitUsage = 2,      // ordinary command: bad command line
+    kExitDifferent = 1,  // comparison: differences or findings
+    kExitTrouble = 2,    // comparison: it could not be done
+};
 
 struct GlobalOptions {
     bool json = false;
@@ -70,7 +80,7 @@ struct Command {
     const char* summary;
     const char* example;  // arguments after "MERIDAN.EXE "
     int (*run)(const Arguments& args, const GlobalOptions& options);
-    // Exit codes as diff(1)'s: 1 means "different", so a failure is 2.
+    // Exits as a comparison (see ExitCode).
     bool comparison = false;
 };
 

@@ -489,7 +489,7 @@ int FailUtf8(int code, const std::string& message)
 
 int FailUsage(const Arguments& args, const std::string& message)
 {
-    return Fail(kExitUsage, UsageError(args.Row(), message));
+    return Fail(args.Row().comparison ? kExitTrouble : kExitUsage, UsageError(args.Row(), message));
 }
 
 bool ParseNumberOption(const char* option, const std::string& text, long minimum, long maximum, int& value,

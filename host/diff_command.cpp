@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kExitDifferent = 1;
-constexpr int kExitTrouble = 2;
 constexpr char kFreshCapture[] = "-";
 
 // This machine's capture through the module, copied so that it outlives

@@ -10,6 +10,7 @@
 #include "host/json_writer.h"
 #include "host/text_output.h"
 #include "cfgfile/cfg_file_report.h"
+#include "cfgfile/record_kind.h"
 #include "host/time_text.h"
 #include "util/hex_dump.h"
 
@@ -523,7 +524,7 @@ std::string FormatDiffJson(const CaptureDiff& diff, const DiffSides& sides)
         // Each side as the capture's JSON gives a record: the kind's word,
         // its stored number, an error record's reason.
         json.Key("kind");
-        WriteSides(json, record, [&](const CCfgFileData& side) { json.Utf8(KindWord(side.m_nKind)); });
+        WriteSides(json, record, [&](const CCfgFileData& side) { json.Utf8(RecordKindOf(side.m_nKind).word); });
         json.Key("kind_code");
         WriteSides(json, record, [&](const CCfgFileData& side) { json.Number(side.m_nKind); });
         json.Key("error");

@@ -1,6 +1,7 @@
 #include "host/file_access.h"
 
 #include "classlib/file_exception.h"
+#include "classlib/replacing_file.h"
 #include "classlib/unique_resource.h"
 #include "util/dbcs_string.h"
 #include "util/resource_text.h"
@@ -35,6 +36,21 @@ std::string FileFailureReason(const CFileException& failure)
     if (failure.m_cause == CFileException::generic && failure.m_lOsError > 0)
         return SystemErrorText(static_cast<DWORD>(failure.m_lOsError));
     return failure.Reason();
+}
+
+std::string ReplacingWriteFailure(ReplacedFile what, const std::string& path, const CFileException& failure)
+{
+    struct Words {
+        const char* before;  // before the path
+        const char* noun;    // of the old one
+    };
+    static constexpr Words kWords[] = {{"", "file"}, {"the archive ", "archive"}, {"the page ", "page"}};
+    const Words& words = kWords[static_cast<int>(what)];
+    std::string message = std::string("cannot write ") + words.before + path + ": " + FileFailureReason(failure);
+    const CString keptAs = OldTargetKeptAs(failure, path.c_str());
+    if (!keptAs.IsEmpty())
+        message += std::string("; the old ") + words.noun + " could not be put back and is now " + keptAs.c_str();
+    return message;
 }
 
 UniqueFileHandle OpenToRead(const std::string& path, std::string& error)

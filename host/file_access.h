@@ -16,6 +16,13 @@ std::string FileErrorReason(DWORD error);
 // the class library has none, and only then its cause's words.
 std::string FileFailureReason(const CFileException& failure);
 
+// What a replacing write writes, for its failure message.
+enum class ReplacedFile { kFile, kArchive, kPage };
+// The message of a failed replacing write of path (restore's file, capture
+// --archive, every --html): "cannot write the page PATH: REASON", and where
+// the old one is now when the replace could not put it back.
+std::string ReplacingWriteFailure(ReplacedFile what, const std::string& path, const CFileException& failure);
+
 // Opens an existing file to read, sharing reading and writing as the
 // capture does, so that a writer elsewhere is not disturbed. Invalid with
 // "PATH is a folder, not a file", "PATH is a device, not a file", "cannot

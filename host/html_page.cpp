@@ -244,7 +244,7 @@ bool WriteHtmlPage(const std::string& path, const std::function<void(HtmlWriter&
         write(writer);
         file.Replace();
     } catch (const CFileException& failure) {
-        error = "cannot write the page " + path + ": " + FileFailureReason(failure);
+        error = ReplacingWriteFailure(ReplacedFile::kPage, path, failure);
         return false;
     }
     return true;

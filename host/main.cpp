@@ -32,9 +32,8 @@ int RunLine(const CommandLine& line, bool noArguments)
 int FailOnCurrentException(const Command* running)
 {
     const std::string name = running ? running->name : "MERIDAN";
-    // diff's codes are diff(1)'s: 1 means "different", so trouble is 2.
     const bool comparing = running && running->comparison;
-    const int code = comparing ? kExitUsage : kExitFailed;
+    const int code = comparing ? kExitTrouble : kExitFailed;
     try {
         throw;
     } catch (const OutputLost& lost) {

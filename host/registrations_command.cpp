@@ -5,6 +5,7 @@
 
 #include "cfgfile/add_on_selection.h"
 #include "cfgfile/cfg_file_candidates.h"
+#include "cfgfile/record_kind.h"
 #include "host/command.h"
 #include "host/json_writer.h"
 #include "host/registration_paths.h"
@@ -91,7 +92,7 @@ std::string SelectionText(const Registration& r)
                std::to_string(kLongestCandidatePath) + " a capture opens";
     case Verdict::kTaken: break;
     }
-    const char* kind = r.selection.kind == CaptureKind::Unicode ? "Unicode" : CaptureKindName(r.selection.kind);
+    const char* kind = RecordKindOf(r.selection.kind).prose;
     std::string text = std::string("taken through ") + r.selection.keyword + ", as " + kind;
     if (r.selection.onlyIfReadable) text += ", each match only when it can be opened (EXIST)";
     return text;
@@ -136,7 +137,7 @@ void PrintJsonDocument(const std::vector<Registration>& registrations)
         json.Key("taken").Bool(verdict == Verdict::kTaken).Key("keyword");
         if (verdict == Verdict::kTaken) json.Utf8(r.selection.keyword);
         else json.Null();
-        json.Key("kind").Utf8(CaptureKindName(r.selection.kind));
+        json.Key("kind").Utf8(RecordKindOf(r.selection.kind).word);
         json.Key("only_if_readable").Bool(r.selection.onlyIfReadable);
         json.Key("matches").Number(static_cast<int64_t>(r.matches));
         json.EndObject();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "classlib/file_identity.h"
+#include "classlib/file_names.h"
 #include "classlib/unique_resource.h"
 #include "host/file_access.h"
 #include "host/standard_input.h"
@@ -133,7 +134,7 @@ struct Written {
 bool SameOutputFile(const Written& a, const Written& b)
 {
     if (a.identity.known || b.identity.known) return IsSameFile(a.identity, b.identity);
-    return IsSameFile(a.made.folder, b.made.folder) && lstrcmpiA(a.made.name.c_str(), b.made.name.c_str()) == 0;
+    return IsSameFile(a.made.folder, b.made.folder) && SameFileName(a.made.name, b.made.name);
 }
 
 std::string InputName(const RunInput& input)

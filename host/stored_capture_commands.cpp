@@ -7,6 +7,8 @@
 
 #include "cfgfile/cfg_file_list.h"
 #include "cfgfile/cfg_file_writeback.h"
+#include "cfgfile/record_kind.h"
+#include "classlib/file_names.h"
 #include "classlib/replacing_file.h"
 #include "host/advice_inputs.h"
 #include "host/capture_view.h"
@@ -22,27 +24,11 @@
 
 namespace {
 
-bool SameText(const CString& a, const std::string& b)
-{
-    return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a, a.GetLength(), b.c_str(),
-                          static_cast<int>(b.size())) == CSTR_EQUAL;
-}
-
 // In the clean form of the path, as diff pairs records: a file registered
 // two ways is one file.
 std::string FolderAndName(const CCfgFileData& record)
 {
     return CleanPath(std::string(record.m_strFolder.c_str()) + "\\" + record.m_strName.c_str());
-}
-
-const char* KindName(int32_t kind)
-{
-    switch (kind) {
-    case kCfgFileText: return "text";
-    case kCfgFileBinary: return "binary";
-    case kCfgFileUnicode: return "Unicode";
-    default: return "not captured";
-    }
 }
 
 // A record and its place in the capture, counted from 0 as the records
@@ -55,7 +41,8 @@ struct NumberedRecord {
 // Called NAME, or FOLDER\NAME, as Windows compares file names.
 bool IsNamed(const CCfgFileData& record, const std::string& name)
 {
-    return SameText(record.m_strName, name) || SameText(FolderAndName(record).c_str(), CleanPath(name));
+    return SameFileName(std::string_view(record.m_strName.c_str(), static_cast<size_t>(record.m_strName.GetLength())), name) ||
+           SameFileName(FolderAndName(record), CleanPath(name));
 }
 
 // Every record called NAME.
@@ -79,7 +66,7 @@ bool SameBytes(const CString& a, const CString& b)
 // name, kind and content.
 bool SameCapture(const CCfgFileData& a, const CCfgFileData& b)
 {
-    if (!SameText(FolderAndName(a).c_str(), FolderAndName(b)) || a.m_nKind != b.m_nKind) return false;
+    if (!SameFileName(FolderAndName(a), FolderAndName(b)) || a.m_nKind != b.m_nKind) return false;
     if (a.m_nByteCount != b.m_nByteCount || a.m_saLines.GetSize() != b.m_saLines.GetSize()) return false;
     const auto byteCount = static_cast<size_t>(a.m_nByteCount);
     if (byteCount > 0 && (!a.m_pBytes || !b.m_pBytes || std::memcmp(a.m_pBytes, b.m_pBytes, byteCount) != 0)) return false;
@@ -106,7 +93,7 @@ std::string AmbiguityMessage(const std::string& name, const std::vector<Numbered
     std::string message = name + " is ambiguous; give one of";
     for (size_t i = 0; i < choices.size(); ++i)
         message += std::string(i ? ", " : " ") + FolderAndName(*choices[i].record) + " (" +
-                   KindName(choices[i].record->m_nKind) + ", record " + std::to_string(choices[i].number) + ")";
+                   RecordKindOf(choices[i].record->m_nKind).prose + ", record " + std::to_string(choices[i].number) + ")";
     return message + ", or pick a record with --record N";
 }
 
@@ -255,19 +242,14 @@ int RunRestore(const Arguments& args, const GlobalOptions& options)
     // written short.
     if (!exact && (!asLines || record->m_nKind != kCfgFileText)) return Fail(kExitFailed, error);
     CFileException failure;
-    if (!WriteBackCfgFile(*record, target.c_str(), &failure)) {
-        const CString keptAs = OldTargetKeptAs(failure, target.c_str());
-        return Fail(kExitFailed, "cannot write " + target + ": " + FileFailureReason(failure) +
-                                     (keptAs.IsEmpty() ? std::string()
-                                                       : "; the old file could not be put back and is now " +
-                                                             std::string(keptAs.c_str())));
-    }
+    if (!WriteBackCfgFile(*record, target.c_str(), &failure))
+        return Fail(kExitFailed, ReplacingWriteFailure(ReplacedFile::kFile, target, failure));
 
     if (options.json) {
         JsonWriter json;
         json.BeginObject();
         json.Key("name").Ansi(record->m_strName.c_str()).Key("folder").Ansi(record->m_strFolder.c_str());
-        json.Key("kind").Utf8(KindWord(record->m_nKind)).Key("kind_code").Number(record->m_nKind).Key("record").Number(number).Key("to").Ansi(target);
+        json.Key("kind").Utf8(RecordKindOf(record->m_nKind).word).Key("kind_code").Number(record->m_nKind).Key("record").Number(number).Key("to").Ansi(target);
         // How it was written: the captured bytes, or the lines with CR-LF
         // ends; exact when that is the file as it was captured.
         json.Key("written").Ansi(record->m_nKind == kCfgFileText ? "lines" : "bytes");

@@ -26,9 +26,6 @@ public:
     const char* Version() const { return getVersion_(); }
     CFGINFO_HEADER* GetCfgFileInfo() const { return getCfgFileInfo_(); }
 
-    HMODULE Module() const { return module_.Get(); }
-    bool IsStarted() const { return started_; }
-
 private:
     UniqueLibrary module_;
     StartDLLFunction start_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "classlib/file_names.h"
 #include "classlib/module_function.h"
 #include "fileinfo/file_helpers.h"
 #include "fileinfo/version_info.h"
@@ -141,7 +142,7 @@ bool ReadProgramLayers(std::string& layers)
     key.ForEachValue(kLayerBuffer, kLayerBuffer, [&](const RegistryValue& entry) {
         if (entry.type != REG_SZ || entry.size == 0) return true;
         const std::string entryShort = ShortPath(entry.name.c_str());
-        if (entryShort.empty() || lstrcmpiA(entryShort.c_str(), programShort.c_str()) != 0) return true;
+        if (entryShort.empty() || !SameFileName(entryShort, programShort)) return true;
         layers = entry.text;
         found = true;
         return false;

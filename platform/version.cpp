@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "classlib/file_names.h"
 #include "classlib/unique_resource.h"
 #include "util/product_keys.h"
 #include "util/registry.h"
@@ -86,17 +87,6 @@ bool ReadProductType(char (&buffer)[512])
     return ReadRegistryText(HKEY_LOCAL_MACHINE, kProductOptionsKeyPath, "ProductType", buffer, sizeof buffer);
 }
 
-// Upper-cases through the platform, which steps over double-byte characters.
-bool UpperEquals(const char* text, const char* upper)
-{
-    char copy[512];
-    const size_t length = strnlen(text, sizeof copy - 1);
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    CharUpperBuffA(copy, static_cast<DWORD>(length));
-    return std::strcmp(copy, upper) == 0;
-}
-
 }  // namespace
 
 bool ReadVersionFacts(VersionRecordKind kind, VersionFacts& facts)
@@ -130,12 +120,12 @@ bool NTAtLeastHolds(const VersionFacts& facts, DWORD major, DWORD minor)
     return IsNT(facts) && (facts.major > major || (facts.major == major && facts.minor >= minor));
 }
 
-bool ProductTypeIsWorkstation(const char* productType) { return UpperEquals(productType, "WINNT"); }
+bool ProductTypeIsWorkstation(const char* productType) { return SameFileName(productType, "WinNT"); }
 
 bool ProductTypeIsServer(const char* productType)
 {
     // A server, or a domain controller.
-    return UpperEquals(productType, "SERVERNT") || UpperEquals(productType, "LANMANNT");
+    return SameFileName(productType, "ServerNT") || SameFileName(productType, "LanmanNT");
 }
 
 bool GroupsGrantAdministrators(const TOKEN_GROUPS& groups, PSID administrators)

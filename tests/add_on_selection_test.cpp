@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cfgfile/add_on_selection.h"
+#include "cfgfile/record_kind.h"
 
 namespace {
 
@@ -62,22 +63,27 @@ TEST(AddOnSelectionTest, KindAndExistence)
     const VersionAnswers xp = Windows("XP");
     const struct {
         const char* flags;
-        CaptureKind kind;
+        CfgFileKind kind;
         bool exist;
         const char* prefix;
     } rows[] = {
-        {"ALL", CaptureKind::Text, false, ""},
-        {"BIN ALL", CaptureKind::Binary, false, "<BIN>"},
-        {"UNICODE ALL", CaptureKind::Unicode, false, "<UTF>"},
-        {"UNICODE BIN ALL", CaptureKind::Binary, false, "<BIN>"},  // binary wins
-        {"EXIST ALL", CaptureKind::Text, true, ""},
-        {"bin ALL", CaptureKind::Text, false, ""},
+        {"ALL", kCfgFileText, false, ""},
+        {"BIN ALL", kCfgFileBinary, false, "<BIN>"},
+        {"UNICODE ALL", kCfgFileUnicode, false, "<UTF>"},
+        {"UNICODE BIN ALL", kCfgFileBinary, false, "<BIN>"},  // binary wins
+        {"EXIST ALL", kCfgFileText, true, ""},
+        {"bin ALL", kCfgFileText, false, ""},
     };
     for (const auto& row : rows) {
         const AddOnSelection selection = SelectAddOn(row.flags, xp);
         EXPECT_EQ(selection.kind, row.kind) << row.flags;
         EXPECT_EQ(selection.onlyIfReadable, row.exist) << row.flags;
-        EXPECT_STREQ(CandidatePrefix(selection.kind), row.prefix) << row.flags;
+        EXPECT_STREQ(RecordKindOf(selection.kind).candidatePrefix, row.prefix) << row.flags;
+        // The capture reads the kind back from the prefix.
+        const std::string entry = std::string(row.prefix) + "C:\\WIN.INI";
+        const char* path = nullptr;
+        EXPECT_EQ(CandidateKind(entry.c_str(), &path), row.kind) << row.flags;
+        EXPECT_STREQ(path, "C:\\WIN.INI") << row.flags;
     }
 }
 
@@ -106,9 +112,33 @@ TEST(AddOnSelectionTest, KeywordThatTakesIt)
         if (row.keyword) EXPECT_STREQ(selection.keyword, row.keyword) << row.flags << " on " << row.windows;
         else EXPECT_EQ(selection.keyword, nullptr) << row.flags << " on " << row.windows;
     }
-    EXPECT_STREQ(CaptureKindName(CaptureKind::Text), "text");
-    EXPECT_STREQ(CaptureKindName(CaptureKind::Binary), "binary");
-    EXPECT_STREQ(CaptureKindName(CaptureKind::Unicode), "unicode");
+}
+
+// Every name of a record kind comes from one row: JSON, the report and
+// diff take the word, messages the prose, registrations the keyword.
+TEST(AddOnSelectionTest, RecordKindTable)
+{
+    const struct {
+        int32_t stored;
+        const char* word;
+        const char* prose;
+        const char* keyword;
+    } rows[] = {
+        {0, "error", "not captured", nullptr},
+        {1, "text", "text", nullptr},
+        {2, "binary", "binary", "BIN"},
+        {3, "unicode", "Unicode", "UNICODE"},
+        {4, "error", "not captured", nullptr},   // a number of no kind reads as an error record
+        {-1, "error", "not captured", nullptr},
+    };
+    for (const auto& row : rows) {
+        const RecordKindRow& kind = RecordKindOf(row.stored);
+        EXPECT_STREQ(kind.word, row.word) << row.stored;
+        EXPECT_STREQ(kind.prose, row.prose) << row.stored;
+        if (row.keyword) EXPECT_STREQ(kind.flagKeyword, row.keyword) << row.stored;
+        else EXPECT_EQ(kind.flagKeyword, nullptr) << row.stored;
+    }
+    EXPECT_STREQ(KindKeywords().c_str(), "BIN, UNICODE, EXIST");
 }
 
 // What register refuses: a word of the flags that is no keyword, which the
@@ -132,7 +162,7 @@ TEST(AddOnSelectionTest, WordsThatAreNoKeyword)
         {"ALL BIN x", "x"},
     };
     for (const auto& row : rows) EXPECT_STREQ(FirstUnknownFlagWord(row.flags), row.unknown) << row.flags;
-    EXPECT_STREQ(KindKeywords(), "BIN, UNICODE, EXIST");
+    EXPECT_STREQ(KindKeywords().c_str(), "BIN, UNICODE, EXIST");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "classlib/file.h"
 #include "host/advice/advice.h"
 #include "host/advice/matchers.h"
+#include "tests/support/record_builder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -25,10 +26,7 @@ using namespace advice;
 // Lines separated by '\n', UTF-8 in the source, the code page's in the record.
 CCfgFileData* TextRecord(const char* folder, const char* name, const std::string& body, int64_t size = -1)
 {
-    auto* record = new CCfgFileData;
-    record->m_strFolder = test::Ansi(folder).c_str();
-    record->m_strName = test::Ansi(name).c_str();
-    record->m_nKind = kCfgFileText;
+    CCfgFileData* record = test::NewRecord(kCfgFileText, test::Ansi(folder), test::Ansi(name));
     std::istringstream lines(body);
     std::string line;
     int64_t bytes = 0;
@@ -42,31 +40,13 @@ CCfgFileData* TextRecord(const char* folder, const char* name, const std::string
     return record;
 }
 
-CCfgFileData* ErrorRecord(const char* folder, const char* name)
-{
-    auto* record = new CCfgFileData;
-    record->m_strFolder = folder;
-    record->m_strName = name;
-    record->m_nKind = kCfgFileError;
-    return record;
-}
+CCfgFileData* ErrorRecord(const char* folder, const char* name) { return test::NewRecord(kCfgFileError, folder, name); }
 
 CCfgFileData* UnicodeRecord(const char* folder, const char* name, const std::wstring& body)
 {
-    auto* record = new CCfgFileData;
-    record->m_strFolder = folder;
-    record->m_strName = name;
-    record->m_nKind = kCfgFileUnicode;
-    const int32_t count = static_cast<int32_t>(2 + body.size() * 2);
-    uint8_t* bytes = CCfgFileData::AllocateBytes(count);
-    bytes[0] = 0xFF;
-    bytes[1] = 0xFE;
-    for (size_t i = 0; i < body.size(); ++i) {
-        bytes[2 + 2 * i] = static_cast<uint8_t>(body[i] & 0xFF);
-        bytes[3 + 2 * i] = static_cast<uint8_t>(body[i] >> 8);
-    }
-    record->SetBytes(bytes, count);
-    record->m_Status.m_size = count;
+    const std::string bytes = test::Utf16LeWithMark(body);
+    CCfgFileData* record = test::WithBytes(test::NewRecord(kCfgFileUnicode, folder, name), bytes);
+    record->m_Status.m_size = static_cast<LONG>(bytes.size());
     return record;
 }
 

@@ -11,6 +11,7 @@
 #include "cfgfile/record_view.h"
 #include "classlib/mapped_file.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/record_builder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -41,10 +42,7 @@ int Load(const std::string& bytes, CCfgFileList& list)
 
 CCfgFileData* Record(const char* name, const char* folder, int32_t kind)
 {
-    auto* record = new CCfgFileData;
-    record->m_strName = name;
-    record->m_strFolder = folder;
-    record->m_nKind = kind;
+    CCfgFileData* record = test::NewRecord(kind, folder, name);
     record->m_Status.m_ctime = CTime(100);
     record->m_Status.m_mtime = CTime(200);
     record->m_Status.m_atime = CTime(300);

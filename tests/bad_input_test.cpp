@@ -625,8 +625,8 @@ private:
 };
 
 // The JSON of a 300 MB binary record: whole, its base64 written in pieces,
-// with memory for the record and little more (before, the base64 and its
-// escaped copy were built whole: not enough memory, a cut document).
+// with memory for the record and little more: neither the base64 nor its
+// escaped copy is ever built whole.
 TEST_F(BigStoredCaptures, A300MegabyteRecordAsJsonWithBoundedMemory)
 {
     test::ScratchDir dir;

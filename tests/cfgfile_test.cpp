@@ -4,22 +4,15 @@
 #include <cstring>
 
 #include "cfgfile/cfg_file_list.h"
+#include "tests/support/record_builder.h"
 
 namespace {
 
 CCfgFileData* MakeRecord(const char* name, int32_t kind, const char* bytes, int lines)
 {
-    auto* record = new CCfgFileData;
-    record->m_strName = name;
-    record->m_strFolder = "c:\\windows";
-    record->m_nKind = kind;
-    for (int i = 0; i < lines; ++i) record->m_saLines.Add(CString("line"));
-    if (bytes) {
-        const int32_t count = static_cast<int32_t>(std::strlen(bytes));
-        uint8_t* buffer = CCfgFileData::AllocateBytes(count);
-        std::memcpy(buffer, bytes, static_cast<size_t>(count));
-        record->SetBytes(buffer, count);
-    }
+    CCfgFileData* record = test::WithLines(test::NewRecord(kind, "c:\\windows", name),
+                                           std::vector<std::string>(static_cast<size_t>(lines), "line"));
+    if (bytes) test::WithBytes(record, bytes);
     record->m_Status.m_mtime = CTime(1000000000);
     record->m_Status.m_size = 77;
     std::strcpy(record->m_Status.m_szFullName, "c:\\windows\\x");

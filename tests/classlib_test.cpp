@@ -218,14 +218,13 @@ TEST(CheckedSizeTest, ArraysAndTextsRefuseSizesThatWrap)
     lines.Add(CString("kept"));
     // 0x40000400 elements of 4 bytes wrap to 4 KiB in 32 bits.
     EXPECT_TRUE(Overflows([&] { lines.SetSize(0x40000400); }));
-    EXPECT_TRUE(Overflows([&] { lines.InsertAt(0, CString("x"), INT_MAX); }));
     ASSERT_EQ(lines.GetSize(), 1);
     EXPECT_STREQ(lines[0], "kept");
     // Memory that cannot be had, without a wrap: the plain bad_alloc.
     EXPECT_THROW(lines.SetSize(0x3FFFFFFF), std::bad_alloc);
     EXPECT_EQ(lines.GetSize(), 1);
 
-    // A negative capacity was once made 0: now it is the caller's fault.
+    // A negative capacity is the caller's fault, not an empty block.
     EXPECT_TRUE(Overflows([] { AllocateStringData(-1); }));
     EXPECT_TRUE(Overflows([] { AllocateStringData(INT_MIN); }));
     EXPECT_THROW(AllocateStringData(INT_MAX), std::bad_alloc);  // 2 GiB and its header: never had here
@@ -531,18 +530,18 @@ TEST(StringPoolTest, ThreadsFreeEachOthersTexts)
 
 // ---- string array ----
 
-TEST(CStringArrayTest, AddInsertRemoveAndGrowth)
+TEST(CStringArrayTest, AddShrinkAndGrowth)
 {
     CStringArray lines;
     const int count = test::Scaled(1000000);
     for (int i = 0; i < count; ++i) lines.Add(CString("line"));
     EXPECT_EQ(lines.GetSize(), count);
-    lines.RemoveAt(10, count - 20);
+    lines.SetSize(20);
     ASSERT_EQ(lines.GetSize(), 20);
-    lines.InsertAt(0, CString("first"));
-    lines.InsertAt(25, CString("far"));
+    lines.ElementAt(0) = CString("first");
+    lines.SetSize(26);
     EXPECT_STREQ(lines[0], "first");
-    EXPECT_STREQ(lines[25], "far");
+    EXPECT_STREQ(lines[19], "line");
     EXPECT_STREQ(lines[21], "");
     EXPECT_EQ(lines.GetSize(), 26);
     lines.Add(lines[0]);  // an element of itself, while growing
@@ -755,9 +754,10 @@ TEST(CFileTest, SetStatusPutsTimesAndClearsAttributes)
 }
 
 // Every way between writable and read-only: the times arrive, and the
-// attributes are the new ones. From read-only to read-only the file was once
-// made read-only again before it was opened for its times, which Windows
-// refuses (under Wine run by root, who may write any file, that open works).
+// attributes are the new ones. From read-only to read-only the file must
+// not be made read-only again before it is opened for its times, which
+// Windows refuses (under Wine run by root, who may write any file, that
+// open works).
 TEST(CFileTest, SetStatusBetweenReadOnlyAndWritable)
 {
     const struct {
@@ -949,8 +949,8 @@ TEST(CArchiveTest, ReadStringLineRules)
 }
 
 // A caller's block too small for a piece of two bytes and its line end
-// once gave empty pieces for ever (a double-byte character never fitted);
-// the archive then reads through a buffer of its own.
+// (where a double-byte character never fits, and empty pieces would come
+// for ever): the archive then reads through a buffer of its own.
 TEST(CArchiveTest, ReadStringWithATinyCallersBlock)
 {
     const std::string bytes = "ab\n" + test::Ansi("あ") + "c\r\nxyz";
@@ -1020,3 +1020,4 @@ TEST(CTimeTest, ThirtyTwoBitsReachTo2106)
 }
 
 }  // namespace
+

@@ -17,6 +17,7 @@
 #include "host/json_writer.h"
 #include "host/registration_paths.h"
 #include "host/time_text.h"
+#include "tests/support/record_builder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -386,25 +387,12 @@ TEST(CommandLineTest, HunkHeadersAsDiffWritesThem)
 
 CCfgFileData* TextRecord(const char* name, const std::vector<std::string>& lines)
 {
-    auto* record = new CCfgFileData;
-    record->m_strFolder = "C:\\WINDOWS";
-    record->m_strName = name;
-    record->m_nKind = kCfgFileText;
-    for (const std::string& line : lines) record->m_saLines.Add(CString(line.data(), static_cast<int>(line.size())));
-    return record;
+    return test::WithLines(test::NewRecord(kCfgFileText, "C:\\WINDOWS", name), lines);
 }
 
 CCfgFileData* UnicodeRecord(const char* name, const std::wstring& text)
 {
-    auto* record = new CCfgFileData;
-    record->m_strFolder = "C:\\WINDOWS";
-    record->m_strName = name;
-    record->m_nKind = kCfgFileUnicode;
-    const std::string bytes = "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-    uint8_t* buffer = CCfgFileData::AllocateBytes(static_cast<int32_t>(bytes.size()));
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    record->SetBytes(buffer, static_cast<int32_t>(bytes.size()));
-    return record;
+    return test::WithBytes(test::NewRecord(kCfgFileUnicode, "C:\\WINDOWS", name), test::Utf16LeWithMark(text));
 }
 
 // The text report is the same whether the comparing threads laid out the

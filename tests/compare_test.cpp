@@ -20,6 +20,7 @@
 #include "cfgfile/edit_script.h"
 #include "cfgfile/record_view.h"
 #include "cfgfile/stored_line_diff.h"
+#include "tests/support/record_builder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -325,19 +326,13 @@ struct RecordRow {
 
 CCfgFileData* MakeRecord(const RecordRow& row)
 {
-    auto* record = new CCfgFileData;
-    record->m_strFolder = test::Ansi(row.folder).c_str();
-    record->m_strName = test::Ansi(row.name).c_str();
-    record->m_nKind = row.kind;
+    CCfgFileData* record = test::NewRecord(row.kind, test::Ansi(row.folder), test::Ansi(row.name));
     const std::string& body = row.body;
     if (row.kind == kCfgFileText || row.kind == kCfgFileError) {
-        for (const std::string& line : Split(body)) record->m_saLines.Add(CString(test::Ansi(line.c_str()).c_str()));
+        for (const std::string& line : Split(body)) test::WithLines(record, {test::Ansi(line.c_str())});
     } else {
-        const int32_t count = static_cast<int32_t>(body.size());
-        uint8_t* bytes = CCfgFileData::AllocateBytes(count);
-        if (count > 0) std::memcpy(bytes, body.data(), body.size());
-        record->SetBytes(bytes, count);
-        record->m_Status.m_size = count;
+        test::WithBytes(record, body);
+        record->m_Status.m_size = static_cast<LONG>(body.size());
     }
     record->m_Status.m_mtime = CTime(row.mtime);
     record->m_Status.m_ctime = CTime(900000000);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/file_names.h"
 #include "tests/support/guarded_buffer.h"
 #include "tests/support/test_support.h"
 #include "util/dbcs_string.h"
@@ -150,9 +151,9 @@ TEST(DbcsStringTest, SplitQuoted)
     EXPECT_EQ(Piece(quoted, "a,b", 5, piece), 2);
 }
 
-// Found by fuzzing: each piece searched the whole rest for the quote, so a
-// list of thousands of pieces took seconds. Only a quote that opens at or
-// before the next delimiter decides, and the pieces are the same.
+// A piece never searches the whole rest of a list for its quote: only a
+// quote that opens at or before the next delimiter decides, so a list of
+// thousands of pieces splits in one pass, and the pieces are the same.
 TEST(DbcsStringTest, SplitQuotedOfManyPiecesAndAQuoteOfItsOwn)
 {
     std::string list;
@@ -167,8 +168,7 @@ TEST(DbcsStringTest, SplitQuotedOfManyPiecesAndAQuoteOfItsOwn)
     EXPECT_EQ(SplitQuoted(list.c_str(), ",", "<<", 3000, buffer, sizeof buffer), 3001);
     EXPECT_STREQ(buffer, "a,b>>,tail");
     // A long quote that never opens: sought only where a piece could open
-    // it (found by fuzzing too: each piece searched the quote's length
-    // beyond its delimiter, 12 s under the sanitizers).
+    // it, never the quote's length beyond each delimiter.
     const std::string longQuote(2000, '\x18');
     EXPECT_EQ(SplitQuoted(list.c_str(), ",", longQuote.c_str(), -1, buffer, sizeof buffer), 3003);
     EXPECT_EQ(SplitQuoted(list.c_str(), ",", longQuote.c_str(), 3000, buffer, sizeof buffer), 3003);
@@ -586,3 +586,59 @@ TEST(DbcsStringPropertyTest, SplitPiecesRebuildTheText)
 }
 
 }  // namespace
+
+// Names as Windows compares file names: the one comparison behind restore's
+// look-up by name, diff's pairing, the registrations' short names and the
+// replacing write's own names.
+TEST(FileNamesTest, SameFileNameAndItsKey)
+{
+    const UINT codePage = GetACP();
+    const bool dbcs = codePage == 932;
+    const struct {
+        const char* why;
+        std::string a, b;
+        bool same;
+        UINT codePage;  // 0: any
+    } rows[] = {
+        {"ASCII letters fold", "config.sys", "CONFIG.SYS", true, 0},
+        {"one letter differs", "Config.Sys", "CONFIG.SYX", false, 0},
+        {"a prefix is not the name", "win", "win.ini", false, 0},
+        {"digits and signs stay", "A_1-2.INI", "a_1-2.ini", true, 0},
+        {"both empty", "", "", true, 0},
+        // A trail byte that is a letter is no letter: ヂ (83 61) folded
+        // byte by byte would read as ア (83 41).
+        {"trail byte a", test::Ansi("ヂ.ini"), test::Ansi("ア.INI"), false, 932},
+        {"trail byte a, same name", test::Ansi("ヂ.ini"), test::Ansi("ヂ.INI"), true, 932},
+        // A trail byte of 0x5C is no backslash: ソ (83 5C), 表 (95 5C).
+        {"trail byte 5C", test::Ansi("表ソ.ini"), test::Ansi("表ソ.INI"), true, 932},
+        {"trail byte 5C differs", test::Ansi("表.ini"), test::Ansi("ソ.ini"), false, 932},
+        // Full-width letters have cases of their own.
+        {"full-width letters fold", test::Ansi("ａ.ini"), test::Ansi("Ａ.INI"), true, 932},
+        {"full-width is not ASCII", test::Ansi("ａ.ini"), "a.ini", false, 932},
+        // A short name is a name of its own: the caller compares the same
+        // form of both.
+        // Letters beyond ASCII of a single-byte code page fold too; no
+        // locale's collation takes part, which would take ß for "ss".
+        {"accented letters fold", "\xE9t\xE9.ini", "\xC9T\xC9.INI", true, 1252},
+        {"sharp s is not ss", "stra\xDF" "e.ini", "strasse.ini", false, 1252},
+        {"short names fold", "PROGRA~1", "progra~1", true, 0},
+        {"short against long", "PROGRA~1", "Program Files", false, 0},
+        {"short against long, 8.3", "LONGNA~1.TXT", "longname.txt", false, 0},
+    };
+    for (const auto& row : rows) {
+        if (row.codePage && row.codePage != codePage) continue;
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(SameFileName(row.a, row.b), row.same);
+        EXPECT_EQ(SameFileName(row.b, row.a), row.same);
+        EXPECT_EQ(FileNameKey(row.a) == FileNameKey(row.b), row.same);
+        EXPECT_EQ(FileNameKey(row.a).size(), row.a.size());
+    }
+    EXPECT_EQ(FileNameKey("win.ini"), "WIN.INI");
+    if (dbcs) {
+        // Trail bytes stay as they are, letters around them are upper-cased.
+        EXPECT_EQ(FileNameKey(test::Ansi("ヂソ.ini")), "\x83\x61\x83\x5C.INI");
+        std::string key = "C:\\";
+        AppendFileNameKey(test::Ansi("表\\ヂ"), key);
+        EXPECT_EQ(key, "C:\\\x95\x5C\\\x83\x61");
+    }
+}

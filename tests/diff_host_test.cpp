@@ -14,6 +14,7 @@
 #include "classlib/unique_resource.h"
 #include "tests/support/addon_registry.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/record_builder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -25,11 +26,7 @@ test::ProcessResult Meridan(const std::vector<std::string>& args)
 
 CCfgFileData* Text(const char* name, const std::vector<std::string>& lines, int32_t mtime = 1000000000)
 {
-    auto* record = new CCfgFileData;
-    record->m_strFolder = "C:\\WINDOWS";
-    record->m_strName = name;
-    record->m_nKind = kCfgFileText;
-    for (const std::string& line : lines) record->m_saLines.Add(CString(line.c_str()));
+    CCfgFileData* record = test::WithLines(test::NewRecord(kCfgFileText, "C:\\WINDOWS", name), lines);
     record->m_Status.m_mtime = CTime(mtime);
     record->m_Status.m_ctime = CTime(mtime);
     return record;
@@ -37,13 +34,7 @@ CCfgFileData* Text(const char* name, const std::vector<std::string>& lines, int3
 
 CCfgFileData* Binary(const char* name, const std::string& bytes)
 {
-    auto* record = new CCfgFileData;
-    record->m_strFolder = "C:\\WINDOWS";
-    record->m_strName = name;
-    record->m_nKind = kCfgFileBinary;
-    uint8_t* buffer = CCfgFileData::AllocateBytes(static_cast<int32_t>(bytes.size()));
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    record->SetBytes(buffer, static_cast<int32_t>(bytes.size()));
+    CCfgFileData* record = test::WithBytes(test::NewRecord(kCfgFileBinary, "C:\\WINDOWS", name), bytes);
     record->m_Status.m_size = static_cast<LONG>(bytes.size());
     record->m_Status.m_mtime = CTime(1000000000);
     record->m_Status.m_ctime = CTime(1000000000);
@@ -322,12 +313,7 @@ TEST_F(DiffHost, CapturesTooBigToMapReadAsShowReadsThem)
 
 CCfgFileData* Utf16Record(const char* name, const std::wstring& text)
 {
-    std::string bytes = "\xFF\xFE";
-    for (const wchar_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    CCfgFileData* record = Binary(name, bytes);
+    CCfgFileData* record = Binary(name, test::Utf16LeWithMark(text));
     record->m_nKind = kCfgFileUnicode;
     return record;
 }
@@ -373,13 +359,7 @@ TEST(DiffUnicode, ChangedCharactersShowInTheTextAndTheJson)
         EXPECT_NE(stat.out.find(line), std::string::npos) << stat.out;
 }
 
-CCfgFileData* ErrorRecord(const char* folder, const char* name)
-{
-    auto* record = new CCfgFileData;
-    record->m_strFolder = folder;
-    record->m_strName = name;
-    return record;
-}
+CCfgFileData* ErrorRecord(const char* folder, const char* name) { return test::NewRecord(kCfgFileError, folder, name); }
 
 // Ordinary captures at their edges, each side stored, in every output: an
 // empty capture, a file of no lines, an error record (a device, no folder)

@@ -57,7 +57,7 @@ TEST_F(LoadedDll, StringTableTexts)
     };
     for (const auto& row : rows) {
         char buffer[256];
-        const int length = LoadStringA(dll_.Module(), row.id, buffer, sizeof buffer);
+        const int length = LoadStringA(GetModuleHandleA("VESKARO.DLL"), row.id, buffer, sizeof buffer);
         EXPECT_EQ(std::string(buffer, length > 0 ? length : 0), test::Ansi(row.text)) << row.id;
     }
 }

@@ -8,8 +8,10 @@
 #include "cfgfile/cfg_file_archive.h"
 #include "classlib/unique_resource.h"
 #include "host/command_arguments.h"
+#include "host/file_access.h"
 #include "host/text_output.h"
 #include "tests/support/addon_registry.h"
+#include "tests/support/record_builder.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 #include "util/hex_dump.h"
@@ -1434,8 +1436,8 @@ TEST(HostTest, ConsolePiecesKeepSurrogatePairsWhole)
 }
 
 // One escaping rule for every text the host prints: diff's lines and
-// record names as capture and show print them (before, diff wrote ESC and
-// 0x01 raw), and messages that name a record.
+// record names as capture and show print them (ESC and 0x01 never raw),
+// and messages that name a record.
 TEST(HostTest, DiffAndMessagesShowControlBytesAsEveryTextOutputDoes)
 {
     test::ScratchDir dir;
@@ -1465,8 +1467,8 @@ TEST(HostTest, DiffAndMessagesShowControlBytesAsEveryTextOutputDoes)
 // quotes: 0xE9 is a lead byte under code page 932, the quote no trail of
 // it) and a record name with such a byte keep the byte after it; a lead
 // byte last shows which byte it is. The text report, the JSON and the page
-// make the same decision (before, the JSON and the page took the quote,
-// the page even the "&" of its "&quot;", and end\x81 read as end\x82).
+// make the same decision: none takes the quote (nor the page the "&" of
+// its "&quot;"), and end\x81 stays end\x81.
 TEST(HostTest, AByteThatIsNoCharacterTakesNothingWithItInEveryOutput)
 {
     test::ScratchDir dir;
@@ -1516,13 +1518,7 @@ namespace {
 // the default time of a record never read, which is in 1970.
 CCfgFileData* UnicodeRecord(const char* name, const std::string& bytes, bool dated)
 {
-    auto* record = new CCfgFileData;
-    record->m_strFolder = "C:\\WINDOWS";
-    record->m_strName = name;
-    record->m_nKind = kCfgFileUnicode;
-    uint8_t* buffer = CCfgFileData::AllocateBytes(static_cast<int32_t>(bytes.size()));
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    record->SetBytes(buffer, static_cast<int32_t>(bytes.size()));
+    CCfgFileData* record = test::WithBytes(test::NewRecord(kCfgFileUnicode, "C:\\WINDOWS", name), bytes);
     record->m_Status.m_size = static_cast<LONG>(bytes.size());
     if (dated) record->m_Status.m_mtime = CTime(1000000000);
     return record;
@@ -1531,9 +1527,9 @@ CCfgFileData* UnicodeRecord(const char* name, const std::string& bytes, bool dat
 }  // namespace
 
 // A Unicode record's page shows its lines whatever its encoding (UTF-8
-// with its mark, UTF-16 big-endian; before, only the report's "cannot be
-// shown" notice, "Lines 1"), and the report shows a Unicode record's lines
-// by its bytes, not its date (before, a file dated 1970 showed none).
+// with its mark, UTF-16 big-endian), not a "cannot be shown" notice, and
+// the report shows a Unicode record's lines by its bytes, not its date
+// (a file dated 1970 shows them too).
 TEST(HostTest, UnicodeRecordsShowTheirLinesOnThePageAndInTheReport)
 {
     test::ScratchDir dir;
@@ -1576,8 +1572,8 @@ protected:
 };
 
 // The model texts come from files anyone can write: they take the same
-// rule as the processor texts (before, ESC, BEL and BS reached the
-// terminal raw). The disk figures follow one rule in text and JSON.
+// rule as the processor texts (ESC, BEL and BS never reach the terminal
+// raw). The disk figures follow one rule in text and JSON.
 TEST_F(HostWithModelFiles, SysinfoShowsModelTextsEscapedAndOneDiskFigure)
 {
     test::WriteFileBytes("c:\\kbtools\\model.kbm", "PC\x1B[2J\r\n");
@@ -1882,4 +1878,36 @@ TEST(HostTest, TimesTheHostPrintsAreIso8601WithTheirOffset)
     const size_t written = info.out.find("  written           ");
     ASSERT_NE(written, std::string::npos) << info.out;
     EXPECT_TRUE(isIso(info.out.substr(written + 20, 25))) << info.out.substr(written, 60);
+}
+
+// Every failed replacing write says where the old file went when the
+// replace could not put it back: restore's file, capture --archive and
+// every page alike.
+TEST(HostOutput, AFailedReplacingWriteSaysWhereTheOldFileWent)
+{
+    const std::string target = "C:\\out\\saved";
+    const std::string aside = "C:\\out\\~vsk-0123ABCD-00000010-1.old";
+    const struct {
+        ReplacedFile what;
+        const char* start;  // before the path
+        const char* noun;
+    } rows[] = {
+        {ReplacedFile::kFile, "cannot write ", "file"},
+        {ReplacedFile::kArchive, "cannot write the archive ", "archive"},
+        {ReplacedFile::kPage, "cannot write the page ", "page"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.noun);
+        const CFileException keptAside(CFileException::accessDenied, ERROR_ACCESS_DENIED, aside.c_str());
+        const std::string reason = FileFailureReason(keptAside);
+        EXPECT_EQ(ReplacingWriteFailure(row.what, target, keptAside),
+                  row.start + target + ": " + reason + "; the old " + row.noun + " could not be put back and is now " + aside);
+        // The old file stayed where it was: nothing more to say.
+        const CFileException inPlace(CFileException::accessDenied, ERROR_ACCESS_DENIED, target.c_str());
+        EXPECT_EQ(ReplacingWriteFailure(row.what, target, inPlace), row.start + target + ": " + reason);
+        // A temporary file's name is no place the old file went.
+        const CFileException temporary(CFileException::accessDenied, ERROR_ACCESS_DENIED,
+                                       "C:\\out\\~vsk-0123ABCD-00000010-1.tmp");
+        EXPECT_EQ(ReplacingWriteFailure(row.what, target, temporary), row.start + target + ": " + reason);
+    }
 }

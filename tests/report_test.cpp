@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cfgfile/cfg_file_report.h"
+#include "tests/support/record_builder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -27,10 +28,7 @@ std::vector<std::string> Labeled(const std::string& text, const std::string& lab
 
 CCfgFileData* TextRecord(const char* name, std::vector<std::string> lines, CTime modified = CTime(1000000000))
 {
-    auto* record = new CCfgFileData;
-    record->m_strName = name;
-    record->m_nKind = kCfgFileText;
-    for (const std::string& line : lines) record->m_saLines.Add(CString(line.c_str()));
+    CCfgFileData* record = test::WithLines(test::NewRecord(kCfgFileText, "", name), lines);
     record->m_Status.m_mtime = modified;
     return record;
 }

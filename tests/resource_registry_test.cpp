@@ -31,8 +31,7 @@ TEST(ResourceTextTest, LoadResString)
     EXPECT_EQ(LoadResString(buffer, sizeof buffer, 9999), 0);
     EXPECT_STREQ(buffer, "untouched");
 
-    EXPECT_STREQ(LoadResStringStatic(9999), "");
-    EXPECT_EQ(std::string(LoadResStringStatic(2681)), test::Ansi("バイナリファイルのため表示できません"));
+    EXPECT_EQ(std::string(LoadResText(2681)), test::Ansi("バイナリファイルのため表示できません"));
     EXPECT_EQ(std::string(LoadResText(2000)), test::Ansi("情報は取得されていません。"));
     EXPECT_TRUE(LoadResText(9999).IsEmpty());
 }

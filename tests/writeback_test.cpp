@@ -413,7 +413,9 @@ TEST(WriteBackTest, ASwappedTemporaryFileIsRefused)
             EXPECT_EQ(test::ReadFileBytes(target), "old") << why;
             const std::string linkedTo = std::string(row.swap) == "swap" ? folder.PrivateUnix() : folder.Unix("away");
             EXPECT_EQ(folder.Describe(temporaryName), "link " + linkedTo) << why;
-            if (std::string(row.swap) == "move-and-link") EXPECT_EQ(folder.Describe("away"), "file 3") << why;
+            if (std::string(row.swap) == "move-and-link") {
+                EXPECT_EQ(folder.Describe("away"), "file 3") << why;
+            }
         }
     }
 }

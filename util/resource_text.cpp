@@ -11,8 +11,6 @@ namespace {
 constexpr DWORD kSystemMessageFlags =
     FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER;
 
-char g_staticText[1024];
-
 // The longest string-table entry is far below this.
 constexpr int kMaxResourceText = 4096;
 
@@ -25,13 +23,6 @@ int LoadResString(char* buffer, int size, UINT id)
     if (LoadStringA(GetCurrentModule(), id, text, sizeof text) <= 0) return 0;
     DbcsCopy(text, buffer, size);
     return 1;
-}
-
-const char* LoadResStringStatic(UINT id)
-{
-    std::memset(g_staticText, 0, sizeof g_staticText);
-    LoadResString(g_staticText, sizeof g_staticText, id);
-    return g_staticText;
 }
 
 CString LoadResText(UINT id)

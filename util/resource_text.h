@@ -8,8 +8,6 @@
 // 1 with the text in buffer (cut to size - 1) when the table holds a
 // non-empty text for id; 0 with the buffer untouched otherwise.
 int LoadResString(char* buffer, int size, UINT id);
-// The text in one module-wide 1024-byte buffer, valid until the next call.
-const char* LoadResStringStatic(UINT id);
 // The text, or empty.
 CString LoadResText(UINT id);
 

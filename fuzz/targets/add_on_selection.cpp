@@ -83,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         selecting = true;
         takenOn |= row.holdsOn;
     }
-    const CaptureKind kind = HoldsWord(flags, "BIN") ? CaptureKind::Binary
-                             : HoldsWord(flags, "UNICODE") ? CaptureKind::Unicode
-                                                           : CaptureKind::Text;
+    const CfgFileKind kind = HoldsWord(flags, "BIN")       ? kCfgFileBinary
+                             : HoldsWord(flags, "UNICODE") ? kCfgFileUnicode
+                                                           : kCfgFileText;
     FUZZ_CHECK(HasSelectingKeyword(exact.get()) == selecting);
     for (int windows = 0; windows < kWindowsCount; ++windows) {
         const AddOnSelection selection = SelectAddOn(exact.get(), Answers(windows));

@@ -1,3 +1,4 @@
+#include "classlib/file_names.h"
 #include "host/advice/advice.h"
 #include "host/advice/advice_text.h"
 
@@ -8,7 +9,7 @@ namespace {
 bool Accepts(const AcceptedEntry& entry, const Finding& finding)
 {
     if (!finding.rule || entry.rule != RuleId(*finding.rule)) return false;
-    if (!EqualNoCase(entry.folder, finding.folder, Encoding::kAnsi) || !EqualNoCase(entry.name, finding.name, Encoding::kAnsi)) {
+    if (!SameFileName(entry.folder, finding.folder) || !SameFileName(entry.name, finding.name)) {
         return false;
     }
     if (!entry.hasText) return true;

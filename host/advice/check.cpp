@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "cfgfile/unicode_text.h"
+#include "classlib/file_names.h"
 #include "host/advice/advice.h"
 #include "host/advice/matchers.h"
 
@@ -13,8 +14,8 @@ namespace {
 bool Selects(const FileSelector& selector, const RecordView& record)
 {
     const std::string_view name(record.name), folder(record.folder);
-    if (!selector.name.hasAnsi || !EqualNoCase(name, selector.name.ansi, Encoding::kAnsi)) return false;
-    return !selector.hasFolder || (selector.folder.hasAnsi && EqualNoCase(folder, selector.folder.ansi, Encoding::kAnsi));
+    if (!selector.name.hasAnsi || !SameFileName(name, selector.name.ansi)) return false;
+    return !selector.hasFolder || (selector.folder.hasAnsi && SameFileName(folder, selector.folder.ansi));
 }
 
 bool Reads(const Rule& rule, const RecordView& record, WindowsFamily family)
@@ -113,7 +114,7 @@ void Match(const Rule& rule, size_t index, const RecordView& record, const FileP
 WindowsFamily FamilyOfCapture(const std::vector<RecordView>& records)
 {
     for (const RecordView& record : records) {
-        if (EqualNoCase(record.name, "msdos.sys", Encoding::kAnsi)) return WindowsFamily::kWin9x;
+        if (SameFileName(record.name, "msdos.sys")) return WindowsFamily::kWin9x;
     }
     return WindowsFamily::kNT;
 }

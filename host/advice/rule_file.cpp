@@ -1,5 +1,5 @@
 // The rule file and the accepted-findings file read with toml++: the only
-// translation unit that includes it (the header alone takes seconds).
+// translation unit that includes it, since the header is heavy to compile.
 #define TOML_HEADER_ONLY 1
 #include <toml++/impl/preprocessor.h>
 // toml++ states as assumptions of its parser what a broken file can still
