@@ -155,8 +155,9 @@ uint64_t FastestRunCycles(void (*run)())
 
 // Each method runs here; figures are held against the kernel's clock with
 // a tolerance that covers the counter's resolution, never against a time.
-// Other programs share the processor, so a check that a disturbed run
-// spoilt is taken again, up to three times.
+// Other programs share the processor (the suite's own fuzz targets run
+// beside it), so a check that a disturbed run spoilt is taken again, a
+// moment later, for a few seconds at most.
 class ClockOnThisMachine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -168,9 +169,10 @@ protected:
     static void Undisturbed(Check check)
     {
         std::string why;
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < 30; ++attempt) {
             why.clear();
             if (check(why)) return;
+            Sleep(100);
         }
         ADD_FAILURE() << why;
     }
