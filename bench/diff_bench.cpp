@@ -38,8 +38,8 @@
 #include "cfgfile/cfg_file_compare.h"
 #include "classlib/archive.h"
 #include "classlib/unique_resource.h"
-#include "host/capture_source.h"
-#include "host/diff_view.h"
+#include "host/stored/capture_source.h"
+#include "host/output/diff_view.h"
 #include "tests/support/record_builder.h"
 
 namespace {

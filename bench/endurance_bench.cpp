@@ -17,7 +17,7 @@
 #include "cfgfile/cfg_file_report.h"
 #include "classlib/unique_resource.h"
 #include "extdll/exports.h"
-#include "host/veskaro_client.h"
+#include "host/client/veskaro_client.h"
 #include "util/module_path.h"
 #include "util/product_keys.h"
 #include "util/registry_tree.h"

@@ -10,9 +10,9 @@
 #include "bench/bench_support.h"
 #include "cfgfile/cfg_file_compare.h"
 #include "classlib/unique_resource.h"
-#include "host/diff_view.h"
-#include "host/html_diff.h"
-#include "host/stored_capture.h"
+#include "host/output/diff_view.h"
+#include "host/output/html_diff.h"
+#include "host/stored/stored_capture.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "host/command.h"
-#include "host/command_arguments.h"
-#include "host/log_exports.h"
-#include "host/text_output.h"
+#include "host/commands/command.h"
+#include "host/commands/command_arguments.h"
+#include "host/client/log_exports.h"
+#include "host/output/text_output.h"
 
 namespace {
 

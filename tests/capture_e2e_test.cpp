@@ -11,7 +11,7 @@
 #include "classlib/file.h"
 #include "classlib/unique_resource.h"
 #include "extdll/exports.h"
-#include "host/veskaro_client.h"
+#include "host/client/veskaro_client.h"
 #include "tests/support/addon_registry.h"
 #include "tests/support/test_support.h"
 

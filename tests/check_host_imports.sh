@@ -13,7 +13,7 @@ imports="$(${READOBJ:-llvm-readobj} --coff-imports "$exe" | awk '
     /^Import \{/ {kind = "static"} /^DelayImport \{/ {kind = "delay"}
     /^  Name:/ {name = toupper($2)} /^ +Symbol:/ {print kind, name, $2}')"
 if found="$(grep -E "^(static|delay) ($late) " <<<"$imports")"; then
-    echo "$exe imports what it should bind on first call (list it in host/late_system_functions.cpp):" >&2
+    echo "$exe imports what it should bind on first call (list it in host/client/late_system_functions.cpp):" >&2
     echo "$found" >&2
     bad=1
 fi

@@ -9,7 +9,7 @@
 #include "cfgfile/cfg_file_list.h"
 #include "classlib/unique_resource.h"
 #include "extdll/exports.h"
-#include "host/veskaro_client.h"
+#include "host/client/veskaro_client.h"
 #include "tests/support/counted_new.h"
 #include "tests/support/test_support.h"
 

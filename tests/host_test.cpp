@@ -7,9 +7,9 @@
 
 #include "cfgfile/cfg_file_archive.h"
 #include "classlib/unique_resource.h"
-#include "host/command_arguments.h"
-#include "host/file_access.h"
-#include "host/text_output.h"
+#include "host/commands/command_arguments.h"
+#include "host/client/file_access.h"
+#include "host/output/text_output.h"
 #include "tests/support/addon_registry.h"
 #include "tests/support/record_builder.h"
 #include "tests/support/small_disk.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/html_capture.h"
-#include "host/html_page.h"
+#include "host/output/html_capture.h"
+#include "host/output/html_page.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/command.h"
-#include "host/command_arguments.h"
+#include "host/commands/command.h"
+#include "host/commands/command_arguments.h"
 
 // The commands themselves are not run here: the parser only names them.
 #define NEVER_RUN(name)                          \

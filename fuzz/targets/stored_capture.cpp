@@ -12,7 +12,7 @@
 #include "cfgfile/cfg_file_report.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/native/memory_files.h"
-#include "host/stored_capture.h"
+#include "host/stored/stored_capture.h"
 
 namespace {
 

@@ -1,0 +1,133 @@
+// diff: what changed between two captures, each a stored capture or a
+// fresh one of this machine ("-"). Exit codes as diff(1): 0 no difference,
+// 1 differences, 2 trouble; on trouble nothing is written to stdout.
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cfgfile/cfg_file_compare.h"
+#include "classlib/parallel_work.h"
+#include "host/commands/advice_inputs.h"
+#include "host/stored/capture_source.h"
+#include "host/commands/command.h"
+#include "host/output/diff_colour.h"
+#include "host/output/diff_view.h"
+#include "host/output/html_diff.h"
+#include "host/commands/run_files.h"
+#include "host/output/text_output.h"
+#include "host/client/veskaro_client.h"
+
+namespace {
+
+constexpr char kFreshCapture[] = "-";
+
+// This machine's capture through the module, copied so that it outlives
+// the module's result.
+bool CaptureFresh(CCfgFileList& list, std::string& error)
+{
+    VeskaroClient client;
+    const CCfgFileList* captured = CaptureThroughModule(client, error);
+    if (!captured) return false;
+    for (POSITION position = captured->GetHeadPosition(); position;) {
+        auto copy = std::make_unique<CCfgFileData>();
+        copy->CopyFrom(*CCfgFileList::GetNext(position));
+        list.AddTail(copy.release());
+    }
+    return true;
+}
+
+bool OpenSide(const std::string& name, CaptureSource& side, std::string& error)
+{
+    if (name != kFreshCapture) return side.OpenStored(name, error);
+    if (!CaptureFresh(side.List(), error)) return false;
+    side.ViewList();
+    return true;
+}
+
+// Both sides, or false with the old side's trouble first. Two stored
+// captures are read at once, each on a thread of its own.
+bool OpenSides(const DiffSides& sides, CaptureSource& oldSide, CaptureSource& newSide, std::string& error)
+{
+    if (sides.oldName == kFreshCapture || sides.newName == kFreshCapture)
+        return OpenSide(sides.oldName, oldSide, error) && OpenSide(sides.newName, newSide, error);
+    std::string errors[2];
+    bool opened[2] = {false, false};
+    ForEachInParallel(2, 2, [&](size_t side) {
+        opened[side] = side == 0 ? oldSide.OpenStored(sides.oldName, errors[0]) : newSide.OpenStored(sides.newName, errors[1]);
+    });
+    error = !opened[0] ? errors[0] : errors[1];
+    return opened[0] && opened[1];
+}
+
+int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
+{
+    std::string error;
+    int context = kDefaultDiffContext;
+    if (args.Value("--context") && !ParseNumberOption("--context", *args.Value("--context"), 0, 1000000, context, error))
+        return FailUsage(args, error);
+    const bool stat = args.Flag("--stat");
+    if (stat && options.json) return FailUsage(args, "--stat and --json do not go together");
+    ColourChoice colourChoice = ColourChoice::kAuto;
+    if (const std::string* word = args.Value("--color"); word && !ParseColourChoice(*word, colourChoice))
+        return FailUsage(args, "--color takes auto, always or never, not " + *word);
+
+    DiffSides sides{args[0], args[1]};
+    const std::string* pagePath = args.Value("--html");
+    AdviceInputs advice;
+    if (!ParseAdviceLanguage(args, advice.language, error)) return FailUsage(args, error);
+    std::vector<RunInput> inputs;
+    for (const std::string* side : {&sides.oldName, &sides.newName})
+        if (*side != kFreshCapture) inputs.push_back({*side, "that is compared"});
+    AddAdviceRunInputs(args, inputs);
+    if (!CheckRunFiles(inputs, {{"--html", "the page ", pagePath}}, error)) return FailUsage(args, error);
+    // --stat is a summary of the files alone.
+    const bool checking = !stat || options.json || pagePath;
+    if (checking && !ReadAdviceInputs(args, advice, error)) return FailUtf8(kExitTrouble, error);
+
+    CaptureSource oldSide, newSide;
+    if (!OpenSides(sides, oldSide, newSide, error)) return Fail(kExitTrouble, error);
+
+    const bool text = !options.json && !stat && !pagePath;
+    const DiffColours colours =
+        text ? ColoursFor(UseColour(colourChoice, StandardOutputShowsColour(), std::getenv("NO_COLOR"))) : DiffColours();
+    // The text report's or the page's hunks are laid out on the comparing
+    // threads.
+    PrepareRecordDiff prepare;
+    if (text) prepare = [&colours](RecordDiff& record) { PrepareDiffText(record, colours); };
+    else if (pagePath) prepare = PrepareDiffPage;
+    const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records(), context, 0, prepare);
+    CaptureAdvice oldAdvice, newAdvice;
+    DiffFindings findings;
+    if (checking) {
+        oldAdvice = AdviseCapture(advice, oldSide.Records(), sides.oldName == kFreshCapture);
+        newAdvice = AdviseCapture(advice, newSide.Records(), sides.newName == kFreshCapture);
+        findings = PlaceFindingChanges(diff, oldAdvice, newAdvice, advice.language);
+        sides.findings = &findings;
+    }
+    if (pagePath && !WriteDiffPage(*pagePath, diff, sides, error)) return Fail(kExitTrouble, error);
+    // Formatted whole before anything is written.
+    TextOutput& out = StandardOutput();
+    if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
+    else if (stat) out.WriteAnsi(FormatDiffStat(diff));
+    else if (text) out.WriteUtf8(FormatDiffText(diff, sides, colours));
+    return diff.records.empty() ? kExitOk : kExitDifferent;
+}
+
+}  // namespace
+
+int RunDiff(const Arguments& args, const GlobalOptions& options)
+{
+    // Exit code 1 means "different" here: no failure may end as 1.
+    try {
+        return CompareAndPrint(args, options);
+    } catch (const OutputLost& lost) {
+        // A cut report must not pass for "different".
+        return Fail(kExitTrouble, "cannot write the comparison: " + lost.Reason());
+    } catch (const std::bad_alloc&) {
+        return Fail(kExitTrouble, "not enough memory to compare the captures");
+    } catch (...) {
+        return Fail(kExitTrouble, "the comparison failed");
+    }
+}

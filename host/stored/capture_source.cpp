@@ -1,0 +1,23 @@
+#include "host/stored/capture_source.h"
+
+#include "host/stored/stored_capture.h"
+
+bool CaptureSource::OpenStored(const std::string& path, std::string& error)
+{
+    if (!OpenStoredCapture(path, file_, error)) return false;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file_.GetHandle(), &high);
+    // A file of 4 GiB or more is no stored capture the reader takes, and
+    // one the address space has no room for: both are loaded instead, as
+    // far as they can be.
+    if (high == 0 && mapped_.Map(file_.GetHandle(), size)) {
+        CfgFileLoadError failure = {};
+        if (IndexStoredCapture(mapped_.Data(), mapped_.Size(), records_, lineMarks_, &failure)) return true;
+        error = StoredCaptureFailure(path, failure);
+        return false;
+    }
+    file_.Abort();
+    if (!LoadStoredCapture(path, list_, error)) return false;
+    ViewList();
+    return true;
+}
