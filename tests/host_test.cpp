@@ -982,11 +982,11 @@ TEST_F(HostWithRegistrations, RestoreOntoItsOwnStoredCaptureIsRefused)
 }
 
 // Files of every kind that no output may be written to: a folder and a
-// read-only file here, and the FIFO and socket that tests/special_files.sh
+// read-only file here, and the FIFO and socket that tests/fifo_and_socket.sh
 // made before the run.
 class RefusedTargets {
 public:
-    RefusedTargets() : special_(test::BuildDir() + "special_files\\")
+    RefusedTargets() : special_(test::BuildDir() + "fifo_and_socket\\")
     {
         CreateDirectoryA(dir_.File("folder").c_str(), nullptr);
         test::WriteFileBytes(dir_.File("read-only.ini"), "kept");
@@ -1018,7 +1018,7 @@ TEST_F(HostWithRegistrations, OutputsAreCheckedBeforeAnythingIsRead)
     // A capture now would store other bytes: none may reach the archive.
     test::WriteFileBytes(dir.File("app.ini"), "[app]\r\nchanged=1\r\n");
     RefusedTargets targets;
-    ASSERT_TRUE(targets.Made()) << "tests/special_files.sh makes the FIFO and the socket";
+    ASSERT_TRUE(targets.Made()) << "tests/fifo_and_socket.sh makes the FIFO and the socket";
 
     const std::string tooLong = dir.File(std::string(300, 'a') + ".ini");
     const struct {

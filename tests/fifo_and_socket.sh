@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Files no Windows program can make, for the host's refused outputs: a FIFO
 # and a socket in DIR, which the tests see through Z:.
-#   special_files.sh make DIR    special_files.sh remove DIR
+#   fifo_and_socket.sh make DIR    fifo_and_socket.sh remove DIR
 set -euo pipefail
 dir="$2"
 rm -rf "$dir"
