@@ -1,20 +1,9 @@
 #include "cfgfile/cfg_file_writeback.h"
 
-#include <string_view>
-
 #include "cfgfile/line_pieces.h"
 #include "classlib/replacing_file.h"
 
 namespace {
-
-std::string_view View(const CString& text) { return {text.c_str(), static_cast<size_t>(text.GetLength())}; }
-
-// Whether line i ends a line of the file: a piece the capture cut from a
-// longer line goes on in the next one, with no line end between them.
-bool EndsFileLine(const CStringArray& lines, int i)
-{
-    return i + 1 >= lines.GetSize() || !GoesOnInNext(View(lines[i]), View(lines[i + 1]));
-}
 
 // Every write counts: a short write (a full disk) fails the whole file.
 void WriteBody(const CCfgFileData& record, CArchive& archive)
@@ -29,7 +18,7 @@ void WriteBody(const CCfgFileData& record, CArchive& archive)
     for (int i = 0; i < record.m_saLines.GetSize(); ++i) {
         const CString& line = record.m_saLines[i];
         archive.Write(line.c_str(), static_cast<UINT>(line.GetLength()));
-        if (EndsFileLine(record.m_saLines, i)) archive.Write("\r\n", 2);
+        if (!GoesOnInNext(record.m_saLines, i)) archive.Write("\r\n", 2);
     }
 }
 
@@ -50,7 +39,7 @@ int64_t WriteBackSize(const CCfgFileData& record)
         return record.m_pBytes && record.m_nByteCount > 0 ? record.m_nByteCount : 0;
     int64_t size = 0;
     for (int i = 0; i < record.m_saLines.GetSize(); ++i)
-        size += record.m_saLines[i].GetLength() + (EndsFileLine(record.m_saLines, i) ? 2 : 0);
+        size += record.m_saLines[i].GetLength() + (GoesOnInNext(record.m_saLines, i) ? 0 : 2);
     return size;
 }
 

@@ -8,6 +8,14 @@ bool GoesOnInNext(std::string_view piece, std::string_view next)
     return IsCutPiece(piece, next, kMaxCapturedLine);
 }
 
+bool GoesOnInNext(const CStringArray& lines, int i)
+{
+    if (i + 1 >= lines.GetSize()) return false;
+    const CString &piece = lines[i], &next = lines[i + 1];
+    return GoesOnInNext(std::string_view(piece.c_str(), static_cast<size_t>(piece.GetLength())),
+                        std::string_view(next.c_str(), static_cast<size_t>(next.GetLength())));
+}
+
 bool MayHoldCutPieces(const std::vector<std::string_view>& pieces)
 {
     for (const std::string_view piece : pieces)

@@ -8,8 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/string_array.h"
+
 // Whether stored line piece was cut from a line that goes on in next.
 bool GoesOnInNext(std::string_view piece, std::string_view next);
+// The same for a record's lines: whether line i goes on in line i + 1
+// (false for the last line).
+bool GoesOnInNext(const CStringArray& lines, int i);
 
 // Whether any stored line is long enough to be a cut piece: a record
 // without one holds the file's lines as they are.

@@ -12,8 +12,6 @@
 #include "cfgfile/cfg_file_archive.h"
 #include "cfgfile/cfg_file_list.h"
 #include "cfgfile/record_view.h"
-#include "classlib/archive.h"
-#include "classlib/file.h"
 #include "host/advice/advice.h"
 #include "host/advice/matchers.h"
 #include "tests/support/record_builder.h"
@@ -131,13 +129,7 @@ struct StoredCopy {
     {
         test::ScratchDir dir;
         const std::string path = dir.File("capture.vsk");
-        {
-            CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-            CArchive archive(&file, CArchive::store);
-            EXPECT_EQ(list.WriteToArchive(archive), 1);
-            archive.Close();
-            file.Close();
-        }
+        EXPECT_EQ(StoreCfgFileList(list, path.c_str()), 1);
         bytes = test::ReadFileBytes(path);
         EXPECT_TRUE(IndexStoredCapture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), records, marks));
     }

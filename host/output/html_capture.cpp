@@ -55,9 +55,7 @@ public:
     bool ContinuesLine(size_t i) const
     {
         if (i == 0 || record_.m_nKind != kCfgFileText) return false;
-        const CString &before = record_.m_saLines[static_cast<int>(i - 1)], &line = record_.m_saLines[static_cast<int>(i)];
-        return GoesOnInNext(std::string_view(before.c_str(), static_cast<size_t>(before.GetLength())),
-                            std::string_view(line.c_str(), static_cast<size_t>(line.GetLength())));
+        return GoesOnInNext(record_.m_saLines, static_cast<int>(i - 1));
     }
     // The file's lines: cut pieces counted once.
     size_t FileLineCount() const
