@@ -4,6 +4,19 @@
 //                         with 1 % of the lines changed, and 20 binary files
 //                         of 1 MB with 10 changed ranges each
 //     old.arc, new.arc    the same files as two stored captures
+//     few_new\, few_new.arc
+//                         the old tree with 10 of its text files changed as
+//                         in new\ (1 % of the files), the rest equal
+//     short_old\, short_new\, short_old.arc, short_new.arc
+//                         1,000 text files of 1,000 lines of 20 bytes, 3
+//                         lines of each changed, and the binary files of
+//                         old\ and new\
+//     hundred_old\, hundred_new\, hundred_old.arc, hundred_new.arc
+//                         the first 100 text files and 2 binary files of
+//                         old\ and new\
+//     files_N_old.arc, files_N_new.arc
+//                         N = 1000, 5000 text files of 1,000 lines, 1 %
+//                         changed (captures only)
 //     big_old.txt/.arc, big_new.txt/.arc
 //                         one 200,000-line file, 10 lines changed
 //     lines_N_old.arc, lines_N_new.arc
@@ -47,12 +60,18 @@ namespace {
 constexpr int kTextFiles = 1000;
 constexpr int kLinesPerFile = 1000;
 constexpr int kChangedPerFile = 10;  // 1 %
+constexpr int kFewFilesEvery = 100;  // 1 % of the files changed
+constexpr int kShortLineBytes = 20;
+constexpr int kShortChangedPerFile = 3;
+constexpr int kHundredFiles = 100;
+constexpr int kHundredBinaries = 2;
 constexpr int kBinaryFiles = 20;
 constexpr uint32_t kBinarySize = 1u << 20;
 constexpr int kRangesPerBinary = 10;
 constexpr int kBigLines = 200000;
 constexpr int kBigChanged = 10;
 const int kLinearSizes[] = {250000, 500000, 1000000};
+const int kFileCounts[] = {1000, 5000};
 
 double Now()
 {
@@ -83,6 +102,32 @@ std::vector<std::string> MakeLines(Random& random, int count)
     std::vector<std::string> lines;
     lines.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) lines.push_back(MakeLine(random, i));
+    return lines;
+}
+
+// Lines of kShortLineBytes bytes each.
+std::vector<std::string> MakeShortLines(Random& random, int count)
+{
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::string line = "k" + std::to_string(i) + "=";
+        while (line.size() < static_cast<size_t>(kShortLineBytes)) line += static_cast<char>('a' + random.Below(26));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Distinct positions, each line's letters in capitals: its length stays.
+std::vector<std::string> ChangeShortLines(std::vector<std::string> lines, Random& random, int changes)
+{
+    for (int done = 0; done < changes;) {
+        std::string& line = lines[random.Below(static_cast<uint32_t>(lines.size()))];
+        if (line.back() < 'a') continue;
+        for (char& c : line)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        ++done;
+    }
     return lines;
 }
 
@@ -142,42 +187,116 @@ bool Store(const CCfgFileList& list, const std::string& path)
     return true;
 }
 
-bool MakeTrees(const std::string& dir)
+// One text file of both sides.
+struct TextPair {
+    std::string name;
+    std::vector<std::string> oldLines, newLines;
+};
+struct BinaryPair {
+    std::string name;
+    std::string oldBytes, newBytes;
+};
+
+// A tree of each side on disk (DIR\OLD\text, DIR\OLD\bin, the same under
+// NEW) and as a stored capture (DIR\OLD.arc, DIR\NEW.arc); `changed`
+// says which text pairs the new side takes changed, the others stay as
+// the old side has them, as do the binary files unless changeBinaries.
+// An old side already written (writeOld false) is left as it is.
+template <typename Changed>
+bool WriteTrees(const std::string& dir, bool writeOld, const std::string& oldName, const std::string& newName,
+                const std::vector<TextPair>& texts, size_t textCount, const std::vector<BinaryPair>& binaries,
+                size_t binaryCount, bool changeBinaries, Changed changed)
 {
-    Random random{17};
     CCfgFileList oldList, newList;
-    for (const char* side : {"old", "new"}) {
+    for (const std::string& side : {oldName, newName}) {
+        if (side == oldName && !writeOld) continue;
         CreateDirectoryA((dir + side).c_str(), nullptr);
         CreateDirectoryA((dir + side + "\\text").c_str(), nullptr);
         CreateDirectoryA((dir + side + "\\bin").c_str(), nullptr);
     }
-    for (int f = 0; f < kTextFiles; ++f) {
-        char name[32];
-        std::snprintf(name, sizeof name, "file%04d.ini", f);
-        const std::vector<std::string> oldLines = MakeLines(random, kLinesPerFile);
-        const std::vector<std::string> newLines = ChangeLines(oldLines, random, kChangedPerFile);
-        if (!WriteWholeFile(dir + "old\\text\\" + name, Joined(oldLines)) ||
-            !WriteWholeFile(dir + "new\\text\\" + name, Joined(newLines)))
+    for (size_t f = 0; f < textCount; ++f) {
+        const TextPair& text = texts[f];
+        const std::vector<std::string>& newLines = changed(f) ? text.newLines : text.oldLines;
+        if ((writeOld && !WriteWholeFile(dir + oldName + "\\text\\" + text.name, Joined(text.oldLines))) ||
+            !WriteWholeFile(dir + newName + "\\text\\" + text.name, Joined(newLines)))
             return false;
-        oldList.AddTail(TextRecord("C:\\DATA\\text", name, oldLines));
-        newList.AddTail(TextRecord("C:\\DATA\\text", name, newLines));
+        oldList.AddTail(TextRecord("C:\\DATA\\text", text.name, text.oldLines));
+        newList.AddTail(TextRecord("C:\\DATA\\text", text.name, newLines));
     }
+    for (size_t f = 0; f < binaryCount; ++f) {
+        const BinaryPair& binary = binaries[f];
+        const std::string& newBytes = changeBinaries ? binary.newBytes : binary.oldBytes;
+        if ((writeOld && !WriteWholeFile(dir + oldName + "\\bin\\" + binary.name, binary.oldBytes)) ||
+            !WriteWholeFile(dir + newName + "\\bin\\" + binary.name, newBytes))
+            return false;
+        oldList.AddTail(BinaryRecord("C:\\DATA\\bin", binary.name, binary.oldBytes));
+        newList.AddTail(BinaryRecord("C:\\DATA\\bin", binary.name, newBytes));
+    }
+    return (!writeOld || Store(oldList, dir + oldName + ".arc")) && Store(newList, dir + newName + ".arc");
+}
+
+std::string TextName(int f)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "file%04d.ini", f);
+    return name;
+}
+
+// The 1,000-file case in its shapes, and a tenth of it.
+bool MakeTrees(const std::string& dir)
+{
+    Random random{17};
+    std::vector<TextPair> texts(kTextFiles);
+    for (int f = 0; f < kTextFiles; ++f) {
+        texts[f].name = TextName(f);
+        texts[f].oldLines = MakeLines(random, kLinesPerFile);
+        texts[f].newLines = ChangeLines(texts[f].oldLines, random, kChangedPerFile);
+    }
+    std::vector<BinaryPair> binaries(kBinaryFiles);
     for (int f = 0; f < kBinaryFiles; ++f) {
         char name[32];
         std::snprintf(name, sizeof name, "blob%02d.dat", f);
-        std::string bytes(kBinarySize, '\0');
+        binaries[f].name = name;
+        std::string& bytes = binaries[f].oldBytes;
+        bytes.assign(kBinarySize, '\0');
         for (char& c : bytes) c = static_cast<char>(random.Next() >> 24);
-        std::string changed = bytes;
+        std::string& changed = binaries[f].newBytes;
+        changed = bytes;
         for (int r = 0; r < kRangesPerBinary; ++r) {
             const uint32_t at = random.Below(kBinarySize - 64);
             for (uint32_t i = 0; i < 8; ++i) changed[at + i] = static_cast<char>(~changed[at + i]);
         }
-        if (!WriteWholeFile(dir + "old\\bin\\" + name, bytes) || !WriteWholeFile(dir + "new\\bin\\" + name, changed))
-            return false;
-        oldList.AddTail(BinaryRecord("C:\\DATA\\bin", name, bytes));
-        newList.AddTail(BinaryRecord("C:\\DATA\\bin", name, changed));
     }
-    return Store(oldList, dir + "old.arc") && Store(newList, dir + "new.arc");
+    const auto every = [](size_t) { return true; };
+    if (!WriteTrees(dir, true, "old", "new", texts, texts.size(), binaries, binaries.size(), true, every) ||
+        !WriteTrees(dir, false, "old", "few_new", texts, texts.size(), binaries, binaries.size(), false,
+                    [](size_t f) { return f % kFewFilesEvery == kFewFilesEvery / 2; }) ||
+        !WriteTrees(dir, true, "hundred_old", "hundred_new", texts, kHundredFiles, binaries, kHundredBinaries, true, every))
+        return false;
+
+    Random shortRandom{20};
+    std::vector<TextPair> shortTexts(kTextFiles);
+    for (int f = 0; f < kTextFiles; ++f) {
+        shortTexts[f].name = TextName(f);
+        shortTexts[f].oldLines = MakeShortLines(shortRandom, kLinesPerFile);
+        shortTexts[f].newLines = ChangeShortLines(shortTexts[f].oldLines, shortRandom, kShortChangedPerFile);
+    }
+    return WriteTrees(dir, true, "short_old", "short_new", shortTexts, shortTexts.size(), binaries, binaries.size(), true, every);
+}
+
+// N text files of the 1,000-file case's kind, as captures alone.
+bool MakeFileCount(const std::string& dir, int count)
+{
+    Random random{static_cast<uint32_t>(count) + 7};
+    CCfgFileList oldList, newList;
+    for (int f = 0; f < count; ++f) {
+        const std::vector<std::string> oldLines = MakeLines(random, kLinesPerFile);
+        const std::vector<std::string> newLines = ChangeLines(oldLines, random, kChangedPerFile);
+        oldList.AddTail(TextRecord("C:\\DATA\\text", TextName(f), oldLines));
+        newList.AddTail(TextRecord("C:\\DATA\\text", TextName(f), newLines));
+    }
+    const std::string stem = dir + "files_" + std::to_string(count);
+    return Store(oldList, stem + "_old.arc") && Store(newList, stem + "_new.arc");
 }
 
 // One file of `count` lines and its copy with `changes` lines changed, as
@@ -213,6 +332,8 @@ int Make(std::string dir)
     if (dir.empty() || dir.back() != '\\') dir += '\\';
     if (!MakeTrees(dir) || !MakePair(dir, "big", kBigLines, kBigChanged, true)) return 1;
     if (!MakePair(dir, "lines_base", 1, 0, false)) return 1;
+    for (int count : kFileCounts)
+        if (!MakeFileCount(dir, count)) return 1;
     for (int size : kLinearSizes)
         if (!MakePair(dir, "lines_" + std::to_string(size), size, kBigChanged, false)) return 1;
     return 0;

@@ -13,7 +13,7 @@ run "$root/build/bench/diff_bench.exe" make "$win"
 timed() { for _ in $(seq "$runs"); do seconds "$@"; done | min_median; }
 
 # Ours and GNU diff in turns, so that a change in the machine's load falls
-# on both.
+# on both. A goal of "none" prints the figures without a verdict.
 compare() {
     local label="$1" goal="$2" old="$3" new="$4"
     shift 4
@@ -24,12 +24,17 @@ compare() {
     done
     read -r ours_min ours_median <<<"$(printf '%s\n' "${ours[@]}" | min_median)"
     read -r theirs_min theirs_median <<<"$(printf '%s\n' "${theirs[@]}" | min_median)"
-    local ratio verdict
+    local ratio verdict goal_text
     ratio=$(echo "$ours_min / $theirs_min" | bc -l)
     verdict=ok
-    if [ "$(echo "$ratio > $goal" | bc -l)" = 1 ]; then verdict=MISSED; status=1; fi
-    printf '%s: MERIDAN.EXE diff min %.3f s, median %.3f s; %s min %.3f s, median %.3f s; ratio of minima %.2f (goal <= %s) %s\n' \
-        "$label" "$ours_min" "$ours_median" "$1 $2" "$theirs_min" "$theirs_median" "$ratio" "$goal" "$verdict"
+    goal_text="(goal <= $goal) "
+    if [ "$goal" = none ]; then
+        verdict=""; goal_text=""
+    elif [ "$(echo "$ratio > $goal" | bc -l)" = 1 ]; then
+        verdict=MISSED; status=1
+    fi
+    printf '%s: MERIDAN.EXE diff min %.3f s, median %.3f s; %s min %.3f s, median %.3f s; ratio of minima %.2f %s%s\n' \
+        "$label" "$ours_min" "$ours_median" "$1 $2" "$theirs_min" "$theirs_median" "$ratio" "$goal_text" "$verdict"
 }
 
 cd "$work"
@@ -39,8 +44,12 @@ cp -r old same
 cp old.arc same.arc
 compare "1,000 text files of 1,000 lines (1 % changed) and 20 binary files of 1 MB (10 ranges)" 0.5 \
     old.arc new.arc diff -ru old new
+compare "the same, 1 % of the files changed (10 text files), the rest equal" 0.5 old.arc few_new.arc diff -ru old few_new
+compare "the same, every file changed, lines of 20 bytes (3 changed in each text file)" 0.5 \
+    short_old.arc short_new.arc diff -ru short_old short_new
 compare "the same, no file changed (the old against a copy of itself)" 0.8 old.arc same.arc diff -ru old same
 compare "one 200,000-line file, 10 lines changed" 0.7 big_old.arc big_new.arc diff -u big_old.txt big_new.txt
+compare "100 text files (1 % changed) and 2 binary files" none hundred_old.arc hundred_new.arc diff -ru hundred_old hundred_new
 
 # Private memory (what is not the mapped captures), followed while the
 # command runs, above that of a diff of two one-line captures; the report
@@ -58,9 +67,15 @@ printf '1,000-file case, private memory: +%.1f MB above a diff of one-line captu
     "$(echo "$above / 1048576" | bc -l)" "$(echo "$peak / 1048576" | bc -l)" "$(echo "$output / 1048576" | bc -l)" "$verdict"
 
 echo "  where the time goes:"
+read -r bare_min bare_median <<<"$(timed run "$root/build/bench/bare_start.exe")"
+printf '  start and end of a program that does nothing under Wine (bare_start.exe): min %.3f s, median %.3f s\n' \
+    "$bare_min" "$bare_median"
 read -r start_min start_median <<<"$(timed run "$meridan" --help)"
 printf '  start and end of MERIDAN.EXE under Wine (--help): min %.3f s, median %.3f s\n' "$start_min" "$start_median"
-for pair in "old.arc new.arc" "old.arc same.arc" "big_old.arc big_new.arc"; do
+read -r base_min base_median <<<"$(timed run "$meridan" diff "$win\\lines_base_old.arc" "$win\\lines_base_new.arc")"
+printf '  a diff of two one-line captures: min %.3f s, median %.3f s\n' "$base_min" "$base_median"
+for pair in "old.arc new.arc" "old.arc few_new.arc" "short_old.arc short_new.arc" "old.arc same.arc" \
+    "big_old.arc big_new.arc" "hundred_old.arc hundred_new.arc"; do
     read -r old new <<<"$pair"
     echo "  $old against $new:"
     run "$root/build/bench/diff_bench.exe" profile "$win\\$old" "$win\\$new"
@@ -88,6 +103,23 @@ memory_growth=$(echo "$last_kb / $first_kb" | bc -l)
 verdict=ok
 if [ "$(echo "$time_growth > 1.5 || $memory_growth > 1.5" | bc -l)" = 1 ]; then verdict=MISSED; status=1; fi
 printf 'per line at 1M lines / at 250k: time %.2f, memory %.2f (goal <= 1.5 each: linear) %s\n' "$time_growth" "$memory_growth" "$verdict"
+
+# Growth in files: the time above a diff of two one-line captures (the
+# start, the end and what every diff does once) per file, text files of
+# the 1,000-file case's kind.
+first_file=""
+for files in 1000 5000; do
+    read -r t_min t_median <<<"$(timed run "$meridan" diff "$win\\files_${files}_old.arc" "$win\\files_${files}_new.arc")"
+    per_file_us=$(echo "($t_min - $base_min) / $files * 1000000" | bc -l)
+    printf '%7d text files of 1,000 lines, 1 %% changed: min %.3f s, median %.3f s (%.1f us per file above the one-line diff, %.1f us per file in all)\n' \
+        "$files" "$t_min" "$t_median" "$per_file_us" "$(echo "$t_min / $files * 1000000" | bc -l)"
+    [ -n "$first_file" ] || first_file=$per_file_us
+    last_file=$per_file_us
+done
+file_growth=$(echo "$last_file / $first_file" | bc -l)
+verdict=ok
+if [ "$(echo "$file_growth > 1.5" | bc -l)" = 1 ]; then verdict=MISSED; status=1; fi
+printf 'per file at 5,000 files / at 1,000: time %.2f (goal <= 1.5: linear) %s\n' "$file_growth" "$verdict"
 
 run "$root/build/bench/diff_bench.exe" core "$@" || status=1
 
