@@ -61,6 +61,18 @@ bool OpenSides(const DiffSides& sides, CaptureSource& oldSide, CaptureSource& ne
     return opened[0] && opened[1];
 }
 
+// What a comparison holds: both sides' files and mappings, the result,
+// the findings and the report. The command is the host's last work, so
+// it leaves all of it to the process's end, which gives it back at once:
+// freed piece by piece it cost more than the report.
+struct Comparison {
+    CaptureSource oldSide, newSide;
+    CaptureDiff diff;
+    CaptureAdvice oldAdvice, newAdvice;
+    DiffFindings findings;
+    std::string report;
+};
+
 int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
 {
     std::string error;
@@ -86,7 +98,8 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     const bool checking = !stat || options.json || pagePath;
     if (checking && !ReadAdviceInputs(args, advice, error)) return FailUtf8(kExitTrouble, error);
 
-    CaptureSource oldSide, newSide;
+    Comparison& kept = *new Comparison;  // never freed: see Comparison
+    CaptureSource &oldSide = kept.oldSide, &newSide = kept.newSide;
     if (!OpenSides(sides, oldSide, newSide, error)) return Fail(kExitTrouble, error);
 
     const bool text = !options.json && !stat && !pagePath;
@@ -97,9 +110,9 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     PrepareRecordDiff prepare;
     if (text) prepare = [&colours](RecordDiff& record) { PrepareDiffText(record, colours); };
     else if (pagePath) prepare = PrepareDiffPage;
-    const CaptureDiff diff = CompareCaptures(oldSide.Records(), newSide.Records(), context, 0, prepare);
-    CaptureAdvice oldAdvice, newAdvice;
-    DiffFindings findings;
+    const CaptureDiff& diff = kept.diff = CompareCaptures(oldSide.Records(), newSide.Records(), context, 0, prepare);
+    CaptureAdvice &oldAdvice = kept.oldAdvice, &newAdvice = kept.newAdvice;
+    DiffFindings& findings = kept.findings;
     if (checking) {
         oldAdvice = AdviseCapture(advice, oldSide.Records(), sides.oldName == kFreshCapture);
         newAdvice = AdviseCapture(advice, newSide.Records(), sides.newName == kFreshCapture);
@@ -109,9 +122,9 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     if (pagePath && !WriteDiffPage(*pagePath, diff, sides, error)) return Fail(kExitTrouble, error);
     // Formatted whole before anything is written.
     TextOutput& out = StandardOutput();
-    if (options.json) out.WriteUtf8(FormatDiffJson(diff, sides));
-    else if (stat) out.WriteAnsi(FormatDiffStat(diff));
-    else if (text) out.WriteUtf8(FormatDiffText(diff, sides, colours));
+    if (options.json) out.WriteUtf8(kept.report = FormatDiffJson(diff, sides));
+    else if (stat) out.WriteAnsi(kept.report = FormatDiffStat(diff));
+    else if (text) out.WriteUtf8(kept.report = FormatDiffText(diff, sides, colours));
     return diff.records.empty() ? kExitOk : kExitDifferent;
 }
 
