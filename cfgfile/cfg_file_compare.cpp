@@ -36,14 +36,15 @@ void AppendMatchKey(const RecordView& record, std::string& key)
     AppendFileNameKey(CleanPath(path), key);
 }
 
-// The old records by their match keys, all held in one block, for pairing:
-// each record pairs once, records of equal names in order.
+// The old records from `first` on by their match keys, all held in one
+// block, for pairing: each record pairs once, records of equal names in
+// order.
 class OldRecordsByKey {
 public:
-    explicit OldRecordsByKey(const std::vector<RecordView>& records)
+    OldRecordsByKey(const std::vector<RecordView>& records, size_t first)
     {
-        entries_.reserve(records.size());
-        for (size_t i = 0; i < records.size(); ++i) {
+        entries_.reserve(records.size() - first);
+        for (size_t i = first; i < records.size(); ++i) {
             const size_t offset = keys_.size();
             AppendMatchKey(records[i], keys_);
             entries_.push_back({offset, keys_.size() - offset, i, false});
@@ -252,12 +253,13 @@ public:
         texts_ = std::move(texts);
     }
 
-    // The lines and the texts they view, into the diff whose hunks show them.
-    void DiffInto(RecordDiff& diff, int context)
+    // The lines and the texts they view, into the diff whose hunks show
+    // them; scratch is the comparing thread's.
+    void DiffInto(RecordDiff& diff, int context, StoredDiffScratch& scratch)
     {
         diff.lineEncoding = encoding_;
         if (storedOld_) {
-            if (DiffStoredLines(*storedOld_, *storedNew_, context, diff.lines)) return;
+            if (DiffStoredLines(*storedOld_, *storedNew_, context, diff.lines, scratch)) return;
             // Too many changes for the search in place: the views', with
             // the equal ends and runs found from the stored bytes.
             ViewAnsi(storedOld_, storedNew_);
@@ -395,13 +397,13 @@ RecordDiff NewDiff(RecordChange change, const RecordView* oldRecord, const Recor
 }
 
 // A record on one side only: its whole content is the change.
-RecordDiff OneSided(RecordChange change, const RecordView& record, int context)
+RecordDiff OneSided(RecordChange change, const RecordView& record, int context, StoredDiffScratch& scratch)
 {
     const bool added = change == RecordChange::kAdded;
     RecordDiff diff = NewDiff(change, added ? nullptr : &record, added ? &record : nullptr);
     const RecordShape shape = diff.newShape;
     if (HasLines(shape)) {
-        ComparedLines(added ? nullptr : &record, added ? &record : nullptr).DiffInto(diff, context);
+        ComparedLines(added ? nullptr : &record, added ? &record : nullptr).DiffInto(diff, context, scratch);
     } else if (shape == RecordShape::kBinary) {
         SetRanges(diff, added ? nullptr : &record, added ? &record : nullptr);
     }
@@ -424,7 +426,8 @@ bool IsRenamed(const RecordView& oldRecord, const RecordView& newRecord)
 
 // False when the pair holds no change. The records the diff shows are set
 // once it is kept.
-bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int context, RecordDiff& diff)
+bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int context, RecordDiff& diff,
+                 StoredDiffScratch& scratch)
 {
     diff = NewDiff(RecordChange::kChanged, &oldRecord, &newRecord);
     const bool sameShape = SameShape(oldRecord, diff.oldShape, newRecord, diff.newShape);
@@ -436,7 +439,7 @@ bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int c
     if (SameStoredContent(oldRecord, newRecord)) {
         // Nothing to compare: no line and no byte changed.
     } else if (HasLines(diff.oldShape) && HasLines(diff.newShape)) {
-        ComparedLines(&oldRecord, &newRecord).DiffInto(diff, context);
+        ComparedLines(&oldRecord, &newRecord).DiffInto(diff, context, scratch);
         // Bytes the text leaves out (after a NUL, an odd last byte, a
         // sequence UTF-8 cannot decode) hide a change from the lines: the
         // bytes still tell.
@@ -453,7 +456,7 @@ bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int c
         const RecordView* oldSide = IsError(diff.oldShape) ? nullptr : &oldRecord;
         const RecordView* newSide = IsError(diff.newShape) ? nullptr : &newRecord;
         const RecordShape shape = oldSide ? diff.oldShape : diff.newShape;
-        if (HasLines(shape)) ComparedLines(oldSide, newSide).DiffInto(diff, context);
+        if (HasLines(shape)) ComparedLines(oldSide, newSide).DiffInto(diff, context, scratch);
         else if (shape == RecordShape::kBinary) SetRanges(diff, oldSide, newSide);
     }
     if (diff.oldShape == RecordShape::kText && diff.newShape == RecordShape::kText && diff.lines.hunks.empty())
@@ -590,18 +593,27 @@ CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std
     };
     std::vector<Job> jobs;
     jobs.reserve(newRecords.size() + oldRecords.size());
-    {
-        OldRecordsByKey oldByKey(oldRecords);
+    // The first records spelt alike in both, folder and name byte for
+    // byte, pair in place, as two captures of one machine mostly do: each
+    // is the first unpaired old record of its key when its twin comes, so
+    // the keys would pair them so too. Only the rest need their keys.
+    size_t alike = 0;
+    while (alike < oldRecords.size() && alike < newRecords.size() && oldRecords[alike].name == newRecords[alike].name &&
+           oldRecords[alike].folder == newRecords[alike].folder)
+        ++alike;
+    for (size_t i = 0; i < alike; ++i) jobs.push_back({&oldRecords[i], &newRecords[i]});
+    if (alike < oldRecords.size() || alike < newRecords.size()) {
+        OldRecordsByKey oldByKey(oldRecords, alike);
         std::vector<bool> paired(oldRecords.size(), false);
         std::string key;
-        for (const RecordView& record : newRecords) {
+        for (size_t i = alike; i < newRecords.size(); ++i) {
             key.clear();
-            AppendMatchKey(record, key);
+            AppendMatchKey(newRecords[i], key);
             const ptrdiff_t twin = oldByKey.Pair(key);
             if (twin >= 0) paired[static_cast<size_t>(twin)] = true;
-            jobs.push_back({twin >= 0 ? &oldRecords[static_cast<size_t>(twin)] : nullptr, &record});
+            jobs.push_back({twin >= 0 ? &oldRecords[static_cast<size_t>(twin)] : nullptr, &newRecords[i]});
         }
-        for (size_t i = 0; i < oldRecords.size(); ++i)
+        for (size_t i = alike; i < oldRecords.size(); ++i)
             if (!paired[i]) jobs.push_back({&oldRecords[i], nullptr});
     }
 
@@ -609,20 +621,22 @@ CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std
     // each reading its records' memory.
     std::vector<RecordDiff> diffs(jobs.size());
     std::vector<char> kept(jobs.size(), 1);
-    const auto compare = [&](size_t i) {
+    if (threads == 0)
+        threads = StoredBytes(oldRecords) + StoredBytes(newRecords) >= kParallelBytes ? WorkerThreads(kMostThreads) : 1;
+    std::vector<StoredDiffScratch> scratch(threads);
+    const auto compare = [&](size_t i, unsigned worker) {
         const Job& job = jobs[i];
-        if (!job.oldRecord) diffs[i] = OneSided(RecordChange::kAdded, *job.newRecord, context);
-        else if (!job.newRecord) diffs[i] = OneSided(RecordChange::kRemoved, *job.oldRecord, context);
-        else kept[i] = ComparePair(*job.oldRecord, *job.newRecord, context, diffs[i]);
+        if (!job.oldRecord) diffs[i] = OneSided(RecordChange::kAdded, *job.newRecord, context, scratch[worker]);
+        else if (!job.newRecord) diffs[i] = OneSided(RecordChange::kRemoved, *job.oldRecord, context, scratch[worker]);
+        else kept[i] = ComparePair(*job.oldRecord, *job.newRecord, context, diffs[i], scratch[worker]);
         if (!kept[i]) return;
         if (prepare) prepare(diffs[i]);
         else CopyHunkTexts(diffs[i]);
     };
-    if (threads == 0)
-        threads = StoredBytes(oldRecords) + StoredBytes(newRecords) >= kParallelBytes ? WorkerThreads(kMostThreads) : 1;
-    ForEachInParallel(jobs.size(), threads, compare);
+    ForEachOnWorkers(jobs.size(), threads, compare);
 
     CaptureDiff result;
+    result.records.reserve(static_cast<size_t>(std::count(kept.begin(), kept.end(), 1)));
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (!kept[i]) {
             ++result.unchanged;

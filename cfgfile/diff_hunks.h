@@ -13,12 +13,13 @@ struct ChangeBlock {
     int oldFirst, oldCount, newFirst, newCount;
 };
 
-// The blocks between kept runs of lines, in order; kept(visit) calls
-// visit(oldFirst, newFirst, count) for each run of kept pairs in order.
+// The blocks between kept runs of lines, in order, in blocks (emptied
+// first, its room kept); kept(visit) calls visit(oldFirst, newFirst,
+// count) for each run of kept pairs in order.
 template <typename KeptRuns>
-std::vector<ChangeBlock> ChangeBlocksBetween(const KeptRuns& kept, int oldSize, int newSize)
+void ChangeBlocksBetween(const KeptRuns& kept, int oldSize, int newSize, std::vector<ChangeBlock>& blocks)
 {
-    std::vector<ChangeBlock> blocks;
+    blocks.clear();
     blocks.reserve(64);  // the usual few changes without a second allocation
     int oldNext = 0, newNext = 0;
     auto close = [&](int oldUpTo, int newUpTo) {
@@ -32,6 +33,13 @@ std::vector<ChangeBlock> ChangeBlocksBetween(const KeptRuns& kept, int oldSize, 
         newNext = newFirst + count;
     });
     close(oldSize, newSize);
+}
+
+template <typename KeptRuns>
+std::vector<ChangeBlock> ChangeBlocksBetween(const KeptRuns& kept, int oldSize, int newSize)
+{
+    std::vector<ChangeBlock> blocks;
+    ChangeBlocksBetween(kept, oldSize, newSize, blocks);
     return blocks;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -253,6 +254,17 @@ private:
     const Runs& runs_;
 };
 
+// What GreedyPath keeps from one call to the next where its caller hands
+// it the same one: the rounds' points and cursors, which a long run of
+// small searches would otherwise ask the heap for each time.
+template <typename Cursor>
+struct GreedyScratch {
+    std::vector<int> furthest;
+    std::vector<Cursor> cursors;
+    std::vector<int> history;  // round d's points on diagonals -d..d
+    std::vector<size_t> roundStart;
+};
+
 // The forward search alone, keeping each round's furthest points: one pass
 // over the texts, where the split search passes over them once per level.
 // Its memory grows with D * D, so it gives up (false, snakes untouched)
@@ -266,7 +278,8 @@ private:
 // elements are found only by walking from the one before keeps its place
 // in them this way.
 template <typename Runs>
-bool GreedyPath(int n, int m, const Runs& runs, std::vector<Snake>& snakes)
+bool GreedyPath(int n, int m, const Runs& runs, std::vector<Snake>& snakes,
+                GreedyScratch<typename Runs::Cursor>& scratch)
 {
     using Cursor = typename Runs::Cursor;
     const uint64_t limit = 4ull * (static_cast<uint64_t>(n) + m) + 1024;
@@ -274,10 +287,14 @@ bool GreedyPath(int n, int m, const Runs& runs, std::vector<Snake>& snakes)
     int most = 0;
     while (most < n + m && static_cast<uint64_t>(most + 1) * (most + 1) <= limit) ++most;
     const int offset = most + 1;
-    std::vector<int> furthest(static_cast<size_t>(2 * offset + 1), 0);
-    std::vector<Cursor> cursors(furthest.size());
-    std::vector<int> history;         // round d's points on diagonals -d..d
-    std::vector<size_t> roundStart;
+    std::vector<int>& furthest = scratch.furthest;
+    std::vector<Cursor>& cursors = scratch.cursors;
+    std::vector<int>& history = scratch.history;
+    std::vector<size_t>& roundStart = scratch.roundStart;
+    furthest.assign(static_cast<size_t>(2 * offset + 1), 0);
+    cursors.resize(furthest.size());
+    history.clear();
+    roundStart.clear();
     // Room for the rounds of a few dozen edits at once: an allocation
     // costs more than the rounds of a text with few changes.
     history.reserve(static_cast<size_t>(std::min(most + 1, 64)) * std::min(most + 1, 64));
@@ -335,6 +352,13 @@ bool GreedyPath(int n, int m, const Runs& runs, std::vector<Snake>& snakes)
     }
     std::reverse(snakes.begin() + static_cast<ptrdiff_t>(first), snakes.end());
     return true;
+}
+
+template <typename Runs>
+bool GreedyPath(int n, int m, const Runs& runs, std::vector<Snake>& snakes)
+{
+    GreedyScratch<typename Runs::Cursor> scratch;
+    return GreedyPath(n, m, runs, snakes, scratch);
 }
 
 template <typename Runs>

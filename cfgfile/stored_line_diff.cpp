@@ -4,17 +4,11 @@
 #include <vector>
 
 #include "cfgfile/byte_compare.h"
-#include "cfgfile/diff_hunks.h"
-#include "cfgfile/edit_script.h"
 #include "cfgfile/stored_lines.h"
 
 namespace {
 
-// Where a pair of lines starts in both texts.
-struct LinePair {
-    const uint8_t* oldAt = nullptr;
-    const uint8_t* newAt = nullptr;
-};
+using LinePair = StoredLinePair;
 
 // The equal pairs from old line i (at at.oldAt) and its twin (at at.newAt),
 // at most `most`, with at moved past them. From two line starts, the bytes
@@ -127,6 +121,13 @@ auto HunkLines(const StoredLines& lines)
 
 bool DiffStoredLines(const RecordView& oldRecord, const RecordView& newRecord, int context, LineDiff& result)
 {
+    StoredDiffScratch scratch;
+    return DiffStoredLines(oldRecord, newRecord, context, result, scratch);
+}
+
+bool DiffStoredLines(const RecordView& oldRecord, const RecordView& newRecord, int context, LineDiff& result,
+                     StoredDiffScratch& scratch)
+{
     const StoredLines oldLines(oldRecord), newLines(newRecord);
     const int oldCount = oldLines.Count(), newCount = newLines.Count();
     // The equal first lines, then the equal last ones that are not among
@@ -137,17 +138,18 @@ bool DiffStoredLines(const RecordView& oldRecord, const RecordView& newRecord, i
     if (tail < 0) return false;
     const int oldEnd = oldCount - tail, newEnd = newCount - tail;
 
-    std::vector<edit_script_detail::Snake> kept;
+    std::vector<edit_script_detail::Snake>& kept = scratch.kept;
+    kept.clear();
     if (oldEnd > head && newEnd > head) {
         const StoredTextRuns runs(oldLines, head, at, {oldLines.Start(oldEnd), newLines.Start(newEnd)});
-        if (!edit_script_detail::GreedyPath(oldEnd - head, newEnd - head, runs, kept)) return false;
+        if (!edit_script_detail::GreedyPath(oldEnd - head, newEnd - head, runs, kept, scratch.search)) return false;
     }
     const auto keptRuns = [&](auto&& visit) {
         visit(0, 0, head);
         for (const auto& snake : kept) visit(head + snake.x, head + snake.y, snake.count);
         visit(oldEnd, newEnd, tail);
     };
-    result = LayOutHunks(ChangeBlocksBetween(keptRuns, oldCount, newCount), oldCount, newCount, context,
-                         HunkLines(oldLines), HunkLines(newLines));
+    ChangeBlocksBetween(keptRuns, oldCount, newCount, scratch.blocks);
+    result = LayOutHunks(scratch.blocks, oldCount, newCount, context, HunkLines(oldLines), HunkLines(newLines));
     return true;
 }

@@ -16,17 +16,20 @@ namespace {
 // What the threads of one call share.
 class SharedWork {
 public:
-    SharedWork(size_t count, const std::function<void(size_t)>& work) : count_(count), work_(work) {}
+    SharedWork(size_t count, const std::function<void(size_t, unsigned)>& work) : count_(count), work_(work) {}
+
+    // The next worker's number, for a thread about to run.
+    unsigned NextWorker() { return workers_.fetch_add(1, std::memory_order_relaxed); }
 
     // Takes items until none is left or a call has failed.
-    void Run()
+    void Run(unsigned worker)
     {
         for (;;) {
             if (failed_.load(std::memory_order_relaxed)) return;
             const size_t item = next_.fetch_add(1, std::memory_order_relaxed);
             if (item >= count_) return;
             try {
-                work_(item);
+                work_(item, worker);
             } catch (...) {
                 Fail(std::current_exception());
                 return;
@@ -47,15 +50,17 @@ private:
     }
 
     const size_t count_;
-    const std::function<void(size_t)>& work_;
+    const std::function<void(size_t, unsigned)>& work_;
     std::atomic<size_t> next_{0};
+    std::atomic<unsigned> workers_{1};  // 0 is the calling thread
     std::atomic<bool> failed_{false};
     std::exception_ptr failure_;  // written once, by the thread that set failed_, read after every thread ended
 };
 
 unsigned __stdcall RunWorker(void* shared)
 {
-    static_cast<SharedWork*>(shared)->Run();
+    SharedWork& work = *static_cast<SharedWork*>(shared);
+    work.Run(work.NextWorker());
     return 0;
 }
 
@@ -70,6 +75,11 @@ unsigned WorkerThreads(unsigned most)
 
 void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work)
 {
+    ForEachOnWorkers(count, threads, [&work](size_t item, unsigned) { work(item); });
+}
+
+void ForEachOnWorkers(size_t count, unsigned threads, const std::function<void(size_t, unsigned)>& work)
+{
     SharedWork shared(count, work);
     // Threads through the C runtime, which sets up its own data for them.
     std::vector<UniqueHandle> workers;
@@ -80,7 +90,7 @@ void ForEachInParallel(size_t count, unsigned threads, const std::function<void(
         if (thread == 0) break;  // the threads already running, and this one, do the rest
         workers.emplace_back(reinterpret_cast<HANDLE>(thread));
     }
-    shared.Run();
+    shared.Run(0);
     for (const UniqueHandle& worker : workers) WaitForSingleObject(worker.Get(), INFINITE);
     shared.RethrowFailure();
 }

@@ -16,3 +16,9 @@ unsigned WorkerThreads(unsigned most);
 // exception a call throws is thrown here once all have stopped; the items
 // not yet begun are then left undone.
 void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work);
+
+// The same, each call told which worker makes it, from 0 (this thread) to
+// threads - 1: one worker's calls come one after another, so that each can
+// keep memory of its own from one item to the next, handed to it by the
+// caller.
+void ForEachOnWorkers(size_t count, unsigned threads, const std::function<void(size_t item, unsigned worker)>& work);

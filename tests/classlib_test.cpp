@@ -6,6 +6,7 @@
 
 #include <psapi.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "classlib/checked_size.h"
 #include "classlib/file.h"
 #include "classlib/object_list.h"
+#include "classlib/parallel_work.h"
 #include "classlib/string_array.h"
 #include "classlib/string_pool.h"
 #include "classlib/time.h"
@@ -1021,3 +1023,33 @@ TEST(CTimeTest, ThirtyTwoBitsReachTo2106)
 
 }  // namespace
 
+
+// Each worker's scratch is its own: a worker's calls never overlap, every
+// item is done once, and the workers are numbered below the threads asked.
+TEST(ParallelWorkTest, EachWorkerRunsItsItemsOneAfterAnother)
+{
+    for (const unsigned threads : {1u, 2u, 4u}) {
+        constexpr size_t kItems = 400;
+        std::vector<std::atomic<int>> done(kItems);
+        std::vector<std::atomic<int>> busy(threads);
+        std::atomic<int> overlaps{0}, outside{0};
+        ForEachOnWorkers(kItems, threads, [&](size_t item, unsigned worker) {
+            if (worker >= threads) {
+                ++outside;
+                return;
+            }
+            if (busy[worker].exchange(1) != 0) ++overlaps;
+            done[item].fetch_add(1);
+            Sleep(0);  // let the other workers take items meanwhile
+            busy[worker].store(0);
+        });
+        EXPECT_EQ(outside.load(), 0) << threads;
+        EXPECT_EQ(overlaps.load(), 0) << threads;
+        for (size_t i = 0; i < kItems; ++i) EXPECT_EQ(done[i].load(), 1) << "item " << i << ", " << threads << " threads";
+    }
+    // The first failure comes back to the caller once every worker stopped.
+    EXPECT_THROW(ForEachOnWorkers(50, 3, [](size_t item, unsigned) {
+                     if (item == 7) throw std::runtime_error("item 7");
+                 }),
+                 std::runtime_error);
+}
