@@ -139,17 +139,35 @@ quality_pair() {  # NAME COUNT ALPHABET SEED: ALPHABET 0 means distinct lines sh
             for (i = 0; i < n; i++) printf "%c\n", 97 + int(rand() * a) }' >"$work/$name.new"
     fi
 }
-for row in "two-values 10000 2" "four-values 6000 4" "shuffled 2400 0"; do
-    read -r name count alphabet <<<"$row"
-    for seed in 1 2 3; do
-        quality_pair "$name" "$count" "$alphabet" "$seed"
-        gnu=$(diff "$work/$name.old" "$work/$name.new" | grep -c '^[<>]' || true)
-        read -r ours seconds < <(run "$root/build/bench/diff_bench.exe" quality "$win\\$name.old" "$win\\$name.new" | tr -d '\r')
-        verdict=ok
-        if [ "$(echo "$ours > $gnu * 1.01" | bc -l)" = 1 ]; then verdict=MISSED; status=1; fi
-        printf '  %s lines over %s (seed %s): %d changed in %.3f s; GNU diff %d; ratio %.4f (goal <= 1.01) %s\n' \
-            "$count" "$([ "$alphabet" = 0 ] && echo "distinct texts, shuffled" || echo "$alphabet values")" "$seed" \
-            "$ours" "$seconds" "$gnu" "$(echo "$ours / $gnu" | bc -l)" "$verdict"
+# Each row: our search's time inside the process (diff_bench.exe reads the
+# files first) and GNU diff's whole run; then, per shape, how the time per
+# line grows from the smallest size to the largest.
+now() { date +%s.%N; }
+for row in "two-values 2 10000 20000 40000 100000" "four-values 4 6000 20000 40000 100000" \
+           "shuffled 0 2400 10000 20000 100000"; do
+    read -r name alphabet sizes <<<"$row"
+    first_ours=""; first_gnu=""; first_count=""
+    for count in $sizes; do
+        ours_total=0; gnu_total=0
+        for seed in 1 2 3; do
+            quality_pair "$name" "$count" "$alphabet" "$seed"
+            start=$(now)
+            gnu=$(diff "$work/$name.old" "$work/$name.new" | grep -c '^[<>]' || true)
+            gnu_seconds=$(echo "$(now) - $start" | bc -l)
+            read -r ours seconds < <(run "$root/build/bench/diff_bench.exe" quality "$win\\$name.old" "$win\\$name.new" | tr -d '\r')
+            verdict=ok
+            if [ "$(echo "$ours > $gnu * 1.01" | bc -l)" = 1 ]; then verdict=MISSED; status=1; fi
+            printf '  %s lines over %s (seed %s): %d changed in %.3f s; GNU diff %d in %.3f s; ratio %.4f (goal <= 1.01) %s\n' \
+                "$count" "$([ "$alphabet" = 0 ] && echo "distinct texts, shuffled" || echo "$alphabet values")" "$seed" \
+                "$ours" "$seconds" "$gnu" "$gnu_seconds" "$(echo "$ours / $gnu" | bc -l)" "$verdict"
+            ours_total=$(echo "$ours_total + $seconds" | bc -l)
+            gnu_total=$(echo "$gnu_total + $gnu_seconds" | bc -l)
+        done
+        [ -n "$first_count" ] || { first_count=$count; first_ours=$ours_total; first_gnu=$gnu_total; }
+        last_count=$count; last_ours=$ours_total; last_gnu=$gnu_total
     done
+    printf '  %s: time per line at %s lines / at %s: ours %.2f, GNU diff %.2f\n' "$name" "$last_count" "$first_count" \
+        "$(echo "$last_ours / $last_count / ($first_ours / $first_count)" | bc -l)" \
+        "$(echo "$last_gnu / $last_count / ($first_gnu / $first_count)" | bc -l)"
 done
 exit $status

@@ -20,10 +20,12 @@ bool MatchSequences(int n, int m, Equal equal, std::vector<std::pair<int, int>>&
 // The same, near the shortest where a split would cost too much: a middle
 // snake still unfound after the rounds that a cost limit allows splits at
 // the furthest point a path reached, forward or backward, as GNU diff
-// does without --minimal. Each split then costs at most about the square
-// of that limit. Past the budget the limit drops to a few rounds, so the
-// search always ends, with work linear in n + m beyond the budget; the
-// result is then always true.
+// does without --minimal. The half that path covered needs at most those
+// rounds in edits and is searched exactly; the other half keeps the
+// limit. Each split then costs at most about the square of that limit.
+// Past the budget the limit drops to a few rounds, so the search always
+// ends, with work linear in n + m beyond the budget; the result is then
+// always true.
 template <typename Equal>
 bool MatchSequencesNearShortest(int n, int m, Equal equal, std::vector<std::pair<int, int>>& matches,
                                 uint64_t budget);
@@ -76,19 +78,36 @@ public:
     // a[aLo, aHi) against b[bLo, bHi); false when the budget ran out.
     bool Compare(int aLo, int aHi, int bLo, int bHi)
     {
-        for (int prefix = runs_.Forward(aLo, bLo, aHi, bHi); prefix > 0; --prefix) matches_.emplace_back(aLo++, bLo++);
-        const int suffix = runs_.Backward(aHi, bHi, aLo, bLo);
-        work_ += static_cast<uint64_t>(suffix) + 1;
-        aHi -= suffix;
-        bHi -= suffix;
-        if (aLo < aHi && bLo < bHi) {
+        // Last first, so that the pairs come out in order: a long chain of
+        // cut splits then costs no stack.
+        parts_.assign(1, Part{aLo, aHi, bLo, bHi, costLimit_ == 0 ? kExact : kLimited});
+        while (!parts_.empty()) {
+            Part part = parts_.back();
+            parts_.pop_back();
+            if (part.kind == kKept) {
+                for (int i = 0; i < part.aHi - part.aLo; ++i) matches_.emplace_back(part.aLo + i, part.bLo + i);
+                continue;
+            }
+            for (int prefix = runs_.Forward(part.aLo, part.bLo, part.aHi, part.bHi); prefix > 0; --prefix)
+                matches_.emplace_back(part.aLo++, part.bLo++);
+            const int suffix = runs_.Backward(part.aHi, part.bHi, part.aLo, part.bLo);
+            work_ += static_cast<uint64_t>(suffix) + 1;
+            part.aHi -= suffix;
+            part.bHi -= suffix;
+            if (suffix > 0) parts_.push_back(Part{part.aHi, part.aHi + suffix, part.bHi, part.bHi + suffix, kKept});
+            if (part.aLo == part.aHi || part.bLo == part.bHi) continue;
             int x = 0, y = 0;
-            const int split = MiddleSnake(aLo, aHi, bLo, bHi, x, y);
-            if (split < 0) return false;
+            const Split split = MiddleSnake(part.aLo, part.aHi, part.bLo, part.bHi, part.kind == kExact, x, y);
+            if (split == Split::kOverBudget) return false;
             // Without a split nothing is common: all of it is edits.
-            if (split > 0 && (!Compare(aLo, x, bLo, y) || !Compare(x, aHi, y, bHi))) return false;
+            if (split == Split::kNothingCommon) continue;
+            // A cut split's covered half needs at most the rounds it took:
+            // searched exactly, it costs no more than they did.
+            const Kind low = split == Split::kForwardCut ? kExact : split == Split::kBackwardCut ? kLimited : part.kind;
+            const Kind high = split == Split::kBackwardCut ? kExact : split == Split::kForwardCut ? kLimited : part.kind;
+            parts_.push_back(Part{x, part.aHi, y, part.bHi, high});
+            parts_.push_back(Part{part.aLo, x, part.bLo, y, low});
         }
-        for (int i = 0; i < suffix; ++i) matches_.emplace_back(aHi + i, bHi + i);
         return true;
     }
 
@@ -96,11 +115,29 @@ private:
     static constexpr int kUnset = -1;
     static constexpr int kCheapCostLimit = 64;
 
+    // kExact: searched to a shortest script; kLimited: split at the cost
+    // limit; kKept: a run of equal pairs still to write.
+    enum Kind : uint8_t { kExact, kLimited, kKept };
+    struct Part {
+        int aLo, aHi, bLo, bHi;
+        Kind kind;
+    };
+    enum class Split {
+        kOverBudget,
+        kNothingCommon,
+        kMiddle,       // where the paths of a shortest script meet
+        kForwardCut,   // at the forward path's furthest end: the low half covered
+        kBackwardCut,  // at the backward path's: the high half covered
+    };
+
     // The point where the forward and the backward furthest-reaching paths
-    // of a shortest script meet: 1 with the point, 0 when the parts share
-    // nothing, -1 past the budget. The first and last elements of the parts
-    // differ.
-    int MiddleSnake(int aLo, int aHi, int bLo, int bHi, int& splitA, int& splitB)
+    // of a shortest script meet, or, for a part not searched exactly, the
+    // furthest end of either path once the cost limit's rounds are spent.
+    // The first and last elements of the part differ. Past the budget an
+    // exact-only search fails; a near-shortest one cuts its limited parts
+    // after a few rounds from then on, while its exact parts, each bounded
+    // by the rounds of the cut that made it, go on.
+    Split MiddleSnake(int aLo, int aHi, int bLo, int bHi, bool exact, int& splitA, int& splitB)
     {
         const int n = aHi - aLo, m = bHi - bLo;
         const int maxD = (n + m + 1) / 2;
@@ -115,22 +152,22 @@ private:
         // Diagonals that ran off the grid are skipped from then on.
         int forwardStart = 0, forwardEnd = 0, backwardStart = 0, backwardEnd = 0;
         int reached = 0;
-        int result = 0;
-        for (int d = 0; d <= maxD && result == 0; ++d) {
+        Split result = Split::kNothingCommon;
+        bool found = false;
+        for (int d = 0; d <= maxD && !found; ++d) {
             reached = d;
             if (work_ > budget_) {
                 if (costLimit_ == 0) {
-                    result = -1;
+                    result = Split::kOverBudget;
                     break;
                 }
-                // Past the budget a near-shortest search goes on with
-                // cheap splits: each costs little and still moves on by
-                // at least its rounds.
+                // Cheap splits from here on: each costs little and still
+                // moves on by at least its rounds.
                 costLimit_ = std::min(costLimit_, kCheapCostLimit);
             }
             for (int k = -d + forwardStart; k <= d - forwardEnd; k += 2) {
                 const int at = offset + k;
-                int x = k == -d || (k != d && forward[at - 1] < forward[at + 1]) ? forward[at + 1] : forward[at - 1] + 1;
+                int x = std::max(forward[at - 1] + 1, forward[at + 1]);
                 int y = x - k;
                 const int x0 = x;
                 if (x < n && y < m) {
@@ -149,15 +186,16 @@ private:
                     if (other >= 0 && other < length && backward[other] != kUnset && x >= n - backward[other]) {
                         splitA = aLo + x;
                         splitB = bLo + y;
-                        result = 1;
+                        result = Split::kMiddle;
+                        found = true;
                         break;
                     }
                 }
             }
-            if (result != 0) break;
+            if (found) break;
             for (int k = -d + backwardStart; k <= d - backwardEnd; k += 2) {
                 const int at = offset + k;
-                int x = k == -d || (k != d && backward[at - 1] < backward[at + 1]) ? backward[at + 1] : backward[at - 1] + 1;
+                int x = std::max(backward[at - 1] + 1, backward[at + 1]);
                 int y = x - k;
                 const int x0 = x;
                 if (x < n && y < m) {
@@ -176,15 +214,16 @@ private:
                     if (other >= 0 && other < length && forward[other] != kUnset && forward[other] >= n - x) {
                         splitA = aLo + forward[other];
                         splitB = bLo + forward[other] - (other - offset);
-                        result = 1;
+                        result = Split::kMiddle;
+                        found = true;
                         break;
                     }
                 }
             }
-            if (result == 0 && costLimit_ > 0 && d >= costLimit_) {
-                SplitAtFurthest(d, forwardStart, forwardEnd, backwardStart, backwardEnd, aLo, aHi, bLo, bHi, offset,
-                                splitA, splitB);
-                result = 1;
+            if (!found && !exact && d >= costLimit_) {
+                result = SplitAtFurthest(d, forwardStart, forwardEnd, backwardStart, backwardEnd, aLo, aHi, bLo, bHi,
+                                         offset, splitA, splitB);
+                found = true;
             }
         }
         // Only the diagonals this call reached were written: reset them for
@@ -194,19 +233,21 @@ private:
             forward[i] = kUnset;
             backward[i] = kUnset;
         }
+        if (result == Split::kOverBudget || result == Split::kNothingCommon) return result;
         // A split at a corner would not shrink the problem.
-        if (result == 1 && ((splitA == aLo && splitB == bLo) || (splitA == aHi && splitB == bHi))) return 0;
+        if ((splitA == aLo && splitB == bLo) || (splitA == aHi && splitB == bHi)) return Split::kNothingCommon;
         return result;
     }
 
     // The end of the path, forward or backward, whose snakes covered the
     // most of both parts after round d: the split of a search that would
     // cost too much.
-    void SplitAtFurthest(int d, int forwardStart, int forwardEnd, int backwardStart, int backwardEnd, int aLo, int aHi,
-                         int bLo, int bHi, int offset, int& splitA, int& splitB) const
+    Split SplitAtFurthest(int d, int forwardStart, int forwardEnd, int backwardStart, int backwardEnd, int aLo, int aHi,
+                          int bLo, int bHi, int offset, int& splitA, int& splitB) const
     {
         const int n = aHi - aLo, m = bHi - bLo;
         int bestReach = -1;
+        Split side = Split::kNothingCommon;
         for (int k = -d + forwardStart; k <= d - forwardEnd; k += 2) {
             const int x = std::min(forward_[static_cast<size_t>(offset + k)], n);
             const int y = x - k;
@@ -214,6 +255,7 @@ private:
             bestReach = x + y;
             splitA = aLo + x;
             splitB = bLo + y;
+            side = Split::kForwardCut;
         }
         for (int k = -d + backwardStart; k <= d - backwardEnd; k += 2) {
             const int x = std::min(backward_[static_cast<size_t>(offset + k)], n);
@@ -222,7 +264,9 @@ private:
             bestReach = x + y;
             splitA = aHi - x;
             splitB = bHi - y;
+            side = Split::kBackwardCut;
         }
+        return side;
     }
 
     const Runs& runs_;
@@ -231,6 +275,7 @@ private:
     int costLimit_;
     uint64_t work_ = 0;
     std::vector<int> forward_, backward_;
+    std::vector<Part> parts_;
 };
 
 // A run of equal elements the path keeps: (x + i, y + i) for i < count.
@@ -390,17 +435,23 @@ bool MatchRuns(int n, int m, const Runs& runs, std::vector<std::pair<int, int>>&
 namespace edit_script_detail {
 
 // GNU diff allows about the square root of the texts' length in rounds,
-// and at least 4096. A split costs about the square of its rounds, and the
-// search must end within its budget: a seventh of the budget per split
-// leaves room for the levels of splits below.
+// and at least 4096.
+inline int NearShortestRounds(int n, int m)
+{
+    int rounds = 1;
+    for (uint64_t diagonals = static_cast<uint64_t>(n) + m + 3; diagonals != 0; diagonals >>= 2) rounds <<= 1;
+    return std::max(4096, rounds);
+}
+
+// A split costs about the square of its rounds, and the search must end
+// within its budget: a seventh of the budget per split leaves room for the
+// levels of splits below.
 inline int NearShortestCostLimit(int n, int m, uint64_t budget)
 {
-    int gnu = 1;
-    for (uint64_t diagonals = static_cast<uint64_t>(n) + m + 3; diagonals != 0; diagonals >>= 2) gnu <<= 1;
-    gnu = std::max(4096, gnu);
+    const int rounds = NearShortestRounds(n, m);
     int affordable = 64;
-    while (affordable < gnu && static_cast<uint64_t>(affordable + 1) * (affordable + 1) <= budget / 7) ++affordable;
-    return std::min(gnu, affordable);
+    while (affordable < rounds && static_cast<uint64_t>(affordable + 1) * (affordable + 1) <= budget / 7) ++affordable;
+    return affordable;
 }
 
 }  // namespace edit_script_detail

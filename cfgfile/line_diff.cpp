@@ -161,10 +161,17 @@ private:
 };
 
 // Work allowed to the edit-script search, in steps per line: the direct
-// search meets few, scattered changes well within it; the search over the
-// lines both texts share is the costly path of texts that were reordered.
+// search meets few, scattered changes well within it. The search over the
+// lines both texts share, the costly path of texts that were reordered,
+// cuts a split after its cost limit's rounds, which costs about the square
+// of that limit and covers at least that many edits: a limit's worth of
+// steps per line lets it reach the end at the full limit unless nearly
+// every line is an edit.
 uint64_t DirectBudget(int n, int m) { return 16ull * static_cast<uint64_t>(n + m) + 1000000; }
-uint64_t SharedBudget(int n, int m) { return 64ull * static_cast<uint64_t>(n + m) + 10000000; }
+uint64_t SharedBudget(int n, int m)
+{
+    return static_cast<uint64_t>(n + m) * static_cast<uint64_t>(edit_script_detail::NearShortestRounds(n, m)) + 10000000;
+}
 
 // Lines found on one side only can never be kept, so they may leave the
 // sequences before the edit script is sought, and the script stays a

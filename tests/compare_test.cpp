@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -242,6 +243,104 @@ TEST(LineDiffTest, PastTheBudgetTheScriptStaysNearTheShortest)
         const int shortest = n + m - 2 * LcsLength(row.a, row.b);
         const int found = n + m - 2 * static_cast<int>(matches.size());
         EXPECT_LE(found, shortest * (1 + row.slack)) << row.comment << ": " << found << " changed lines, the shortest " << shortest;
+    }
+}
+
+// The near-shortest search with its cut forced by a small cost limit or a
+// small budget, where it runs without the forward pass before it.
+struct CutSearch {
+    std::vector<std::pair<int, int>> matches;
+    bool ended = false;
+};
+CutSearch SearchWithCut(const std::vector<std::string>& a, const std::vector<std::string>& b, uint64_t budget,
+                        int costLimit)
+{
+    auto equal = [&](int i, int j) { return a[static_cast<size_t>(i)] == b[static_cast<size_t>(j)]; };
+    const edit_script_detail::PairwiseRuns<decltype(equal)> runs(equal);
+    CutSearch search;
+    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+    edit_script_detail::Matcher<decltype(runs)> matcher(n, m, runs, search.matches, budget, costLimit);
+    search.ended = matcher.Compare(0, n, 0, m);
+    return search;
+}
+
+// Every pair equal, both sides strictly rising.
+::testing::AssertionResult IsCommonSubsequence(const std::vector<std::pair<int, int>>& matches,
+                                               const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    for (size_t i = 0; i < matches.size(); ++i) {
+        const auto [x, y] = matches[i];
+        if (x < 0 || y < 0 || static_cast<size_t>(x) >= a.size() || static_cast<size_t>(y) >= b.size())
+            return ::testing::AssertionFailure() << "pair " << i << " (" << x << ", " << y << ") off the texts";
+        if (a[static_cast<size_t>(x)] != b[static_cast<size_t>(y)])
+            return ::testing::AssertionFailure() << "pair " << i << " (" << x << ", " << y << ") unequal";
+        if (i > 0 && (x <= matches[i - 1].first || y <= matches[i - 1].second))
+            return ::testing::AssertionFailure() << "pair " << i << " (" << x << ", " << y << ") out of order";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A cut split's covered half needs at most the rounds the cut took, so it
+// is searched exactly even once the budget has run out and the other
+// parts are cut after a few rounds. The fixture: a changed head (over 128
+// edits, more than two cheap cuts' rounds) before tails with nothing in
+// common, so that the forward path covers the head within the rounds the
+// budget allows, and the covered half's shortest script is the head's.
+TEST(LineDiffTest, TheHalfACutCoveredIsSearchedExactly)
+{
+    std::mt19937 random(41);
+    auto randomText = [&](size_t count) {
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < count; ++i) lines.push_back(random() % 2 ? "a" : "b");
+        return lines;
+    };
+    for (int round = 0; round < 8; ++round) {
+        const std::vector<std::string> headA = randomText(400), headB = randomText(400);
+        std::vector<std::string> a = headA, b = headB;
+        a.insert(a.end(), 600, "c");
+        b.insert(b.end(), 600, "d");
+        const int headEdits = 800 - 2 * LcsLength(headA, headB);
+        ASSERT_GT(headEdits, 128) << "round " << round << ": a cheap cut would find the head's script too";
+        // The budget lasts some 300 rounds; the limit alone would cut later.
+        const CutSearch search = SearchWithCut(a, b, 100000, 1000);
+        ASSERT_TRUE(search.ended);
+        EXPECT_TRUE(IsCommonSubsequence(search.matches, a, b)) << "round " << round;
+        EXPECT_EQ(static_cast<int>(search.matches.size()), LcsLength(headA, headB)) << "round " << round;
+    }
+}
+
+// Cut after very few rounds or with no budget at all, the search still
+// ends with a common subsequence; with the cut never reached it is a
+// longest one.
+TEST(LineDiffTest, CutSplitsKeepACommonSubsequence)
+{
+    std::mt19937 random(43);
+    auto randomText = [&](size_t count, int alphabet) {
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < count; ++i) lines.push_back(std::string(1, static_cast<char>('a' + random() % alphabet)));
+        return lines;
+    };
+    const struct {
+        uint64_t budget;
+        int costLimit;
+        bool shortest;
+    } rows[] = {
+        {UINT64_MAX, 1, false},  {UINT64_MAX, 2, false}, {UINT64_MAX, 3, false}, {UINT64_MAX, 8, false},
+        {0, 200, false},         {0, 1, false},          {5000, 100, false},     {UINT64_MAX, 1000, true},
+    };
+    for (int round = 0; round < test::Scaled(40); ++round) {
+        const int alphabet = 2 + round % 5;
+        const std::vector<std::string> a = randomText(random() % 300, alphabet), b = randomText(random() % 300, alphabet);
+        for (const auto& row : rows) {
+            const CutSearch search = SearchWithCut(a, b, row.budget, row.costLimit);
+            const std::string label = "round " + std::to_string(round) + ", budget " + std::to_string(row.budget) +
+                                      ", limit " + std::to_string(row.costLimit);
+            ASSERT_TRUE(search.ended) << label;
+            ASSERT_TRUE(IsCommonSubsequence(search.matches, a, b)) << label;
+            if (row.shortest) {
+                EXPECT_EQ(static_cast<int>(search.matches.size()), LcsLength(a, b)) << label;
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The line comparison over two small line lists: the kept pairs are equal
 // lines in order and as many as the longest common subsequence (by the
-// quadratic table), and the hunks applied to OLD rebuild NEW. The same
+// quadratic table), the near-shortest search cut early keeps equal lines
+// in order, and the hunks applied to OLD rebuild NEW. The same
 // lines stored as a capture and compared where they lie give the same
 // hunks whenever that search takes them.
 //
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cfgfile/edit_script.h"
 #include "cfgfile/line_diff.h"
 #include "cfgfile/line_pieces.h"
 #include "cfgfile/record_view.h"
@@ -133,6 +135,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const size_t common = LongestCommonSubsequence(oldLines, newLines);
     FUZZ_CHECK(pairs.size() == common);
+
+    // The near-shortest search cut after a few rounds, and past a small
+    // budget after a few more, still keeps equal lines in order.
+    std::vector<std::pair<int, int>> cut;
+    auto equal = [&](int i, int j) { return oldLines[static_cast<size_t>(i)] == newLines[static_cast<size_t>(j)]; };
+    const edit_script_detail::PairwiseRuns<decltype(equal)> runs(equal);
+    const int n = static_cast<int>(oldLines.size()), m = static_cast<int>(newLines.size());
+    edit_script_detail::Matcher<decltype(runs)> matcher(n, m, runs, cut, (size * 37) % 3000, 1 + static_cast<int>(size % 7));
+    FUZZ_CHECK(matcher.Compare(0, n, 0, m));
+    lastOld = lastNew = -1;
+    for (const auto& pair : cut) {
+        FUZZ_CHECK(pair.first > lastOld && pair.second > lastNew && pair.first < n && pair.second < m);
+        FUZZ_CHECK(oldLines[pair.first] == newLines[pair.second]);
+        lastOld = pair.first;
+        lastNew = pair.second;
+    }
+    FUZZ_CHECK(cut.size() <= common);
 
     const LineDiff diff = DiffLines(oldLines, newLines, context);
     FUZZ_CHECK(Apply(oldLines, diff) == newLines);
