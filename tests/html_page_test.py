@@ -246,6 +246,65 @@ class Pages(unittest.TestCase):
         self.assertIn('<input id="filter" type="search" placeholder="filter by name" aria-label="filter by name" hidden="">', html)
         self.assertIn("mark=①Ⅲ㈱髙～∥", html)
 
+    def assert_hunks_as_json(self, browser, records):
+        """Per record, the page's old and new numbers and each diff line
+        (hunk headers too) with its band are those of diff --json, and the
+        columns of every row are level, a line height to a line."""
+        hunks = browser.evaluate("""[...document.querySelectorAll('details.record')].map(d => {
+            const block = d.querySelector('div.hunks');
+            if (!block) return null;
+            const rows = [...block.children];
+            const lines = (row, c) => row.querySelector('pre.' + c).textContent.split('\\n').slice(0, -1);
+            const column = c => rows.flatMap(row => lines(row, c));
+            // A line's band: the row's gradient as the browser resolved it,
+            // at the middle of the line.
+            const bands = rows.flatMap(row => {
+                const text = row.querySelector('pre.t'), style = getComputedStyle(text);
+                const height = parseFloat(style.lineHeight);
+                const stops = [...style.backgroundImage.matchAll(/(rgba?\\([^)]*\\)) (-?[\\d.]+)px/g)]
+                    .map(m => [m[1], parseFloat(m[2])]);
+                return lines(row, 't').map((_, i) => {
+                    const stop = stops.find(s => s[1] > (i + 0.5) * height);
+                    return stop ? stop[0] : stops[stops.length - 1][0];
+                });
+            });
+            const texts = column('t');
+            const level = rows.every(row => {
+                const [o, w, t] = ['o', 'w', 't'].map(c => row.querySelector('pre.' + c));
+                return o.offsetHeight === t.offsetHeight && w.offsetHeight === t.offsetHeight &&
+                    t.offsetHeight === lines(row, 't').length * parseFloat(getComputedStyle(t).lineHeight);
+            });
+            return [column('o'), column('w'), texts.map((text, i) => [bands[i], text]), level];
+        })""")
+        colours = {"-": "rgb(255, 235, 233)", "+": "rgb(230, 255, 236)", " ": "rgba(0, 0, 0, 0)"}
+        self.assertEqual(len(hunks), len(records))
+        for record, page in zip(records, hunks):
+            olds, news, texts = [], [], []
+            for hunk in record["hunks"]:
+                olds.append("")
+                news.append("")
+                # As diff -u writes a range: a count of 1 is left out.
+                span = lambda start, count: "%d" % start if count == 1 else "%d,%d" % (start, count)
+                texts.append(["rgb(221, 244, 255)", "@@ -%s +%s @@" % (
+                    span(hunk["old_start"], hunk["old_count"]), span(hunk["new_start"], hunk["new_count"]))])
+                old = hunk["old_start"] if hunk["old_count"] else hunk["old_start"] + 1
+                new = hunk["new_start"] if hunk["new_count"] else hunk["new_start"] + 1
+                for line in hunk["lines"]:
+                    olds.append(str(old) if line["op"] != "+" else "")
+                    news.append(str(new) if line["op"] != "-" else "")
+                    texts.append([colours[line["op"]], line["op"] + shown(line["text"])])
+                    old += line["op"] != "+"
+                    new += line["op"] != "-"
+            expected = [olds, news, texts, True] if record["hunks"] else None
+            if page != expected:  # the first line that differs, not a diff of 100,000 lines
+                self.assertIsNotNone(page, record["name"])
+                for name, got, want in zip(("old numbers", "new numbers", "lines", "level"), page, expected):
+                    if got != want and isinstance(want, list):
+                        at = next((i for i, (g, w) in enumerate(zip(got, want)) if g != w), min(len(got), len(want)))
+                        self.fail("%s: %s from line %d: %r, not %r (%d lines, not %d)" % (
+                            record["name"], name, at, got[at:at + 3], want[at:at + 3], len(got), len(want)))
+                    self.assertEqual(got, want, "%s: %s" % (record["name"], name))
+
     def test_diff_page(self):
         self.assertEqual(self.diff_out, b"")
         browser = self.open(self.diff_page)
@@ -256,36 +315,7 @@ class Pages(unittest.TestCase):
         self.assertEqual(browser.evaluate("[...document.querySelectorAll('#toc tbody a')].map(a => a.hash)"),
                          ["#d%d" % i for i in range(len(records))])
         self.assertIn("%d records unchanged" % self.diff["unchanged"], browser.evaluate("document.getElementById('counts').textContent"))
-        # Per record: the old and new numbers, each diff line (hunk headers
-        # too) with its class and colour, and whether the columns are level.
-        hunks = browser.evaluate("""[...document.querySelectorAll('details.record')].map(d => {
-            const block = d.querySelector('div.hunks');
-            if (!block) return null;
-            const column = c => block.querySelector('pre.' + c).textContent.split('\\n').slice(0, -1);
-            const text = block.querySelector('pre.t');
-            return [column('o'), column('w'),
-                    [...text.children].map(b => [b.className, getComputedStyle(b).backgroundColor, b.textContent]),
-                    ['o', 'w'].every(c => block.querySelector('pre.' + c).offsetHeight === text.offsetHeight)];
-        })""")
-        colours = {"-": ["d", "rgb(255, 235, 233)"], "+": ["a", "rgb(230, 255, 236)"], " ": ["", "rgba(0, 0, 0, 0)"]}
-        for record, page in zip(records, hunks):
-            olds, news, texts = [], [], []
-            for hunk in record["hunks"]:
-                olds.append("")
-                news.append("")
-                # As diff -u writes a range: a count of 1 is left out.
-                span = lambda start, count: "%d" % start if count == 1 else "%d,%d" % (start, count)
-                texts.append(["h", "rgb(221, 244, 255)", "@@ -%s +%s @@" % (
-                    span(hunk["old_start"], hunk["old_count"]), span(hunk["new_start"], hunk["new_count"]))])
-                old = hunk["old_start"] if hunk["old_count"] else hunk["old_start"] + 1
-                new = hunk["new_start"] if hunk["new_count"] else hunk["new_start"] + 1
-                for line in hunk["lines"]:
-                    olds.append(str(old) if line["op"] != "+" else "")
-                    news.append(str(new) if line["op"] != "-" else "")
-                    texts.append(colours[line["op"]] + [line["op"] + shown(line["text"])])
-                    old += line["op"] != "+"
-                    new += line["op"] != "-"
-            self.assertEqual(page, [olds, news, texts, True] if record["hunks"] else None, record["name"])
+        self.assert_hunks_as_json(browser, records)
         self.assertTrue(any(r["name"] == "jp.ini" and r["hunks"] for r in records))
         dumps = browser.evaluate("""(() => {
             const d = [...document.querySelectorAll('details.record')].find(d => d.textContent.includes('blob.dat'));
