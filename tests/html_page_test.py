@@ -245,6 +245,17 @@ class Pages(unittest.TestCase):
         self.assertEqual(html.count('<details class="record"'), len(self.record_names()))
         self.assertIn('<input id="filter" type="search" placeholder="filter by name" aria-label="filter by name" hidden="">', html)
         self.assertIn("mark=①Ⅲ㈱髙～∥", html)
+        # The diff page's hunks and their bands need no script either.
+        browser.call("Emulation.setScriptExecutionDisabled", value=True)
+        try:
+            self.open(self.diff_page)
+            root = browser.call("DOM.getDocument", depth=-1)["root"]
+            html = browser.call("DOM.getOuterHTML", nodeId=root["nodeId"])["outerHTML"]
+        finally:
+            browser.call("Emulation.setScriptExecutionDisabled", value=False)
+        self.assertEqual(html.count('<div class="hunks'), sum(1 for r in self.diff["records"] if r["hunks"]))
+        self.assertIn("\n+name=変更後の値\n", html)
+        self.assertIn('data-b="linear-gradient(var(--h) 0 1lh,', html)
 
     def assert_hunks_as_json(self, browser, records):
         """Per record, the page's old and new numbers and each diff line
@@ -269,10 +280,13 @@ class Pages(unittest.TestCase):
                 });
             });
             const texts = column('t');
+            // A row off screen is as high as its lines (the style sheet's
+            // size of it); one on screen has its columns level as well.
             const level = rows.every(row => {
                 const [o, w, t] = ['o', 'w', 't'].map(c => row.querySelector('pre.' + c));
-                return o.offsetHeight === t.offsetHeight && w.offsetHeight === t.offsetHeight &&
-                    t.offsetHeight === lines(row, 't').length * parseFloat(getComputedStyle(t).lineHeight);
+                const high = lines(row, 't').length * parseFloat(getComputedStyle(t).lineHeight);
+                if (!t.checkVisibility({contentVisibilityAuto: true})) return row.offsetHeight === high;
+                return o.offsetHeight === high && w.offsetHeight === high && t.offsetHeight === high;
             });
             return [column('o'), column('w'), texts.map((text, i) => [bands[i], text]), level];
         })""")
@@ -324,6 +338,56 @@ class Pages(unittest.TestCase):
         self.assertEqual(dumps, ["at 0x00000064: 4 \u2192 4 bytes", 2])
         self.assert_nothing_left_the_page(browser, self.diff_page)
         browser.screenshot(os.path.join(SCREENS, "diff.png"))
+
+    def test_diff_page_of_100000_changed_lines(self):
+        """A diff of 100,000 changed lines: 10,000 hunks, headers at every
+        place in a row, and a hunk of 4,000 lines over ten rows; the page
+        holds to diff --json line by line."""
+        folder = os.path.join(WORK, "big")
+        os.makedirs(folder, exist_ok=True)
+        many = ["key%d=%s" % (i, "v" * (i % 37)) for i in range(200000)]
+        whole = ["line%d" % i for i in range(2000)]
+        pattern = windows_path(folder) + "\\*.cfg"
+        old, new = windows_path(os.path.join(WORK, "big_old.arc")), windows_path(os.path.join(WORK, "big_new.arc"))
+        meridan("register", pattern, "ALL")
+        try:
+            for stored, changed in ((old, False), (new, True)):
+                mark = (lambda line: line + " (changed)") if changed else (lambda line: line)
+                with open(os.path.join(folder, "many.cfg"), "wb") as out:
+                    out.write(crlf([mark(line) if i % 20 < 10 else line for i, line in enumerate(many)], "ascii"))
+                with open(os.path.join(folder, "whole.cfg"), "wb") as out:
+                    out.write(crlf([mark(line) for line in whole], "ascii"))
+                meridan("capture", "--archive", stored)
+        finally:
+            meridan("unregister", pattern, expect=(0, 1))
+        page = os.path.join(WORK, "big_diff.html")
+        meridan("diff", old, new, "--html", windows_path(page), expect=(1,))
+        records = json.loads(meridan("diff", old, new, "--json", expect=(1,)).stdout)["records"]
+        changed = {r["name"]: sum(line["op"] == "+" for hunk in r["hunks"] for line in hunk["lines"]) for r in records}
+        self.assertEqual((changed["many.cfg"], changed["whole.cfg"]), (100000, 2000))
+        browser = self.open(page)
+        self.assert_hunks_as_json(browser, records)
+        # Rows off screen are left unrendered; scrolled to, each is shown
+        # with its columns level (every 25th row, and the last of each record).
+        skipped = browser.evaluate("""[...document.querySelectorAll('div.hunks > div')]
+            .filter(row => !row.querySelector('pre.t').checkVisibility({contentVisibilityAuto: true})).length""")
+        self.assertGreater(skipped, 600)
+        self.assertEqual(browser.evaluate("""(async () => {
+            const rows = [...document.querySelectorAll('div.hunks > div')]
+                .filter((row, i, all) => i % 25 === 0 || row === row.parentNode.lastElementChild);
+            const notShown = [];
+            for (const row of rows) {
+                row.scrollIntoView();
+                await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+                const [o, w, t] = ['o', 'w', 't'].map(c => row.querySelector('pre.' + c));
+                const high = (t.textContent.split('\\n').length - 1) * parseFloat(getComputedStyle(t).lineHeight);
+                if (!t.checkVisibility({contentVisibilityAuto: true}) || o.offsetHeight !== high ||
+                    w.offsetHeight !== high || t.offsetHeight !== high)
+                    notShown.push([[...row.parentNode.children].indexOf(row), o.offsetHeight, t.offsetHeight, high]);
+            }
+            return notShown;
+        })()"""), [])
+        self.assert_nothing_left_the_page(browser, page)
 
 
 if __name__ == "__main__":
