@@ -191,7 +191,8 @@ constexpr size_t kChunkLines = 400;
 int NumberDigits(const LineDiff& lines)
 {
     int largest = 0;
-    for (const DiffHunk& hunk : lines.hunks) largest = std::max({largest, hunk.oldStart + hunk.oldCount, hunk.newStart + hunk.newCount});
+    for (const DiffHunk& hunk : lines.hunks)
+        largest = std::max({largest, hunk.oldStart + hunk.oldCount - 1, hunk.newStart + hunk.newCount - 1});
     int digits = 1;
     for (; largest >= 10 && digits < 10; largest /= 10) ++digits;
     return std::max(digits, 3);
