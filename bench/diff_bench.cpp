@@ -25,6 +25,12 @@
 //   diff_bench capture FILE
 //                         one stored capture of 2,000 text files of 83 lines
 //                         (166,000 lines), for the report and page figures
+//   diff_bench pages DIR  page_old.arc, page_new.arc under DIR: ten text files
+//                         of 30,000 lines (300,000 lines), in each of which
+//                         every third run of ten lines is changed, so the
+//                         diff has 100,000 changed lines on each side, in
+//                         10,000 hunks; for the diff page against the show
+//                         page of the new capture
 //   diff_bench profile OLD NEW
 //                         mapping, indexing and comparing two stored
 //                         captures and formatting the report, timed
@@ -327,6 +333,27 @@ int MakeCapture(const std::string& path)
     return Store(list, path) ? 0 : 1;
 }
 
+// Two captures whose diff has 100,000 lines changed: of every 30 lines of
+// a file, 10 in a row have a new text in the new capture.
+int MakePageCaptures(std::string dir)
+{
+    constexpr int kPageFiles = 10, kPageLines = 30000, kRun = 10, kPeriod = 30;
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    Random random{300000};
+    CCfgFileList oldList, newList;
+    for (int f = 0; f < kPageFiles; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "page%02d.ini", f);
+        const std::vector<std::string> oldLines = MakeLines(random, kPageLines);
+        std::vector<std::string> newLines = oldLines;
+        for (int i = kPeriod - kRun; i < kPageLines; i += kPeriod)
+            for (int j = i; j < i + kRun; ++j) newLines[static_cast<size_t>(j)] += " (changed)";
+        oldList.AddTail(TextRecord("C:\\DATA\\text", name, oldLines));
+        newList.AddTail(TextRecord("C:\\DATA\\text", name, newLines));
+    }
+    return Store(oldList, dir + "page_old.arc") && Store(newList, dir + "page_new.arc") ? 0 : 1;
+}
+
 int Make(std::string dir)
 {
     if (dir.empty() || dir.back() != '\\') dir += '\\';
@@ -491,11 +518,12 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "make" && argc == 3) return Make(argv[2]);
     if (mode == "capture" && argc == 3) return MakeCapture(argv[2]);
+    if (mode == "pages" && argc == 3) return MakePageCaptures(argv[2]);
     if (mode == "profile" && argc == 4) return Profile(argv[2], argv[3]);
     if (mode == "core") return Core(argc > 2 && std::string(argv[2]) == "--quick");
     if (mode == "quality" && argc == 4) return Quality(argv[2], argv[3]);
     if (mode == "memory" && argc == 4) return Memory(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: diff_bench make DIR | capture FILE | profile OLD NEW | core [--quick] | quality OLD NEW | "
+    std::fprintf(stderr, "usage: diff_bench make DIR | capture FILE | pages DIR | profile OLD NEW | core [--quick] | quality OLD NEW | "
                          "memory COMMAND OUT\n");
     return 2;
 }

@@ -245,6 +245,79 @@ class Pages(unittest.TestCase):
         self.assertEqual(html.count('<details class="record"'), len(self.record_names()))
         self.assertIn('<input id="filter" type="search" placeholder="filter by name" aria-label="filter by name" hidden="">', html)
         self.assertIn("mark=①Ⅲ㈱髙～∥", html)
+        # The diff page's hunks and their bands need no script either.
+        browser.call("Emulation.setScriptExecutionDisabled", value=True)
+        try:
+            self.open(self.diff_page)
+            root = browser.call("DOM.getDocument", depth=-1)["root"]
+            html = browser.call("DOM.getOuterHTML", nodeId=root["nodeId"])["outerHTML"]
+        finally:
+            browser.call("Emulation.setScriptExecutionDisabled", value=False)
+        self.assertEqual(html.count('<div class="hunks'), sum(1 for r in self.diff["records"] if r["hunks"]))
+        self.assertIn("\n+name=変更後の値\n", html)
+        self.assertIn('data-b="linear-gradient(var(--h) 0 1lh,', html)
+
+    def assert_hunks_as_json(self, browser, records):
+        """Per record, the page's old and new numbers and each diff line
+        (hunk headers too) with its band are those of diff --json, and the
+        columns of every row are level, a line height to a line."""
+        hunks = browser.evaluate("""[...document.querySelectorAll('details.record')].map(d => {
+            const block = d.querySelector('div.hunks');
+            if (!block) return null;
+            const rows = [...block.children];
+            const lines = (row, c) => row.querySelector('pre.' + c).textContent.split('\\n').slice(0, -1);
+            const column = c => rows.flatMap(row => lines(row, c));
+            // A line's band: the row's gradient as the browser resolved it,
+            // at the middle of the line.
+            const bands = rows.flatMap(row => {
+                const text = row.querySelector('pre.t'), style = getComputedStyle(text);
+                const height = parseFloat(style.lineHeight);
+                const stops = [...style.backgroundImage.matchAll(/(rgba?\\([^)]*\\)) (-?[\\d.]+)px/g)]
+                    .map(m => [m[1], parseFloat(m[2])]);
+                return lines(row, 't').map((_, i) => {
+                    const stop = stops.find(s => s[1] > (i + 0.5) * height);
+                    return stop ? stop[0] : stops[stops.length - 1][0];
+                });
+            });
+            const texts = column('t');
+            // A row off screen is as high as its lines (the style sheet's
+            // size of it); one on screen has its columns level as well.
+            const level = rows.every(row => {
+                const [o, w, t] = ['o', 'w', 't'].map(c => row.querySelector('pre.' + c));
+                const high = lines(row, 't').length * parseFloat(getComputedStyle(t).lineHeight);
+                if (!t.checkVisibility({contentVisibilityAuto: true})) return row.offsetHeight === high;
+                return o.offsetHeight === high && w.offsetHeight === high && t.offsetHeight === high;
+            });
+            return [column('o'), column('w'), texts.map((text, i) => [bands[i], text]), level];
+        })""")
+        colours = {"-": "rgb(255, 235, 233)", "+": "rgb(230, 255, 236)", " ": "rgba(0, 0, 0, 0)"}
+        self.assertEqual(len(hunks), len(records))
+        for record, page in zip(records, hunks):
+            olds, news, texts = [], [], []
+            for hunk in record["hunks"]:
+                olds.append("")
+                news.append("")
+                # As diff -u writes a range: a count of 1 is left out.
+                span = lambda start, count: "%d" % start if count == 1 else "%d,%d" % (start, count)
+                texts.append(["rgb(221, 244, 255)", "@@ -%s +%s @@" % (
+                    span(hunk["old_start"], hunk["old_count"]), span(hunk["new_start"], hunk["new_count"]))])
+                old = hunk["old_start"] if hunk["old_count"] else hunk["old_start"] + 1
+                new = hunk["new_start"] if hunk["new_count"] else hunk["new_start"] + 1
+                for line in hunk["lines"]:
+                    olds.append(str(old) if line["op"] != "+" else "")
+                    news.append(str(new) if line["op"] != "-" else "")
+                    texts.append([colours[line["op"]], line["op"] + shown(line["text"])])
+                    old += line["op"] != "+"
+                    new += line["op"] != "-"
+            expected = [olds, news, texts, True] if record["hunks"] else None
+            if page != expected:  # the first line that differs, not a diff of 100,000 lines
+                self.assertIsNotNone(page, record["name"])
+                for name, got, want in zip(("old numbers", "new numbers", "lines", "level"), page, expected):
+                    if got != want and isinstance(want, list):
+                        at = next((i for i, (g, w) in enumerate(zip(got, want)) if g != w), min(len(got), len(want)))
+                        self.fail("%s: %s from line %d: %r, not %r (%d lines, not %d)" % (
+                            record["name"], name, at, got[at:at + 3], want[at:at + 3], len(got), len(want)))
+                    self.assertEqual(got, want, "%s: %s" % (record["name"], name))
 
     def test_diff_page(self):
         self.assertEqual(self.diff_out, b"")
@@ -256,36 +329,7 @@ class Pages(unittest.TestCase):
         self.assertEqual(browser.evaluate("[...document.querySelectorAll('#toc tbody a')].map(a => a.hash)"),
                          ["#d%d" % i for i in range(len(records))])
         self.assertIn("%d records unchanged" % self.diff["unchanged"], browser.evaluate("document.getElementById('counts').textContent"))
-        # Per record: the old and new numbers, each diff line (hunk headers
-        # too) with its class and colour, and whether the columns are level.
-        hunks = browser.evaluate("""[...document.querySelectorAll('details.record')].map(d => {
-            const block = d.querySelector('div.hunks');
-            if (!block) return null;
-            const column = c => block.querySelector('pre.' + c).textContent.split('\\n').slice(0, -1);
-            const text = block.querySelector('pre.t');
-            return [column('o'), column('w'),
-                    [...text.children].map(b => [b.className, getComputedStyle(b).backgroundColor, b.textContent]),
-                    ['o', 'w'].every(c => block.querySelector('pre.' + c).offsetHeight === text.offsetHeight)];
-        })""")
-        colours = {"-": ["d", "rgb(255, 235, 233)"], "+": ["a", "rgb(230, 255, 236)"], " ": ["", "rgba(0, 0, 0, 0)"]}
-        for record, page in zip(records, hunks):
-            olds, news, texts = [], [], []
-            for hunk in record["hunks"]:
-                olds.append("")
-                news.append("")
-                # As diff -u writes a range: a count of 1 is left out.
-                span = lambda start, count: "%d" % start if count == 1 else "%d,%d" % (start, count)
-                texts.append(["h", "rgb(221, 244, 255)", "@@ -%s +%s @@" % (
-                    span(hunk["old_start"], hunk["old_count"]), span(hunk["new_start"], hunk["new_count"]))])
-                old = hunk["old_start"] if hunk["old_count"] else hunk["old_start"] + 1
-                new = hunk["new_start"] if hunk["new_count"] else hunk["new_start"] + 1
-                for line in hunk["lines"]:
-                    olds.append(str(old) if line["op"] != "+" else "")
-                    news.append(str(new) if line["op"] != "-" else "")
-                    texts.append(colours[line["op"]] + [line["op"] + shown(line["text"])])
-                    old += line["op"] != "+"
-                    new += line["op"] != "-"
-            self.assertEqual(page, [olds, news, texts, True] if record["hunks"] else None, record["name"])
+        self.assert_hunks_as_json(browser, records)
         self.assertTrue(any(r["name"] == "jp.ini" and r["hunks"] for r in records))
         dumps = browser.evaluate("""(() => {
             const d = [...document.querySelectorAll('details.record')].find(d => d.textContent.includes('blob.dat'));
@@ -294,6 +338,56 @@ class Pages(unittest.TestCase):
         self.assertEqual(dumps, ["at 0x00000064: 4 \u2192 4 bytes", 2])
         self.assert_nothing_left_the_page(browser, self.diff_page)
         browser.screenshot(os.path.join(SCREENS, "diff.png"))
+
+    def test_diff_page_of_100000_changed_lines(self):
+        """A diff of 100,000 changed lines: 10,000 hunks, headers at every
+        place in a row, and a hunk of 4,000 lines over ten rows; the page
+        holds to diff --json line by line."""
+        folder = os.path.join(WORK, "big")
+        os.makedirs(folder, exist_ok=True)
+        many = ["key%d=%s" % (i, "v" * (i % 37)) for i in range(200000)]
+        whole = ["line%d" % i for i in range(2000)]
+        pattern = windows_path(folder) + "\\*.cfg"
+        old, new = windows_path(os.path.join(WORK, "big_old.arc")), windows_path(os.path.join(WORK, "big_new.arc"))
+        meridan("register", pattern, "ALL")
+        try:
+            for stored, changed in ((old, False), (new, True)):
+                mark = (lambda line: line + " (changed)") if changed else (lambda line: line)
+                with open(os.path.join(folder, "many.cfg"), "wb") as out:
+                    out.write(crlf([mark(line) if i % 20 < 10 else line for i, line in enumerate(many)], "ascii"))
+                with open(os.path.join(folder, "whole.cfg"), "wb") as out:
+                    out.write(crlf([mark(line) for line in whole], "ascii"))
+                meridan("capture", "--archive", stored)
+        finally:
+            meridan("unregister", pattern, expect=(0, 1))
+        page = os.path.join(WORK, "big_diff.html")
+        meridan("diff", old, new, "--html", windows_path(page), expect=(1,))
+        records = json.loads(meridan("diff", old, new, "--json", expect=(1,)).stdout)["records"]
+        changed = {r["name"]: sum(line["op"] == "+" for hunk in r["hunks"] for line in hunk["lines"]) for r in records}
+        self.assertEqual((changed["many.cfg"], changed["whole.cfg"]), (100000, 2000))
+        browser = self.open(page)
+        self.assert_hunks_as_json(browser, records)
+        # Rows off screen are left unrendered; scrolled to, each is shown
+        # with its columns level (every 25th row, and the last of each record).
+        skipped = browser.evaluate("""[...document.querySelectorAll('div.hunks > div')]
+            .filter(row => !row.querySelector('pre.t').checkVisibility({contentVisibilityAuto: true})).length""")
+        self.assertGreater(skipped, 600)
+        self.assertEqual(browser.evaluate("""(async () => {
+            const rows = [...document.querySelectorAll('div.hunks > div')]
+                .filter((row, i, all) => i % 25 === 0 || row === row.parentNode.lastElementChild);
+            const notShown = [];
+            for (const row of rows) {
+                row.scrollIntoView();
+                await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+                const [o, w, t] = ['o', 'w', 't'].map(c => row.querySelector('pre.' + c));
+                const high = (t.textContent.split('\\n').length - 1) * parseFloat(getComputedStyle(t).lineHeight);
+                if (!t.checkVisibility({contentVisibilityAuto: true}) || o.offsetHeight !== high ||
+                    w.offsetHeight !== high || t.offsetHeight !== high)
+                    notShown.push([[...row.parentNode.children].indexOf(row), o.offsetHeight, t.offsetHeight, high]);
+            }
+            return notShown;
+        })()"""), [])
+        self.assert_nothing_left_the_page(browser, page)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "host/output/html_diff.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -117,13 +118,13 @@ void WriteStatusChanges(HtmlWriter& page, const RecordDiff& record)
 }
 
 // A line of a number column: its number, or empty.
-void NumberLine(HtmlBlock& column, const int* number)
+void NumberLine(HtmlBlock& column, int number)
 {
     char digits[12];
     char* at = digits + sizeof digits;
     *--at = '\n';
-    if (number) {
-        unsigned value = static_cast<unsigned>(*number);  // line numbers are positive
+    if (number > 0) {
+        unsigned value = static_cast<unsigned>(number);
         do {
             *--at = static_cast<char>('0' + value % 10);
             value /= 10;
@@ -132,55 +133,144 @@ void NumberLine(HtmlBlock& column, const int* number)
     column.Markup(std::string_view(at, static_cast<size_t>(digits + sizeof digits - at)));
 }
 
-// The old (or new) side's line numbers of the hunks, after start.
-void WriteNumberColumn(HtmlWriter& page, const char* start, const LineDiff& lines, bool oldSide)
-{
-    HtmlBlock column(page);
-    column.Markup(start);
-    for (const DiffHunk& hunk : lines.hunks) {
-        NumberLine(column, nullptr);  // the header's line
-        // An empty side starts at the line before it.
-        int line = oldSide ? (hunk.oldCount == 0 ? hunk.oldStart + 1 : hunk.oldStart)
-                           : (hunk.newCount == 0 ? hunk.newStart + 1 : hunk.newStart);
-        const char skipped = oldSide ? '+' : '-';  // lines the side does not have
-        for (const DiffLine& diffLine : hunk.lines) {
-            if (diffLine.op == skipped) {
-                NumberLine(column, nullptr);
+// A line of a record's hunks as the page shows it: a hunk's header (line
+// null) or a diff line, with its old and new numbers (0 where that side
+// has no line).
+struct PageLine {
+    const DiffHunk* hunk;
+    const DiffLine* line;
+    int oldNumber;
+    int newNumber;
+};
+
+// The page lines of hunks in order, a chunk at a time.
+class PageLines {
+public:
+    explicit PageLines(const LineDiff& lines) : hunks_(lines.hunks) {}
+
+    // Up to count lines after the last ones taken; false when none is left.
+    bool Next(std::vector<PageLine>& chunk, size_t count)
+    {
+        chunk.clear();
+        while (chunk.size() < count && hunk_ < hunks_.size()) {
+            const DiffHunk& hunk = hunks_[hunk_];
+            if (line_ < 0) {
+                // An empty side starts at the line before it.
+                old_ = hunk.oldCount == 0 ? hunk.oldStart + 1 : hunk.oldStart;
+                new_ = hunk.newCount == 0 ? hunk.newStart + 1 : hunk.newStart;
+                chunk.push_back({&hunk, nullptr, 0, 0});
+            } else if (static_cast<size_t>(line_) < hunk.lines.size()) {
+                const DiffLine& line = hunk.lines[static_cast<size_t>(line_)];
+                chunk.push_back({&hunk, &line, line.op == '+' ? 0 : old_, line.op == '-' ? 0 : new_});
+                old_ += line.op != '+';
+                new_ += line.op != '-';
+            } else {
+                ++hunk_;
+                line_ = -1;
                 continue;
             }
-            NumberLine(column, &line);
-            ++line;
+            ++line_;
         }
+        return !chunk.empty();
     }
-    column.Markup("</pre>");
+
+private:
+    const std::vector<DiffHunk>& hunks_;
+    size_t hunk_ = 0;
+    long line_ = -1;  // -1: the hunk's header
+    int old_ = 0;
+    int new_ = 0;
+};
+
+// Lines of a chunk: the style sheet's .s rows hold this many, and it
+// sizes them by it while they are off screen.
+constexpr size_t kChunkLines = 400;
+
+// The digits of the largest line number the hunks show, at least 3: the
+// number columns' width class, the same in every chunk of a record.
+int NumberDigits(const LineDiff& lines)
+{
+    int largest = 0;
+    for (const DiffHunk& hunk : lines.hunks)
+        largest = std::max({largest, hunk.oldStart + hunk.oldCount - 1, hunk.newStart + hunk.newCount - 1});
+    int digits = 1;
+    for (; largest >= 10 && digits < 10; largest /= 10) ++digits;
+    return std::max(digits, 3);
 }
 
-// Hunk lines are most of a large page: a record's hunks are three columns
-// of one line height (old number, new number, and the unified diff's own
-// lines, so that a copy of them reads as one), the numbers as plain lines
-// and each diff line, hunk headers too, a block of its own that the style
-// sheet colours by its class. The parser drops a line end right after
-// <pre>: each column starts with one.
+// The band of a page line, a custom property of the style sheet: the
+// header's, a removed line's, an added line's, none for context.
+const char* BandOf(const PageLine& line)
+{
+    if (!line.line) return "var(--h)";
+    return line.line->op == '-' ? "var(--d)" : line.line->op == '+' ? "var(--a)" : "var(--n)";
+}
+
+// The bands behind a chunk's lines as one gradient, a stop where the kind
+// of line changes, in line heights: the style sheet draws it behind the
+// text column, so a run of coloured lines costs no element of its own.
+void WriteBands(HtmlBlock& column, const std::vector<PageLine>& chunk)
+{
+    column.Markup(" data-b=\"linear-gradient(");
+    const char* band = BandOf(chunk.front());
+    for (size_t i = 1; i <= chunk.size(); ++i) {
+        const char* next = i < chunk.size() ? BandOf(chunk[i]) : nullptr;
+        if (next == band) continue;
+        column.Markup(band);
+        if (next) {
+            char end[24];
+            std::snprintf(end, sizeof end, " 0 %zulh,", i);
+            column.Markup(end);
+        } else {
+            column.Markup(" 0");
+        }
+        band = next;
+    }
+    column.Markup(")\"");
+}
+
+// One row of a record's hunks: old numbers, new numbers and the unified
+// diff's own lines, three columns of one line height, so that a copy of
+// the lines reads as a unified diff. A full row is skipped by the browser
+// while off screen. The parser drops a line end right after <pre>: each
+// column starts with one.
+void WriteChunk(HtmlWriter& page, const std::vector<PageLine>& chunk, LineEncoding encoding, std::string& header)
+{
+    HtmlBlock column(page);
+    column.Markup(chunk.size() == kChunkLines ? "<div class=s><pre class=o>\n" : "<div class=r><pre class=o>\n");
+    for (const PageLine& line : chunk) NumberLine(column, line.oldNumber);
+    column.Markup("</pre><pre class=w>\n");
+    for (const PageLine& line : chunk) NumberLine(column, line.newNumber);
+    column.Markup("</pre><pre class=t");
+    WriteBands(column, chunk);
+    column.Markup(">\n");
+    for (const PageLine& line : chunk) {
+        if (line.line) {
+            const char op[1] = {line.line->op};
+            column.Markup(std::string_view(op, 1));
+            AppendLineText(column, *line.line, encoding);
+        } else {
+            header.clear();
+            AppendHunkHeader(header, *line.hunk);
+            column.Markup(header);
+        }
+        column.Markup("\n");
+    }
+    column.Markup("</pre></div>");
+}
+
+// Hunk lines are most of a large page: their rows are plain text, the
+// colours of removed and added lines and headers drawn by each row's
+// gradient, the number columns as wide as the record's largest number.
 void WriteHunks(HtmlWriter& page, const LineDiff& lines, LineEncoding encoding)
 {
     if (lines.hunks.empty()) return;
-    page.Markup("<div class=hunks><pre class=o>\n");
-    WriteNumberColumn(page, "", lines, true);
-    WriteNumberColumn(page, "<pre class=w>\n", lines, false);
-    HtmlBlock column(page);
-    column.Markup("<pre class=t>");
+    page.Markup("<div class=\"hunks g").Number(NumberDigits(lines)).Markup("\">");
+    std::vector<PageLine> chunk;
+    chunk.reserve(kChunkLines);
     std::string header;  // one room for every header: the comparing threads share the heap's lock
-    for (const DiffHunk& hunk : lines.hunks) {
-        header.clear();
-        AppendHunkHeader(header, hunk);
-        column.Markup("<b class=h>").Markup(header).Markup("</b>");
-        for (const DiffLine& line : hunk.lines) {
-            column.Markup(line.op == '-' ? std::string_view("<b class=d>-") : line.op == '+' ? std::string_view("<b class=a>+") : std::string_view("<b> "));
-            AppendLineText(column, line, encoding);
-            column.Markup("</b>");
-        }
-    }
-    column.Markup("</pre></div>\n");
+    for (PageLines rows(lines); rows.Next(chunk, kChunkLines);) WriteChunk(page, chunk, encoding, header);
+    page.Markup("</div>\n");
 }
 
 // Where a dump's columns lie: the offset of digits digits, " : ", eight
@@ -287,10 +377,10 @@ void PrepareDiffPage(RecordDiff& record)
 {
     if (!HunksToPrepare(record)) return;
     HtmlWriter piece;
-    // Room taken once: the markup and both line numbers come to about 60
-    // bytes a line besides its text.
+    // Room taken once: both line numbers and the line ends come to about
+    // 20 bytes a line besides its text, a hunk's header and bands to 100.
     size_t room = HunkTextBytes(record.lines);
-    for (const DiffHunk& hunk : record.lines.hunks) room += 64 + 64 * hunk.lines.size();
+    for (const DiffHunk& hunk : record.lines.hunks) room += 100 + 24 * hunk.lines.size();
     piece.Reserve(room);
     WriteHunks(piece, record.lines, record.lineEncoding);
     record.preparedHunks = piece.Take();
