@@ -62,6 +62,17 @@ void TimeInTurns(int rounds, Timings& timedA, A a, Timings& timedB, B b)
     }
 }
 
+// Runs a, b and c in turns.
+template <typename A, typename B, typename C>
+void TimeInTurns(int rounds, Timings& timedA, A a, Timings& timedB, B b, Timings& timedC, C c)
+{
+    for (int i = 0; i < rounds; ++i) {
+        timedA.seconds.push_back(TimeOnce(a));
+        timedB.seconds.push_back(TimeOnce(b));
+        timedC.seconds.push_back(TimeOnce(c));
+    }
+}
+
 // Every goal of a benchmark; the program exits non-zero when one is missed.
 class Goals {
 public:
@@ -90,4 +101,13 @@ inline void PrintRatio(Goals& goals, const char* what, const Timings& measured, 
     std::printf("%-30s %.3f/%.3f s, %s %.3f/%.3f s (min/median): ratio %.2f, median %.2f (goal <= %.2f) %s\n", what,
                 measured.Min(), measured.Median(), baselineName, baseline.Min(), baseline.Median(), ratio,
                 measured.Median() / baseline.Median(), limit, Goals::Verdict(met));
+}
+
+// The same figures against a second baseline, with no goal of their own.
+inline void PrintRatioBeside(const char* what, const Timings& measured, const char* baselineName,
+                             const Timings& baseline)
+{
+    std::printf("%-30s %.3f/%.3f s, %s %.3f/%.3f s (min/median): ratio %.2f, median %.2f\n", what, measured.Min(),
+                measured.Median(), baselineName, baseline.Min(), baseline.Median(), measured.Min() / baseline.Min(),
+                measured.Median() / baseline.Median());
 }

@@ -3,13 +3,17 @@
 //   B: the files read and split into a std::vector<std::string> of lines;
 //   A: the files opened, read in 64 KiB blocks into one reused buffer, closed;
 //   F: each file read whole into fresh memory, its pages brought in the way
-//      the capture brings in a fresh record's.
+//      the capture brings in a fresh record's;
+//   S: A, and each file's status read as the capture reads it (times,
+//      attributes and size of the open file).
 // Usage: capture_bench [--quick]; exits 1 when a goal is missed.
+//        capture_bench --profile: where a small file's time goes.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +21,8 @@
 #include "bench/bench_support.h"
 #include "cfgfile/capture_buffers.h"
 #include "cfgfile/cfg_file_capture.h"
+#include "classlib/file.h"
+#include "classlib/module_function.h"
 #include "classlib/string_pool.h"
 #include "classlib/unique_resource.h"
 #include "util/log_bridge.h"
@@ -62,9 +68,17 @@ public:
             paths.push_back(path);
         }
     }
+    // Some of another set's files, which stay that set's.
+    Files(const Files& whole, size_t first, size_t count)
+        : paths(whole.paths.begin() + static_cast<std::ptrdiff_t>(first),
+                whole.paths.begin() + static_cast<std::ptrdiff_t>(first + count)),
+          owned_(false)
+    {
+    }
     ~Files()
     {
-        for (const std::string& path : paths) DeleteFileA(path.c_str());
+        if (owned_)
+            for (const std::string& path : paths) DeleteFileA(path.c_str());
     }
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
@@ -77,6 +91,9 @@ public:
     }
 
     std::vector<std::string> paths;
+
+private:
+    bool owned_ = true;
 };
 
 HANDLE OpenForReading(const std::string& path)
@@ -95,6 +112,38 @@ size_t BaselineRead(const Files& files)
     }
     return total;
 }
+
+// The pieces of a small file's capture, each step adding one to those
+// before it.
+enum class ReadStep { kRead, kStatus, kDeviceCheck, kFullPath };
+
+size_t ReadInSteps(const Files& files, ReadStep last)
+{
+    static std::vector<char> block(65536);
+    size_t total = 0;
+    for (const std::string& path : files.paths) {
+        if (last >= ReadStep::kFullPath) {  // CFile::Open keeps the full path
+            char full[MAX_PATH];
+            char* filePart = nullptr;
+            total += GetFullPathNameA(path.c_str(), sizeof full, full, &filePart);
+        }
+        UniqueFileHandle handle(OpenForReading(path));
+        if (last >= ReadStep::kDeviceCheck) total += GetFileType(handle.Get());
+        DWORD got = 0;
+        while (ReadFile(handle.Get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr) && got > 0)
+            total += got;
+        if (last >= ReadStep::kStatus) {
+            CFile file;
+            file.Attach(std::move(handle), path.c_str());
+            CFileStatus status;
+            file.GetStatus(status);
+            total += static_cast<size_t>(status.m_size);
+        }
+    }
+    return total;
+}
+
+size_t BaselineReadWithStatus(const Files& files) { return ReadInSteps(files, ReadStep::kStatus); }
 
 size_t BaselineFreshRead(const Files& files)
 {
@@ -170,6 +219,93 @@ size_t LineCount(const CCfgFileList& list)
     return lines;
 }
 
+// Where a small file's time goes. Each step adds one piece of the capture's
+// work to the step before; the files are taken 50 at a time, every step
+// timed in turns on the same 50 and its fastest turn kept, so that the
+// machine's other work counts as little as it can (the capture's own start
+// and end then fall on every 50 files). Then single calls on one open
+// file: those the capture makes, those older Windows make in their place,
+// and the one that would give times, attributes and size at once.
+void Profile()
+{
+    const int count = 2000;
+    const size_t group = 50;
+    const Files files("small", count, 1024, true);
+    struct Step {
+        const char* what;
+        std::function<void(const Files&, const std::vector<CString>&)> run;
+        double seconds;
+    };
+    const auto reading = [](ReadStep last) {
+        return [last](const Files& some, const std::vector<CString>&) { ReadInSteps(some, last); };
+    };
+    std::vector<Step> steps = {
+        {"open, read, close (A)", reading(ReadStep::kRead), 0},
+        {"and the status (S)", reading(ReadStep::kStatus), 0},
+        {"and the device check", reading(ReadStep::kDeviceCheck), 0},
+        {"and the full path name", reading(ReadStep::kFullPath), 0},
+        {"the capture", [](const Files&, const std::vector<CString>& candidates) { CaptureOnce(candidates); }, 0},
+    };
+    for (size_t first = 0; first < files.paths.size(); first += group) {
+        const Files some(files, first, group);
+        const auto candidates = some.Candidates("");
+        std::vector<Timings> timed(steps.size());
+        for (int round = 0; round < 15; ++round)
+            for (size_t i = 0; i < steps.size(); ++i)
+                timed[i].seconds.push_back(TimeOnce([&] { steps[i].run(some, candidates); }));
+        for (size_t i = 0; i < steps.size(); ++i) steps[i].seconds += timed[i].Min();
+    }
+    std::printf("%d files of 1 KB, per file, fastest of 15 turns in groups of %zu:\n", count, group);
+    for (const Step& step : steps)
+        std::printf("  %-28s %6.1f us, %+5.1f us over A\n", step.what, step.seconds / count * 1e6,
+                    (step.seconds - steps[0].seconds) / count * 1e6);
+
+    UniqueFileHandle file(OpenForReading(files.paths[0]));
+    const HANDLE handle = file.Get();
+    const char* const path = files.paths[0].c_str();
+    using BasicQuery = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+    using NtQuery = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, int);
+    const auto basicQuery = GetProcAddressAs<BasicQuery>(GetModuleHandleA("KERNEL32.DLL"), "GetFileInformationByHandleEx");
+    const auto ntQuery = GetProcAddressAs<NtQuery>(GetModuleHandleA("NTDLL.DLL"), "NtQueryInformationFile");
+    struct Call {
+        const char* what;
+        int times;
+        std::function<DWORD()> call;
+    };
+    const std::vector<Call> calls = {
+        {"GetFileInformationByHandleEx", 20000, [&]() -> DWORD {
+             struct { LARGE_INTEGER times[4]; DWORD attributes; } basic;  // FILE_BASIC_INFO
+             return basicQuery && basicQuery(handle, 0, &basic, sizeof basic) ? basic.attributes : 0;
+         }},
+        {"GetFileSize", 20000, [&] { return GetFileSize(handle, nullptr); }},
+        {"GetFileType", 20000, [&] { return GetFileType(handle); }},
+        {"GetFullPathNameA", 20000, [&] {
+             char full[MAX_PATH];
+             char* filePart = nullptr;
+             return GetFullPathNameA(path, sizeof full, full, &filePart);
+         }},
+        {"GetFileTime", 20000, [&]() -> DWORD {
+             FILETIME created, accessed, written;
+             return GetFileTime(handle, &created, &accessed, &written);
+         }},
+        {"GetFileAttributesA", 2000, [&] { return GetFileAttributesA(path); }},
+        // FileNetworkOpenInformation: times, attributes and size in one call.
+        {"NtQueryInformationFile", 2000, [&]() -> DWORD {
+             ULONG_PTR status[2];
+             struct { LARGE_INTEGER times[4], allocated, size; ULONG attributes; } open;
+             return ntQuery ? static_cast<DWORD>(ntQuery(handle, status, &open, sizeof open, 34)) : 0;
+         }},
+    };
+    std::printf("one call on an open file (or its path), fastest of 5 runs:\n");
+    volatile DWORD sink = 0;
+    for (const Call& call : calls) {
+        Timings timed;
+        for (int run = 0; run < 5; ++run)
+            timed.seconds.push_back(TimeOnce([&] { for (int i = 0; i < call.times; ++i) sink = sink + call.call(); }));
+        std::printf("  %-28s %6.2f us\n", call.what, timed.Min() / call.times * 1e6);
+    }
+}
+
 // Cost per unit at every size against the smallest's; linear when the
 // largest stays within the limit. Against a baseline run at each size, the
 // cost is the quotient of the two, so that the platform's own growth is
@@ -205,6 +341,7 @@ void PrintGrowth(Goals& goals, const char* what, const char* unit, const std::ve
 int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool profile = argc > 1 && std::strcmp(argv[1], "--profile") == 0;
     const int scale = quick ? 10 : 1;
     const int rounds = quick ? 3 : 7;
     Goals goals;
@@ -212,6 +349,10 @@ int main(int argc, char** argv)
     // finds its log target at once; here there is none, and looking for it
     // on disk (about 3 ms) would be timed with every capture.
     const LogBridgeScope logging;
+    if (profile) {
+        Profile();
+        return 0;
+    }
 
     {
         const Files files("text", 200 / scale, 512 * 1024, true);
@@ -255,9 +396,12 @@ int main(int argc, char** argv)
     {
         const Files files("small", 2000 / scale, 1024, true);
         const auto candidates = files.Candidates("");
-        Timings capture, read;
-        TimeInTurns(rounds, capture, [&] { CaptureOnce(candidates); }, read, [&] { BaselineRead(files); });
-        PrintRatio(goals, "2000 files of 1 KB", capture, "A", read, 1.2);
+        // A turn takes a second: twice the rounds, for minima that hold.
+        Timings capture, read, status;
+        TimeInTurns(2 * rounds, capture, [&] { CaptureOnce(candidates); }, read, [&] { BaselineRead(files); }, status,
+                    [&] { BaselineReadWithStatus(files); });
+        PrintRatio(goals, "2000 files of 1 KB", capture, "A", read, 1.15);
+        PrintRatioBeside("2000 files of 1 KB, status", capture, "S", status);
     }
     TrimStringPool();
     {

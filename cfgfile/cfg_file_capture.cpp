@@ -84,13 +84,13 @@ namespace {
 // out-of-memory path then allocates nothing.
 class OutOfMemoryRecord {
 public:
-    OutOfMemoryRecord() : line_(kFileReadError) { Refill(); }
+    explicit OutOfMemoryRecord(CTime defaultTime) : line_(kFileReadError), defaultTime_(defaultTime) { Refill(); }
 
     // Whether the spare record is there (it is given away at each use).
     void Refill()
     {
         if (spare_) return;
-        auto record = std::make_unique<CCfgFileData>();
+        auto record = std::make_unique<CCfgFileData>(defaultTime_);
         record->m_nKind = kCfgFileError;
         record->m_saLines.Add(line_);
         spare_ = std::move(record);
@@ -110,14 +110,16 @@ public:
 
 private:
     CString line_;
+    CTime defaultTime_;
     std::unique_ptr<CCfgFileData> spare_;
 };
 
 // The record of one candidate, read through the capture's block.
-std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry, uint8_t* block, OutOfMemoryRecord& outOfMemory)
+std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry, uint8_t* block, OutOfMemoryRecord& outOfMemory,
+                                               CTime defaultTime)
 {
     outOfMemory.Refill();
-    auto record = std::make_unique<CCfgFileData>();
+    auto record = std::make_unique<CCfgFileData>(defaultTime);
     const char* afterPrefix = nullptr;
     record->m_nKind = CandidateKind(entry, &afterPrefix);
     const CString path(afterPrefix);
@@ -147,17 +149,19 @@ std::unique_ptr<CCfgFileData> CaptureCandidate(const CString& entry)
 {
     const LogBridgeScope logging;
     const std::unique_ptr<uint8_t[]> block(new uint8_t[kReadBlockSize]);
-    OutOfMemoryRecord outOfMemory;
-    return CaptureCandidate(entry, block.get(), outOfMemory);
+    const CTime defaultTime = DefaultCfgFileTime();
+    OutOfMemoryRecord outOfMemory(defaultTime);
+    return CaptureCandidate(entry, block.get(), outOfMemory, defaultTime);
 }
 
 void CaptureCandidates(const std::vector<CString>& candidates, CCfgFileList& list)
 {
     const LogBridgeScope logging;  // one look for the log target per capture
     const std::unique_ptr<uint8_t[]> block(new uint8_t[kReadBlockSize]);
-    OutOfMemoryRecord outOfMemory;
+    const CTime defaultTime = DefaultCfgFileTime();
+    OutOfMemoryRecord outOfMemory(defaultTime);
     for (const CString& entry : candidates) {
-        std::unique_ptr<CCfgFileData> record = CaptureCandidate(entry, block.get(), outOfMemory);
+        std::unique_ptr<CCfgFileData> record = CaptureCandidate(entry, block.get(), outOfMemory, defaultTime);
         list.AddTail(record.get());
         record.release();
     }

@@ -6,10 +6,11 @@
 
 CTime DefaultCfgFileTime() { return CTime(1970, 12, 31, 12, 12, 0); }
 
-CCfgFileData::CCfgFileData() : m_nKind(kCfgFileError), m_pBytes(nullptr), m_nByteCount(0)
+CCfgFileData::CCfgFileData() : CCfgFileData(DefaultCfgFileTime()) {}
+
+CCfgFileData::CCfgFileData(CTime defaultTime) : m_nKind(kCfgFileError), m_pBytes(nullptr), m_nByteCount(0)
 {
     m_Status = CFileStatus{};
-    const CTime defaultTime = DefaultCfgFileTime();
     m_Status.m_ctime = defaultTime;
     m_Status.m_mtime = defaultTime;
     m_Status.m_atime = defaultTime;

@@ -21,6 +21,9 @@ enum CfgFileKind : int32_t {
 class CCfgFileData final : public CObject {
 public:
     CCfgFileData();
+    // With the default times given: a capture reads the time zone for them
+    // once, not for every record.
+    explicit CCfgFileData(CTime defaultTime);
     ~CCfgFileData();
     DECLARE_DELETING_DESTRUCTOR()
 

@@ -60,7 +60,10 @@ CString::~CString() { Release(GetData()); }
 
 void CString::Release(CStringData* data) noexcept
 {
-    if (data->nRefs >= 0 && InterlockedDecrement(&data->nRefs) <= 0) FreeStringData(data);
+    if (data->nRefs < 0) return;  // the shared empty text
+    // A sole owner is the string being let go: no other string can take a
+    // share of it meanwhile, so it needs no locked decrement.
+    if (data->nRefs == 1 || InterlockedDecrement(&data->nRefs) <= 0) FreeStringData(data);
 }
 
 void CString::AllocBuffer(int length)

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -59,29 +60,31 @@ Chunk* ChunkOf(const void* block)
 // waiter spins a little, then sleeps. Sleep(1), unlike Sleep(0), lets a
 // holder of lower priority run, which on one processor is the only way the
 // lock comes free. A critical section would need a constructor, and the
-// pool serves before any has run.
+// pool serves before any has run. Taking the lock is one locked exchange;
+// giving it back is a plain store with release order, which on x86 needs
+// no locked instruction: every line captured takes the lock twice.
 class PoolGuard {
 public:
-    explicit PoolGuard(volatile LONG& lock) : lock_(lock)
+    explicit PoolGuard(std::atomic<LONG>& lock) : lock_(lock)
     {
-        for (int tries = 0; InterlockedExchange(const_cast<LONG*>(&lock_), 1) != 0; ++tries) {
+        for (int tries = 0; lock_.exchange(1, std::memory_order_acquire) != 0; ++tries) {
             if (tries < kSpins) YieldProcessor();
             else Sleep(1);
         }
     }
-    ~PoolGuard() { InterlockedExchange(const_cast<LONG*>(&lock_), 0); }
+    ~PoolGuard() { lock_.store(0, std::memory_order_release); }
     PoolGuard(const PoolGuard&) = delete;
     PoolGuard& operator=(const PoolGuard&) = delete;
 
 private:
     static constexpr int kSpins = 100;
-    volatile LONG& lock_;
+    std::atomic<LONG>& lock_;
 };
 
 // Plain zero-initialised data: usable before any constructor has run and
 // after every destructor.
 struct StringPool {
-    volatile LONG lock;
+    std::atomic<LONG> lock;
     Chunk* rings[kClassCount];
     size_t chunks;
 };

@@ -172,6 +172,20 @@ TEST(CaptureTest, ErrorRecords)
     }
     const auto missing = Capture(dir.File("config.sys"));
     EXPECT_STREQ(missing->m_strName, "config.sys");
+
+    // The same in one capture, which reads the default times once.
+    std::vector<CString> candidates;
+    for (const auto& row : rows) candidates.emplace_back(row.entry.c_str());
+    CCfgFileList list;
+    CaptureCandidates(candidates, list);
+    ASSERT_EQ(list.GetCount(), static_cast<int>(candidates.size()));
+    const CTime never = DefaultCfgFileTime();
+    for (POSITION p = list.GetHeadPosition(); p;) {
+        const CCfgFileData* record = CCfgFileList::GetNext(p);
+        EXPECT_EQ(record->m_nKind, kCfgFileError) << record->m_strName.c_str();
+        for (const CTime& time : {record->m_Status.m_ctime, record->m_Status.m_mtime, record->m_Status.m_atime})
+            EXPECT_EQ(time, never) << record->m_strName.c_str();
+    }
 }
 
 TEST(CaptureTest, FilesOthersHoldOpenAreStillRead)

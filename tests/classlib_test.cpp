@@ -530,6 +530,57 @@ TEST(StringPoolTest, ThreadsFreeEachOthersTexts)
     EXPECT_EQ(StringPoolChunkCount(), 0u) << "every block went back to its chunk";
 }
 
+// Threads hold copies of one text and let go of them at the same moment,
+// the original gone first: whichever copy goes last, the block goes back
+// to its chunk once, neither twice (its chunk would count it missing and
+// never come empty) nor never.
+struct SharedTextRelease {
+    static constexpr int kThreads = 6;
+    static CString* volatile copies[kThreads];
+    static volatile LONG round;    // raised by the test to start a round
+    static volatile LONG finished; // rounds done, summed over the threads
+
+    static DWORD WINAPI Run(void* parameter)
+    {
+        const int self = static_cast<int>(reinterpret_cast<intptr_t>(parameter));
+        for (LONG seen = 0;;) {
+            LONG now;
+            while ((now = round) == seen) Sleep(0);
+            if (now < 0) return 0;
+            seen = now;
+            delete copies[self];
+            copies[self] = nullptr;
+            InterlockedIncrement(&finished);
+        }
+    }
+};
+CString* volatile SharedTextRelease::copies[SharedTextRelease::kThreads];
+volatile LONG SharedTextRelease::round = 0;
+volatile LONG SharedTextRelease::finished = 0;
+
+TEST(StringPoolTest, ASharedTextGoesBackOnceWhicheverCopyGoesLast)
+{
+    using R = SharedTextRelease;
+    ReleaseStringPool();  // the texts alive now are in chunks of their own
+    std::vector<UniqueHandle> threads;
+    for (int i = 0; i < R::kThreads; ++i)
+        threads.emplace_back(CreateThread(nullptr, 0, R::Run, reinterpret_cast<void*>(static_cast<intptr_t>(i)), 0, nullptr));
+    const int rounds = test::Scaled(2000);
+    for (int i = 1; i <= rounds; ++i) {
+        {
+            const CString original(CString('s', 100 + i % 200));
+            for (CString* volatile& copy : R::copies) copy = new CString(original);
+            EXPECT_EQ(original.GetRefCount(), R::kThreads + 1);
+        }
+        InterlockedExchange(&R::round, i);
+        while (R::finished < i * R::kThreads) Sleep(0);
+    }
+    InterlockedExchange(&R::round, -1);
+    for (const UniqueHandle& thread : threads) ASSERT_EQ(WaitForSingleObject(thread.Get(), 120000), WAIT_OBJECT_0);
+    TrimStringPool();
+    EXPECT_EQ(StringPoolChunkCount(), 0u) << "each shared block went back exactly once";
+}
+
 // ---- string array ----
 
 TEST(CStringArrayTest, AddShrinkAndGrowth)
