@@ -468,9 +468,12 @@ bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int c
 
 // Stored captures of this many bytes in all are compared on more than one
 // thread: below it, starting them costs more than they save. Beyond two,
-// the threads wait for each other in the heap's lock more than they gain.
+// threads that compare indexed captures wait for each other in the heap's
+// lock more than they gain; beside the indexers, up to four still gain, as
+// their records come one by one.
 constexpr uint64_t kParallelBytes = 8u << 20;
 constexpr unsigned kMostThreads = 2;
+constexpr unsigned kMostThreadsWhileIndexing = 4;
 
 uint64_t StoredBytes(const std::vector<RecordView>& records)
 {
@@ -676,7 +679,8 @@ CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std
     jobs.reserve(newRecords.size() + oldRecords.size());
     for (size_t i = 0; i < alike; ++i) jobs.push_back({&oldRecords[i], &newRecords[i]});
     PairByKey(oldRecords, newRecords, alike, jobs);
-    if (threads == 0) threads = ComparingThreads(StoredBytes(oldRecords) + StoredBytes(newRecords));
+    if (threads == 0)
+        threads = StoredBytes(oldRecords) + StoredBytes(newRecords) >= kParallelBytes ? WorkerThreads(kMostThreads) : 1;
     CaptureDiff result;
     PairComparer(context, prepare, threads).CompareInto(jobs, threads, result);
     return result;
@@ -684,7 +688,7 @@ CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std
 
 unsigned ComparingThreads(uint64_t storedBytes)
 {
-    return storedBytes >= kParallelBytes ? WorkerThreads(kMostThreads) : 1;
+    return storedBytes >= kParallelBytes ? WorkerThreads(kMostThreadsWhileIndexing) : 1;
 }
 
 CaptureDiff CompareWhileIndexing(const RecordStream& oldRecords, const RecordStream& newRecords,

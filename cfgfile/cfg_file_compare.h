@@ -117,9 +117,9 @@ using PrepareRecordDiff = std::function<void(RecordDiff&)>;
 CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std::vector<RecordView>& newRecords,
                             int context = kDefaultDiffContext, unsigned threads = 0,
                             const PrepareRecordDiff& prepare = nullptr);
-// The threads worth comparing captures of this many stored bytes in all
-// on: more than one only for large ones, where they save more than they
-// cost to start.
+// The threads worth comparing stored captures of this many bytes in all
+// on while they are indexed (CompareWhileIndexing): more than one only for
+// large ones, where they save more than they cost to start.
 unsigned ComparingThreads(uint64_t storedBytes);
 // The same over two captures while they are indexed: indexOld and
 // indexNew (each run once, on a thread of its own) fill the streams, and
