@@ -10,10 +10,10 @@
 //     short_old\, short_new\, short_old.arc, short_new.arc
 //                         1,000 text files of 1,000 lines of 20 bytes, 3
 //                         lines of each changed, and the binary files of
-//                         old\ and new\
+//                         old\ and new\ beside them
 //     hundred_old\, hundred_new\, hundred_old.arc, hundred_new.arc
 //                         the first 100 text files and 2 binary files of
-//                         old\ and new\
+//                         old\ and new\ beside them
 //     files_N_old.arc, files_N_new.arc
 //                         N = 1000, 5000 text files of 1,000 lines, 1 %
 //                         changed (captures only)
@@ -32,8 +32,9 @@
 //                         10,000 hunks; for the diff page against the show
 //                         page of the new capture
 //   diff_bench profile OLD NEW
-//                         mapping, indexing and comparing two stored
-//                         captures and formatting the report, timed
+//                         mapping two stored captures, indexing and
+//                         comparing them at once, and formatting the
+//                         report, timed
 //   diff_bench core [--quick]
 //                         the comparison alone in memory at 250k, 500k and
 //                         1M lines: time per line
@@ -410,22 +411,31 @@ int Core(bool quick)
 int Profile(const std::string& oldPath, const std::string& newPath)
 {
     std::string error;
-    double start = 0, oldOpened = 0, newOpened = 0, compared = 0, again = 0, formatted = 0, given = 0;
+    double start = 0, opened = 0, compared = 0, again = 0, formatted = 0, given = 0;
     size_t differing = 0, reportBytes = 0;
+    unsigned comparers = 0;
     {
         auto oldSide = std::make_unique<CaptureSource>(), newSide = std::make_unique<CaptureSource>();
         start = Now();
-        if (!oldSide->OpenStored(oldPath, error) || (oldOpened = Now(), !newSide->OpenStored(newPath, error))) {
+        if (!oldSide->OpenUnindexed(oldPath, error) || !newSide->OpenUnindexed(newPath, error)) {
             std::fprintf(stderr, "diff_bench: %s\n", error.c_str());
             return 1;
         }
-        newOpened = Now();
-        // As the command does for its text report: hunks laid out while compared.
+        opened = Now();
+        // As the command does for its text report: indexed and compared at
+        // once, hunks laid out while compared.
         const DiffColours colours;
         const PrepareRecordDiff prepare = [&colours](RecordDiff& record) { PrepareDiffText(record, colours); };
-        auto diff = std::make_unique<CaptureDiff>(
-            CompareCaptures(oldSide->Records(), newSide->Records(), kDefaultDiffContext, 0, prepare));
+        comparers = ComparingThreads(uint64_t{oldSide->StoredBytes()} + newSide->StoredBytes());
+        std::string errors[2];
+        auto diff = std::make_unique<CaptureDiff>(CompareWhileIndexing(
+            oldSide->Stream(), newSide->Stream(), [&] { oldSide->IndexStream(errors[0]); },
+            [&] { newSide->IndexStream(errors[1]); }, kDefaultDiffContext, comparers, prepare));
         compared = Now();
+        if (!oldSide->Stream().Complete() || !newSide->Stream().Complete()) {
+            std::fprintf(stderr, "diff_bench: %s\n", (oldSide->Stream().Complete() ? errors[1] : errors[0]).c_str());
+            return 1;
+        }
         CompareCaptures(oldSide->Records(), newSide->Records(), kDefaultDiffContext, 0, prepare);
         again = Now() - compared;
         const double formatStart = Now();
@@ -440,10 +450,10 @@ int Profile(const std::string& oldPath, const std::string& newPath)
         newSide.reset();
         given = Now() - giveStart;
     }
-    std::printf("  in the process: mapping and indexing the old %.4f s, the new %.4f s, comparing %.4f s (%zu records "
-                "differ; %.4f s again with every page in), the text report %.4f s (%zu bytes), giving back %.4f s\n",
-                oldOpened - start, newOpened - oldOpened, compared - newOpened, differing, again, formatted, reportBytes,
-                given);
+    std::printf("  in the process: opening and mapping both %.4f s, indexing and comparing at once %.4f s (two indexing "
+                "threads and %u comparing; %zu records differ; comparing alone again with every page in %.4f s), the "
+                "text report %.4f s (%zu bytes), giving back %.4f s\n",
+                opened - start, compared - opened, comparers, differing, again, formatted, reportBytes, given);
     return 0;
 }
 

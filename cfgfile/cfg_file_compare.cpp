@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -466,9 +468,12 @@ bool ComparePair(const RecordView& oldRecord, const RecordView& newRecord, int c
 
 // Stored captures of this many bytes in all are compared on more than one
 // thread: below it, starting them costs more than they save. Beyond two,
-// the threads wait for each other in the heap's lock more than they gain.
+// threads that compare indexed captures wait for each other in the heap's
+// lock more than they gain; beside the indexers, up to four still gain, as
+// their records come one by one.
 constexpr uint64_t kParallelBytes = 8u << 20;
 constexpr unsigned kMostThreads = 2;
+constexpr unsigned kMostThreadsWhileIndexing = 4;
 
 uint64_t StoredBytes(const std::vector<RecordView>& records)
 {
@@ -484,6 +489,86 @@ uint32_t NextDifference(const uint8_t* a, const uint8_t* b, uint32_t common, uin
     if (from >= common) return from;
     return from + static_cast<uint32_t>(CommonPrefixLength(a + from, b + from, common - from));
 }
+
+// Folder and name alike, byte for byte.
+bool SpeltAlike(const RecordView& a, const RecordView& b) { return a.name == b.name && a.folder == b.folder; }
+
+// A pair to compare; either side may be missing.
+struct Job {
+    const RecordView* oldRecord;
+    const RecordView* newRecord;
+};
+
+// The jobs of the records from `first` on in both, in the order of the
+// result: the new records, each paired with the first unpaired old record
+// of its folder and name, then the old records left unpaired.
+void PairByKey(const std::vector<RecordView>& oldRecords, const std::vector<RecordView>& newRecords, size_t first,
+               std::vector<Job>& jobs)
+{
+    if (first >= oldRecords.size() && first >= newRecords.size()) return;
+    OldRecordsByKey oldByKey(oldRecords, std::min(first, oldRecords.size()));
+    std::vector<bool> paired(oldRecords.size(), false);
+    std::string key;
+    for (size_t i = first; i < newRecords.size(); ++i) {
+        key.clear();
+        AppendMatchKey(newRecords[i], key);
+        const ptrdiff_t twin = oldByKey.Pair(key);
+        if (twin >= 0) paired[static_cast<size_t>(twin)] = true;
+        jobs.push_back({twin >= 0 ? &oldRecords[static_cast<size_t>(twin)] : nullptr, &newRecords[i]});
+    }
+    for (size_t i = first; i < oldRecords.size(); ++i)
+        if (!paired[i]) jobs.push_back({&oldRecords[i], nullptr});
+}
+
+// A kept diff into the result, with the records it shows.
+void Keep(const Job& job, RecordDiff&& diff, CaptureDiff& result)
+{
+    if (job.oldRecord) diff.oldRecord = ShownRecord(*job.oldRecord, result);
+    if (job.newRecord) diff.newRecord = ShownRecord(*job.newRecord, result);
+    result.records.push_back(std::move(diff));
+}
+
+// Pairs compared on workers, each with a scratch of its own that it keeps
+// from one pair to the next.
+class PairComparer {
+public:
+    PairComparer(int context, const PrepareRecordDiff& prepare, unsigned workers)
+        : context_(context), prepare_(prepare), scratch_(workers)
+    {
+    }
+
+    // False when the pair holds no change.
+    bool Compare(const Job& job, unsigned worker, RecordDiff& diff)
+    {
+        StoredDiffScratch& scratch = scratch_[worker];
+        if (!job.oldRecord) diff = OneSided(RecordChange::kAdded, *job.newRecord, context_, scratch);
+        else if (!job.newRecord) diff = OneSided(RecordChange::kRemoved, *job.oldRecord, context_, scratch);
+        else if (!ComparePair(*job.oldRecord, *job.newRecord, context_, diff, scratch)) return false;
+        if (prepare_) prepare_(diff);
+        else CopyHunkTexts(diff);
+        return true;
+    }
+
+    // The jobs compared on up to `threads` threads, appended to the
+    // result in their order.
+    void CompareInto(const std::vector<Job>& jobs, unsigned threads, CaptureDiff& result)
+    {
+        std::vector<RecordDiff> diffs(jobs.size());
+        std::vector<char> kept(jobs.size(), 0);
+        ForEachOnWorkers(jobs.size(), std::min<unsigned>(threads, static_cast<unsigned>(scratch_.size())),
+                         [&](size_t i, unsigned worker) { kept[i] = Compare(jobs[i], worker, diffs[i]); });
+        result.records.reserve(result.records.size() + static_cast<size_t>(std::count(kept.begin(), kept.end(), 1)));
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (kept[i]) Keep(jobs[i], std::move(diffs[i]), result);
+            else ++result.unchanged;
+        }
+    }
+
+private:
+    int context_;
+    const PrepareRecordDiff& prepare_;
+    std::vector<StoredDiffScratch> scratch_;
+};
 
 }  // namespace
 
@@ -584,69 +669,84 @@ std::vector<ByteRange> CompareBytes(const uint8_t* oldBytes, uint32_t oldCount, 
 CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std::vector<RecordView>& newRecords, int context,
                             unsigned threads, const PrepareRecordDiff& prepare)
 {
-    // What to compare, in the order of the result: the new capture's
-    // records, each paired with an old one of its folder and name (records
-    // of equal names pair in order), then the old records left unpaired.
-    struct Job {
-        const RecordView* oldRecord;
-        const RecordView* newRecord;
-    };
-    std::vector<Job> jobs;
-    jobs.reserve(newRecords.size() + oldRecords.size());
     // The first records spelt alike in both, folder and name byte for
     // byte, pair in place, as two captures of one machine mostly do: each
     // is the first unpaired old record of its key when its twin comes, so
     // the keys would pair them so too. Only the rest need their keys.
     size_t alike = 0;
-    while (alike < oldRecords.size() && alike < newRecords.size() && oldRecords[alike].name == newRecords[alike].name &&
-           oldRecords[alike].folder == newRecords[alike].folder)
-        ++alike;
+    while (alike < oldRecords.size() && alike < newRecords.size() && SpeltAlike(oldRecords[alike], newRecords[alike])) ++alike;
+    std::vector<Job> jobs;
+    jobs.reserve(newRecords.size() + oldRecords.size());
     for (size_t i = 0; i < alike; ++i) jobs.push_back({&oldRecords[i], &newRecords[i]});
-    if (alike < oldRecords.size() || alike < newRecords.size()) {
-        OldRecordsByKey oldByKey(oldRecords, alike);
-        std::vector<bool> paired(oldRecords.size(), false);
-        std::string key;
-        for (size_t i = alike; i < newRecords.size(); ++i) {
-            key.clear();
-            AppendMatchKey(newRecords[i], key);
-            const ptrdiff_t twin = oldByKey.Pair(key);
-            if (twin >= 0) paired[static_cast<size_t>(twin)] = true;
-            jobs.push_back({twin >= 0 ? &oldRecords[static_cast<size_t>(twin)] : nullptr, &newRecords[i]});
-        }
-        for (size_t i = alike; i < oldRecords.size(); ++i)
-            if (!paired[i]) jobs.push_back({&oldRecords[i], nullptr});
-    }
-
-    // Each job on its own: large captures are compared on a few threads,
-    // each reading its records' memory.
-    std::vector<RecordDiff> diffs(jobs.size());
-    std::vector<char> kept(jobs.size(), 1);
+    PairByKey(oldRecords, newRecords, alike, jobs);
     if (threads == 0)
         threads = StoredBytes(oldRecords) + StoredBytes(newRecords) >= kParallelBytes ? WorkerThreads(kMostThreads) : 1;
-    std::vector<StoredDiffScratch> scratch(threads);
-    const auto compare = [&](size_t i, unsigned worker) {
-        const Job& job = jobs[i];
-        if (!job.oldRecord) diffs[i] = OneSided(RecordChange::kAdded, *job.newRecord, context, scratch[worker]);
-        else if (!job.newRecord) diffs[i] = OneSided(RecordChange::kRemoved, *job.oldRecord, context, scratch[worker]);
-        else kept[i] = ComparePair(*job.oldRecord, *job.newRecord, context, diffs[i], scratch[worker]);
-        if (!kept[i]) return;
-        if (prepare) prepare(diffs[i]);
-        else CopyHunkTexts(diffs[i]);
-    };
-    ForEachOnWorkers(jobs.size(), threads, compare);
-
     CaptureDiff result;
-    result.records.reserve(static_cast<size_t>(std::count(kept.begin(), kept.end(), 1)));
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (!kept[i]) {
-            ++result.unchanged;
-            continue;
+    PairComparer(context, prepare, threads).CompareInto(jobs, threads, result);
+    return result;
+}
+
+unsigned ComparingThreads(uint64_t storedBytes)
+{
+    return storedBytes >= kParallelBytes ? WorkerThreads(kMostThreadsWhileIndexing) : 1;
+}
+
+CaptureDiff CompareWhileIndexing(const RecordStream& oldRecords, const RecordStream& newRecords,
+                                 const std::function<void()>& indexOld, const std::function<void()>& indexNew, int context,
+                                 unsigned comparers, const PrepareRecordDiff& prepare)
+{
+    // Two indexers, then the comparers: each takes the next pair, waiting
+    // for both sides to index it, until one is not spelt alike (or a side
+    // ends), which ends pairing in place as it does in CompareCaptures.
+    comparers = std::max(comparers, 1u);
+    const unsigned roles = 2 + comparers;
+    PairComparer comparer(context, prepare, roles);
+    struct Compared {
+        size_t pair;
+        RecordDiff diff;
+    };
+    std::vector<std::vector<Compared>> kept(roles);  // each worker's, in the order of its pairs
+    std::atomic<size_t> nextPair{0};
+    std::atomic<size_t> alike{SIZE_MAX};  // the first pair not spelt alike, once found
+    const auto lowerAlike = [&alike](size_t pair) {
+        size_t known = alike.load(std::memory_order_relaxed);
+        while (pair < known && !alike.compare_exchange_weak(known, pair, std::memory_order_relaxed)) {
         }
-        RecordDiff& diff = diffs[i];
-        if (jobs[i].oldRecord) diff.oldRecord = ShownRecord(*jobs[i].oldRecord, result);
-        if (jobs[i].newRecord) diff.newRecord = ShownRecord(*jobs[i].newRecord, result);
-        result.records.push_back(std::move(diff));
-    }
+    };
+    // A lone comparer would only wait beside the indexers: it follows
+    // whichever of them ends first, on its thread.
+    ForEachOnWorkers(roles, comparers == 1 ? 2 : roles, [&](size_t role, unsigned worker) {
+        if (role == 0) return indexOld();
+        if (role == 1) return indexNew();
+        for (;;) {
+            const size_t pair = nextPair.fetch_add(1, std::memory_order_relaxed);
+            if (pair >= alike.load(std::memory_order_relaxed)) return;
+            const RecordView* oldRecord = oldRecords.Wait(pair);
+            const RecordView* newRecord = newRecords.Wait(pair);
+            if (!oldRecord || !newRecord || !SpeltAlike(*oldRecord, *newRecord)) return lowerAlike(pair);
+            RecordDiff diff;
+            if (comparer.Compare({oldRecord, newRecord}, worker, diff)) kept[worker].push_back({pair, std::move(diff)});
+        }
+    });
+    CaptureDiff result;
+    if (!oldRecords.Complete() || !newRecords.Complete()) return result;  // the caller says why
+
+    // The pairs compared in place, in order; those beyond the first pair
+    // not spelt alike were compared for nothing and are paired by key.
+    const std::vector<RecordView>&oldAll = oldRecords.Records(), &newAll = newRecords.Records();
+    const size_t inPlace = alike.load();
+    std::vector<Compared*> placed;
+    for (std::vector<Compared>& worker : kept)
+        for (Compared& compared : worker)
+            if (compared.pair < inPlace) placed.push_back(&compared);
+    std::sort(placed.begin(), placed.end(), [](const Compared* a, const Compared* b) { return a->pair < b->pair; });
+    result.unchanged = static_cast<int>(inPlace - placed.size());
+    result.records.reserve(placed.size());
+    for (Compared* compared : placed)
+        Keep({&oldAll[compared->pair], &newAll[compared->pair]}, std::move(compared->diff), result);
+    std::vector<Job> jobs;
+    PairByKey(oldAll, newAll, inPlace, jobs);
+    comparer.CompareInto(jobs, std::min(comparers, kMostThreads), result);
     return result;
 }
 

@@ -12,6 +12,7 @@
 
 #include "cfgfile/cfg_file_list.h"
 #include "cfgfile/line_diff.h"
+#include "cfgfile/record_stream.h"
 #include "cfgfile/record_view.h"
 #include "cfgfile/unicode_text.h"
 
@@ -116,6 +117,19 @@ using PrepareRecordDiff = std::function<void(RecordDiff&)>;
 CaptureDiff CompareCaptures(const std::vector<RecordView>& oldRecords, const std::vector<RecordView>& newRecords,
                             int context = kDefaultDiffContext, unsigned threads = 0,
                             const PrepareRecordDiff& prepare = nullptr);
+// The threads worth comparing stored captures of this many bytes in all
+// on while they are indexed (CompareWhileIndexing): more than one only for
+// large ones, where they save more than they cost to start.
+unsigned ComparingThreads(uint64_t storedBytes);
+// The same over two captures while they are indexed: indexOld and
+// indexNew (each run once, on a thread of its own) fill the streams, and
+// `comparers` more threads compare each pair spelt alike in place as soon
+// as both sides hold it, while its bytes are still in the cache. Where a
+// stream ends without all its records (Complete() is false: the capture
+// is damaged), the result is empty and the caller says why.
+CaptureDiff CompareWhileIndexing(const RecordStream& oldRecords, const RecordStream& newRecords,
+                                 const std::function<void()>& indexOld, const std::function<void()>& indexNew, int context,
+                                 unsigned comparers, const PrepareRecordDiff& prepare = nullptr);
 // The same over two lists in memory.
 CaptureDiff CompareCaptures(const CCfgFileList& oldList, const CCfgFileList& newList, int context = kDefaultDiffContext);
 

@@ -68,15 +68,19 @@ public:
     }
 
     // count texts, skipped: a short one (the usual line) takes one test of
-    // its length. marks gets the offset from the first of every
-    // kLineMarkStep-th text after it. True when a text is long enough to be
-    // a cut piece of a longer line.
-    bool SkipTexts(uint32_t count, std::vector<uint32_t>& marks)
+    // its length. sink gets the offset from the first of every
+    // kLineMarkStep-th text after it, marks their count. True when a text is
+    // long enough to be a cut piece of a longer line.
+    bool SkipTexts(uint32_t count, IndexSink& sink, uint32_t& marks)
     {
         bool longTexts = false;
         const uint8_t* first = at_;
+        marks = 0;
         for (uint32_t done = 0; done < count;) {
-            if (done != 0) marks.push_back(static_cast<uint32_t>(at_ - first));
+            if (done != 0) {
+                sink.Mark(static_cast<uint32_t>(at_ - first));
+                ++marks;
+            }
             const uint32_t block = std::min(count - done, kLineMarkStep);
             for (uint32_t i = 0; i < block; ++i) {
                 if (at_ != end_ && *at_ != 0xFF) {
@@ -105,7 +109,7 @@ private:
     const uint8_t* end_;
 };
 
-void IndexRecord(StoredForm& form, RecordView& view, std::vector<uint32_t>& marks)
+void IndexRecord(StoredForm& form, RecordView& view, IndexSink& sink)
 {
     view.name = form.Text();
     view.folder = form.Text();
@@ -119,9 +123,7 @@ void IndexRecord(StoredForm& form, RecordView& view, std::vector<uint32_t>& mark
         form.CheckFits(lines);  // a line takes at least its length byte
         if (lines > kMaxStoredTextLines) throw LinesNotHeld{lines};
         view.linesOffset = static_cast<uint32_t>(form.At() - start);
-        const size_t firstMark = marks.size();
-        view.mayHoldCutPieces = form.SkipTexts(lines, marks);
-        view.lineMarkCount = static_cast<uint32_t>(marks.size() - firstMark);
+        view.mayHoldCutPieces = form.SkipTexts(lines, sink, view.lineMarkCount);
         view.lineCount = lines;
         view.content = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(form.At() - start));
         break;
@@ -144,46 +146,71 @@ void IndexRecord(StoredForm& form, RecordView& view, std::vector<uint32_t>& mark
 
 }  // namespace
 
-bool IndexStoredCapture(const uint8_t* data, size_t size, std::vector<RecordView>& records, std::vector<uint32_t>& lineMarks,
-                        CfgFileLoadError* error)
+bool IndexStoredRecords(const uint8_t* data, size_t size, IndexSink& sink, CfgFileLoadError* error)
 {
-    records.clear();
-    lineMarks.clear();
     try {
         StoredForm form(data, size);
         const int32_t count = form.Read<int32_t>();
         if (count < 0) StoredForm::Damaged();
         form.CheckFits(static_cast<uint32_t>(count));  // a record takes more than a byte
-        // Grown record by record: a count read from the file reserves nothing.
+        // Given record by record: a count read from the file reserves nothing.
         for (int32_t i = 0; i < count; ++i) {
             RecordView view;
-            IndexRecord(form, view, lineMarks);
-            records.push_back(view);
+            IndexRecord(form, view, sink);
+            sink.Record(view);
         }
         if (form.Left() != 0) StoredForm::Damaged();  // more records than the count says
-        // Each record's marks follow the ones before, now that they move no more.
-        size_t firstMark = 0;
-        for (RecordView& view : records) {
-            if (view.lineMarkCount != 0) view.lineMarks = lineMarks.data() + firstMark;
-            firstMark += view.lineMarkCount;
-        }
     } catch (const FormFails& failure) {
-        records.clear();
-        lineMarks.clear();
         if (error) *error = {failure.cause, failure.cause == CFileException::endOfFile ? static_cast<LONG>(ERROR_HANDLE_EOF) : -1, 0};
         return false;
     } catch (const LinesNotHeld& damage) {
-        records.clear();
-        lineMarks.clear();
         if (error) *error = {CFileException::invalidFile, -1, damage.lines};
         return false;
     } catch (const std::bad_alloc&) {
-        records.clear();
-        lineMarks.clear();
         if (error) *error = {CFileException::generic, ERROR_NOT_ENOUGH_MEMORY, 0};
         return false;
     }
     return true;
+}
+
+namespace {
+
+// Every record and mark in two vectors; the records point at their marks
+// once all are in, when the marks move no more.
+class VectorSink : public IndexSink {
+public:
+    VectorSink(std::vector<RecordView>& records, std::vector<uint32_t>& marks) : records_(records), marks_(marks) {}
+    void Mark(uint32_t offset) override { marks_.push_back(offset); }
+    void Record(const RecordView& view) override { records_.push_back(view); }
+    void PointAtMarks()
+    {
+        size_t firstMark = 0;
+        for (RecordView& view : records_) {
+            if (view.lineMarkCount != 0) view.lineMarks = marks_.data() + firstMark;
+            firstMark += view.lineMarkCount;
+        }
+    }
+
+private:
+    std::vector<RecordView>& records_;
+    std::vector<uint32_t>& marks_;
+};
+
+}  // namespace
+
+bool IndexStoredCapture(const uint8_t* data, size_t size, std::vector<RecordView>& records, std::vector<uint32_t>& lineMarks,
+                        CfgFileLoadError* error)
+{
+    records.clear();
+    lineMarks.clear();
+    VectorSink sink(records, lineMarks);
+    if (IndexStoredRecords(data, size, sink, error)) {
+        sink.PointAtMarks();
+        return true;
+    }
+    records.clear();
+    lineMarks.clear();
+    return false;
 }
 
 std::vector<RecordView> ViewsOfList(const CCfgFileList& list)

@@ -63,6 +63,23 @@ struct RecordView {
 bool IndexStoredCapture(const uint8_t* data, size_t size, std::vector<RecordView>& records,
                         std::vector<uint32_t>& lineMarks, CfgFileLoadError* error = nullptr);
 
+// Where an index gives what it reads, record by record in order: the
+// marks of the record being indexed (as IndexStoredCapture's lineMarks
+// hold them), then the record itself, whose lineMarkCount says how many
+// marks were its own. Either may throw std::bad_alloc, which fails the index.
+class IndexSink {
+public:
+    virtual void Mark(uint32_t offset) = 0;
+    virtual void Record(const RecordView& view) = 0;
+
+protected:
+    ~IndexSink() = default;
+};
+
+// The same index into a sink; the records it was given before a failure
+// are of no use.
+bool IndexStoredRecords(const uint8_t* data, size_t size, IndexSink& sink, CfgFileLoadError* error = nullptr);
+
 // The records of a list in memory: valid as long as the list is.
 std::vector<RecordView> ViewsOfList(const CCfgFileList& list);
 

@@ -19,6 +19,7 @@
 #include "cfgfile/line_pieces.h"
 #include "classlib/mapped_file.h"
 #include "cfgfile/edit_script.h"
+#include "cfgfile/record_stream.h"
 #include "cfgfile/record_view.h"
 #include "cfgfile/stored_line_diff.h"
 #include "tests/support/record_builder.h"
@@ -767,6 +768,30 @@ struct MappedCapture {
     std::vector<uint32_t> lineMarks;
 };
 
+// A stored capture's bytes mapped, not yet indexed.
+struct MappedBytes {
+    explicit MappedBytes(const std::string& path) : file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)
+    {
+        EXPECT_TRUE(mapped.Map(file.GetHandle(), file.GetLength()));
+    }
+    CFile file;
+    MappedFile mapped;
+};
+
+// Two stored captures indexed and compared at once, as diff compares
+// them, with `comparers` threads beside the two indexers: everything the
+// comparison says, each side's stream complete.
+std::string EverythingWhileIndexed(const std::string& oldPath, const std::string& newPath, int context, unsigned comparers)
+{
+    MappedBytes oldStored(oldPath), newStored(newPath);
+    RecordStream oldStream, newStream;
+    const CaptureDiff diff = CompareWhileIndexing(
+        oldStream, newStream, [&] { oldStream.Index(oldStored.mapped.Data(), oldStored.mapped.Size()); },
+        [&] { newStream.Index(newStored.mapped.Data(), newStored.mapped.Size()); }, context, comparers);
+    EXPECT_TRUE(oldStream.Complete() && newStream.Complete());
+    return Everything(diff);
+}
+
 int Load(const std::string& path, CCfgFileList& list)
 {
     CFile file(path.c_str(), CFile::modeRead);
@@ -979,6 +1004,67 @@ TEST(CompareCapturesTest, StoredViewsCompareAsLoadedLists)
         EXPECT_EQ(Everything(CompareCaptures(oldStored.records, newStored.records, context, 1)), expected) << round;
         EXPECT_EQ(Everything(CompareCaptures(oldStored.records, newStored.records, context, 4)), expected) << round;
         EXPECT_EQ(Everything(CompareCaptures(oldStored.records, ViewsOfList(newLoaded), context)), expected) << round;
+        EXPECT_EQ(EverythingWhileIndexed(oldPath, newPath, context, 1), expected) << round;
+        EXPECT_EQ(EverythingWhileIndexed(oldPath, newPath, context, 3), expected) << round;
+    }
+}
+
+// A capture indexed into a stream holds what the index of the same bytes
+// holds, marks included (the third record's marks move into a larger block
+// while it is indexed); one damaged part-way ends its stream incomplete,
+// and the comparison while it is indexed then gives nothing (the caller
+// says why), whichever side it is.
+TEST(CompareCapturesTest, StreamsHoldTheIndexAndEndAtDamage)
+{
+    const auto le32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    constexpr uint32_t kLines = 400000;  // 6,250 marks each
+    std::string whole = le32(3);
+    for (const char* name : {"a.ini", "b.ini", "c.ini"}) {
+        whole += std::string("\x05") + name + "\x04" "C:\\W" + le32(kCfgFileText) + le32(0) + "\xFF\xFF" + le32(kLines);
+        for (uint32_t i = 0; i < kLines; ++i) whole += i % 3 == 0 ? std::string("\x01x") : std::string(1, '\0');
+        whole += le32(1) + le32(2) + le32(3) + le32(4) + std::string(1, '\0');
+    }
+    std::vector<RecordView> indexed;
+    std::vector<uint32_t> marks;
+    ASSERT_TRUE(IndexStoredCapture(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), indexed, marks));
+    RecordStream stream;
+    ASSERT_TRUE(stream.Index(reinterpret_cast<const uint8_t*>(whole.data()), whole.size()));
+    ASSERT_TRUE(stream.Complete());
+    ASSERT_EQ(stream.Records().size(), 3u);
+    EXPECT_EQ(stream.Wait(3), nullptr);  // past the end: no wait
+    for (size_t i = 0; i < 3; ++i) {
+        const RecordView& view = *stream.Wait(i);
+        EXPECT_EQ(view.name, indexed[i].name);
+        EXPECT_EQ(view.content, indexed[i].content);
+        ASSERT_EQ(view.lineMarkCount, indexed[i].lineMarkCount);
+        EXPECT_TRUE(std::equal(view.lineMarks, view.lineMarks + view.lineMarkCount, indexed[i].lineMarks)) << i;
+        EXPECT_EQ(stream.Records()[i].lineMarks, view.lineMarks);
+    }
+    test::ScratchDir dir;
+    const std::string path = dir.File("whole.vsk");
+    test::WriteFileBytes(path, whole);
+
+    // Cut inside the last record: the first two are published, the stream fails.
+    const std::string cut = whole.substr(0, whole.size() - 100);
+    RecordStream cutStream;
+    CfgFileLoadError failure = {};
+    EXPECT_FALSE(cutStream.Index(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), &failure));
+    EXPECT_EQ(failure.cause, CFileException::endOfFile);
+    EXPECT_FALSE(cutStream.Complete());
+    EXPECT_EQ(cutStream.Wait(0), nullptr);
+    EXPECT_TRUE(cutStream.Records().empty());
+
+    const std::string cutPath = dir.File("cut.vsk");
+    test::WriteFileBytes(cutPath, cut);
+    for (const bool oldCut : {true, false}) {
+        MappedBytes oldStored(oldCut ? cutPath : path), newStored(oldCut ? path : cutPath);
+        RecordStream oldStream, newStream;
+        const CaptureDiff diff = CompareWhileIndexing(
+            oldStream, newStream, [&] { oldStream.Index(oldStored.mapped.Data(), oldStored.mapped.Size()); },
+            [&] { newStream.Index(newStored.mapped.Data(), newStored.mapped.Size()); }, kDefaultDiffContext, 2);
+        EXPECT_EQ(oldStream.Complete(), !oldCut);
+        EXPECT_EQ(newStream.Complete(), oldCut);
+        EXPECT_TRUE(diff.records.empty() && diff.unchanged == 0);
     }
 }
 

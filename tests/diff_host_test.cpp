@@ -264,6 +264,11 @@ TEST_F(DiffHost, TroubleExitsTwoWithOneLineAndNothingWritten)
         {{"diff", empty, after_}, "empty.arc"},
         {{"diff", before_, truncated}, "truncated.arc"},
         {{"diff", trailing, after_}, "trailing.arc"},
+        // The old side's trouble first: a damaged old capture is said
+        // before a new one that is damaged too, or missing.
+        {{"diff", truncated, trailing}, "truncated.arc"},
+        {{"diff", trailing, dir_.File("missing.arc")}, "trailing.arc"},
+        {{"diff", before_, dir_.File("missing.arc")}, "missing.arc"},
         {{"diff", other, after_}, "notes.txt"},
         {{"diff", "NUL", after_}, "NUL"},
         {{"diff", before_, "COM1"}, "COM1"},  // never read: a port read blocks

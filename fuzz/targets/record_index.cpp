@@ -3,7 +3,8 @@
 // memory file under the class library's file and archive), calls damage
 // what it calls damage with the same cause and line count, and views the
 // same records: names, kinds, lines (also as found by number), bytes and
-// status.
+// status. Indexed into a stream, as diff indexes while it compares, the
+// same bytes give the same answer and the same records.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cfgfile/cfg_file_archive.h"
+#include "cfgfile/record_stream.h"
 #include "cfgfile/record_view.h"
 #include "cfgfile/stored_lines.h"
 #include "fuzz/fuzz_support.h"
@@ -56,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint32_t> marks;
     CfgFileLoadError indexError = {};
     const bool indexed = IndexStoredCapture(reinterpret_cast<const uint8_t*>(block.get()), size, views, marks, &indexError);
+    RecordStream stream;
+    CfgFileLoadError streamError = {};
+    FUZZ_CHECK(stream.Index(reinterpret_cast<const uint8_t*>(block.get()), size, &streamError) == indexed);
+    FUZZ_CHECK(stream.Complete() == indexed);
+    FUZZ_CHECK(stream.Wait(views.size()) == nullptr);
 
     memory_files::Clear();
     memory_files::Put(kInput, data, size);
@@ -71,10 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(views.empty());
         FUZZ_CHECK(indexError.cause == loadError.cause);
         FUZZ_CHECK(indexError.linesNotHeld == loadError.linesNotHeld);
+        FUZZ_CHECK(streamError.cause == indexError.cause && streamError.linesNotHeld == indexError.linesNotHeld);
+        FUZZ_CHECK(stream.Records().empty() && stream.Wait(0) == nullptr);
         return 0;
     }
     FUZZ_CHECK(views.size() == static_cast<size_t>(list.GetCount()));
+    FUZZ_CHECK(stream.Records().size() == views.size());
     POSITION position = list.GetHeadPosition();
-    for (const RecordView& view : views) FUZZ_CHECK(SameRecord(view, *CCfgFileList::GetNext(position)));
+    for (size_t i = 0; i < views.size(); ++i) {
+        const CCfgFileData& record = *CCfgFileList::GetNext(position);
+        FUZZ_CHECK(SameRecord(views[i], record));
+        FUZZ_CHECK(stream.Wait(i) && SameRecord(*stream.Wait(i), record) && SameRecord(stream.Records()[i], record));
+    }
     return 0;
 }

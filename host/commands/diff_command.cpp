@@ -1,6 +1,7 @@
 // diff: what changed between two captures, each a stored capture or a
 // fresh one of this machine ("-"). Exit codes as diff(1): 0 no difference,
 // 1 differences, 2 trouble; on trouble nothing is written to stdout.
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "cfgfile/cfg_file_compare.h"
-#include "classlib/parallel_work.h"
 #include "host/commands/advice_inputs.h"
 #include "host/stored/capture_source.h"
 #include "host/commands/command.h"
@@ -46,19 +46,21 @@ bool OpenSide(const std::string& name, CaptureSource& side, std::string& error)
     return true;
 }
 
-// Both sides, or false with the old side's trouble first. Two stored
-// captures are read at once, each on a thread of its own.
 bool OpenSides(const DiffSides& sides, CaptureSource& oldSide, CaptureSource& newSide, std::string& error)
 {
-    if (sides.oldName == kFreshCapture || sides.newName == kFreshCapture)
-        return OpenSide(sides.oldName, oldSide, error) && OpenSide(sides.newName, newSide, error);
-    std::string errors[2];
-    bool opened[2] = {false, false};
-    ForEachInParallel(2, 2, [&](size_t side) {
-        opened[side] = side == 0 ? oldSide.OpenStored(sides.oldName, errors[0]) : newSide.OpenStored(sides.newName, errors[1]);
-    });
-    error = !opened[0] ? errors[0] : errors[1];
-    return opened[0] && opened[1];
+    return OpenSide(sides.oldName, oldSide, error) && OpenSide(sides.newName, newSide, error);
+}
+
+// Both stored captures opened, or false with the old side's trouble first:
+// where the new one cannot be opened, the old one is still read, since a
+// damaged old capture is said before it.
+bool OpenStoredSides(const DiffSides& sides, CaptureSource& oldSide, CaptureSource& newSide, std::string& error)
+{
+    if (!oldSide.OpenUnindexed(sides.oldName, error)) return false;
+    std::string newError;
+    if (newSide.OpenUnindexed(sides.newName, newError)) return true;
+    if (oldSide.IndexStream(error)) error = newError;
+    return false;
 }
 
 // What a comparison holds: both sides' files and mappings, the result,
@@ -100,7 +102,8 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
 
     Comparison& kept = *new Comparison;  // never freed: see Comparison
     CaptureSource &oldSide = kept.oldSide, &newSide = kept.newSide;
-    if (!OpenSides(sides, oldSide, newSide, error)) return Fail(kExitTrouble, error);
+    const bool bothStored = sides.oldName != kFreshCapture && sides.newName != kFreshCapture;
+    if (!(bothStored ? OpenStoredSides : OpenSides)(sides, oldSide, newSide, error)) return Fail(kExitTrouble, error);
 
     const bool text = !options.json && !stat && !pagePath;
     const DiffColours colours =
@@ -110,7 +113,19 @@ int CompareAndPrint(const Arguments& args, const GlobalOptions& options)
     PrepareRecordDiff prepare;
     if (text) prepare = [&colours](RecordDiff& record) { PrepareDiffText(record, colours); };
     else if (pagePath) prepare = PrepareDiffPage;
-    const CaptureDiff& diff = kept.diff = CompareCaptures(oldSide.Records(), newSide.Records(), context, 0, prepare);
+    if (bothStored) {
+        // Compared while they are indexed; the old side's trouble first.
+        std::string errors[2];
+        kept.diff = CompareWhileIndexing(
+            oldSide.Stream(), newSide.Stream(), [&] { oldSide.IndexStream(errors[0]); },
+            [&] { newSide.IndexStream(errors[1]); }, context,
+            ComparingThreads(uint64_t{oldSide.StoredBytes()} + newSide.StoredBytes()), prepare);
+        if (!oldSide.Stream().Complete()) return Fail(kExitTrouble, errors[0]);
+        if (!newSide.Stream().Complete()) return Fail(kExitTrouble, errors[1]);
+    } else {
+        kept.diff = CompareCaptures(oldSide.Records(), newSide.Records(), context, 0, prepare);
+    }
+    const CaptureDiff& diff = kept.diff;
     CaptureAdvice &oldAdvice = kept.oldAdvice, &newAdvice = kept.newAdvice;
     DiffFindings& findings = kept.findings;
     if (checking) {

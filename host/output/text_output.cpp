@@ -33,10 +33,13 @@ std::string Narrow(const std::wstring& wide, UINT codePage)
     return text;
 }
 
-// NO_ERROR when every byte went out; otherwise why not.
+// NO_ERROR when every byte went out; otherwise why not. A report of a few
+// megabytes goes in one call, each a round trip to the server under Wine;
+// larger ones in pieces that stay within what a network share's write takes
+// on the older Windows.
 DWORD WriteAll(HANDLE handle, const std::string& bytes)
 {
-    constexpr size_t kPiece = 65536;
+    constexpr size_t kPiece = 8u << 20;
     for (size_t done = 0; done < bytes.size();) {
         DWORD written = 0;
         const DWORD piece = static_cast<DWORD>(bytes.size() - done < kPiece ? bytes.size() - done : kPiece);

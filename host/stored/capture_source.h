@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cfgfile/cfg_file_list.h"
+#include "cfgfile/record_stream.h"
 #include "cfgfile/record_view.h"
 #include "classlib/file.h"
 #include "classlib/mapped_file.h"
@@ -20,17 +21,28 @@ public:
     // The stored capture at path, or false with the one-line message the
     // stored-capture reader gives for the same file.
     bool OpenStored(const std::string& path, std::string& error);
+    // The same in two steps, so that its records can be compared while
+    // they are indexed: the file opened and mapped (or loaded, where it
+    // cannot be mapped), then its records read into Stream(), on any one
+    // thread, after which Records() holds them.
+    bool OpenUnindexed(const std::string& path, std::string& error);
+    bool IndexStream(std::string& error);
+    const RecordStream& Stream() const { return stream_; }
+    // The bytes of the stored capture mapped (0 for one loaded).
+    size_t StoredBytes() const { return mapped_.Size(); }
     // Records in memory: filled by the caller, then viewed.
     CCfgFileList& List() { return list_; }
     void ViewList() { records_ = ViewsOfList(list_); }
 
     // Valid as long as this source is.
-    const std::vector<RecordView>& Records() const { return records_; }
+    const std::vector<RecordView>& Records() const { return streamed_ ? stream_.Records() : records_; }
 
 private:
+    std::string path_;
     CFile file_;  // open, writers kept out, while the view is read
     MappedFile mapped_;
     CCfgFileList list_;
-    std::vector<RecordView> records_;
-    std::vector<uint32_t> lineMarks_;  // a stored capture's, which its records point into
+    std::vector<RecordView> records_;  // of the list
+    RecordStream stream_;              // a stored capture's records, which point at its marks
+    bool streamed_ = false;
 };
