@@ -65,8 +65,12 @@ const RecordView* RecordStream::Wait(size_t i) const
         if (state == kComplete) return nullptr;  // it holds fewer
         // A record takes the index a few microseconds: a short spin, then
         // the processor is offered to others, without a call to the server.
+        // An index that takes longer (pages read from a slow disk, or an
+        // indexer of lower priority on one processor, which Sleep(0) never
+        // lets run) is waited for by Sleep(1), which burns no processor.
         if (spins < 64) YieldProcessor();
-        else Sleep(0);
+        else if (spins < 1024) Sleep(0);
+        else Sleep(1);
     }
 }
 
