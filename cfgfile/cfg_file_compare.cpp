@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
-#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -365,8 +364,7 @@ void StatusOfOneSide(const RecordView& file, bool fileIsOld, std::vector<StatusC
 // What the output reads of a record: the record itself when it is in
 // memory; for a stored one, a record made of its view whose bytes are
 // borrowed from where they lie (given back, not freed, with the record).
-using ShownRecords = std::vector<std::shared_ptr<const CCfgFileData>>;
-const CCfgFileData* ShownRecord(const RecordView& view, ShownRecords& shown)
+const CCfgFileData* ShownRecord(const RecordView& view, CaptureDiff& result)
 {
     if (view.record) return view.record;
     std::shared_ptr<CCfgFileData> record(new CCfgFileData, [](CCfgFileData* shown) {
@@ -386,11 +384,11 @@ const CCfgFileData* ShownRecord(const RecordView& view, ShownRecords& shown)
     status.m_size = static_cast<LONG>(view.size);
     status.m_attribute = view.attribute;
     status.m_szFullName[0] = '\0';
-    shown.push_back(record);
+    result.shownRecords.push_back(record);
     return record.get();
 }
 
-// The records it shows are set once the pair is found changed.
+// The records it shows are set once the diff is kept.
 RecordDiff NewDiff(RecordChange change, const RecordView* oldRecord, const RecordView* newRecord)
 {
     RecordDiff diff{};
@@ -522,13 +520,20 @@ void PairByKey(const std::vector<RecordView>& oldRecords, const std::vector<Reco
         if (!paired[i]) jobs.push_back({&oldRecords[i], nullptr});
 }
 
+// A kept diff into the result, with the records it shows.
+void Keep(const Job& job, RecordDiff&& diff, CaptureDiff& result)
+{
+    if (job.oldRecord) diff.oldRecord = ShownRecord(*job.oldRecord, result);
+    if (job.newRecord) diff.newRecord = ShownRecord(*job.newRecord, result);
+    result.records.push_back(std::move(diff));
+}
+
 // Pairs compared on workers, each with a scratch of its own that it keeps
-// from one pair to the next, and the records its changed pairs show, made
-// there too, so that the output can be laid out there.
+// from one pair to the next.
 class PairComparer {
 public:
     PairComparer(int context, const PrepareRecordDiff& prepare, unsigned workers)
-        : context_(context), prepare_(prepare), scratch_(workers), shown_(workers)
+        : context_(context), prepare_(prepare), scratch_(workers)
     {
     }
 
@@ -539,8 +544,6 @@ public:
         if (!job.oldRecord) diff = OneSided(RecordChange::kAdded, *job.newRecord, context_, scratch);
         else if (!job.newRecord) diff = OneSided(RecordChange::kRemoved, *job.oldRecord, context_, scratch);
         else if (!ComparePair(*job.oldRecord, *job.newRecord, context_, diff, scratch)) return false;
-        if (job.oldRecord) diff.oldRecord = ShownRecord(*job.oldRecord, shown_[worker]);
-        if (job.newRecord) diff.newRecord = ShownRecord(*job.newRecord, shown_[worker]);
         if (prepare_) prepare_(diff);
         else CopyHunkTexts(diff);
         return true;
@@ -556,14 +559,8 @@ public:
                          [&](size_t i, unsigned worker) { kept[i] = Compare(jobs[i], worker, diffs[i]); });
         result.records.reserve(result.records.size() + static_cast<size_t>(std::count(kept.begin(), kept.end(), 1)));
         for (size_t i = 0; i < jobs.size(); ++i) {
-            if (kept[i]) result.records.push_back(std::move(diffs[i]));
+            if (kept[i]) Keep(jobs[i], std::move(diffs[i]), result);
             else ++result.unchanged;
-        }
-        // The last call of a comparison: the shown records go with the result.
-        for (ShownRecords& shown : shown_) {
-            result.shownRecords.insert(result.shownRecords.end(), std::make_move_iterator(shown.begin()),
-                                       std::make_move_iterator(shown.end()));
-            shown.clear();
         }
     }
 
@@ -571,7 +568,6 @@ private:
     int context_;
     const PrepareRecordDiff& prepare_;
     std::vector<StoredDiffScratch> scratch_;
-    std::vector<ShownRecords> shown_;  // each worker's
 };
 
 }  // namespace
@@ -746,7 +742,8 @@ CaptureDiff CompareWhileIndexing(const RecordStream& oldRecords, const RecordStr
     std::sort(placed.begin(), placed.end(), [](const Compared* a, const Compared* b) { return a->pair < b->pair; });
     result.unchanged = static_cast<int>(inPlace - placed.size());
     result.records.reserve(placed.size());
-    for (Compared* compared : placed) result.records.push_back(std::move(compared->diff));
+    for (Compared* compared : placed)
+        Keep({&oldAll[compared->pair], &newAll[compared->pair]}, std::move(compared->diff), result);
     std::vector<Job> jobs;
     PairByKey(oldAll, newAll, inPlace, jobs);
     comparer.CompareInto(jobs, std::min(comparers, kMostThreads), result);

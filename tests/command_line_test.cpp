@@ -432,30 +432,24 @@ TEST(CommandLineTest, HunksLaidOutWhileComparedReadAsTheReportLaysThemOut)
         }
     }
 
-    // The page alike: each section's status changes, hunks and byte
-    // ranges laid out on the comparing threads or by the page, the same
-    // bytes (markup characters in the lines and a binary file's dumps too).
+    // The page alike: its hunks laid out on the comparing threads or by
+    // the page, the same bytes (markup characters in the lines too).
     oldList.AddTail(TextRecord("markup.ini", {"<a href=\"x\">&amp;</a>", "k"}));
     newList.AddTail(TextRecord("markup.ini", {"<a href=\"y\">&amp;</a>", "k"}));
-    std::string oldBytes(300, '\0'), newBytes = oldBytes + "<&>";
-    newBytes[17] = '<';
-    oldList.AddTail(test::WithBytes(test::NewRecord(kCfgFileBinary, "C:\\WINDOWS", "blob.dat"), oldBytes));
-    newList.AddTail(test::WithBytes(test::NewRecord(kCfgFileBinary, "C:\\WINDOWS", "blob.dat"), newBytes));
     const test::ScratchDir dir;
     const DiffSides sides{"old.arc", "new.arc"};
     std::string error;
     const CaptureDiff plain = CompareCaptures(ViewsOfList(oldList), ViewsOfList(newList), 3, 2);
     const CaptureDiff laidOut = CompareCaptures(ViewsOfList(oldList), ViewsOfList(newList), 3, 2, PrepareDiffPage);
-    ASSERT_EQ(laidOut.records.size(), 6u);
-    EXPECT_EQ(laidOut.records[0].hunksPreparedFor, kPageBody);
-    EXPECT_EQ(laidOut.records[1].hunksPreparedFor, kPageBody) << "the page escapes Unicode lines as it lays them out";
+    ASSERT_EQ(laidOut.records.size(), 5u);
+    EXPECT_EQ(laidOut.records[0].hunksPreparedFor, kPageHunks);
+    EXPECT_EQ(laidOut.records[1].hunksPreparedFor, kPageHunks) << "the page escapes Unicode lines as it lays them out";
     EXPECT_EQ(laidOut.records[2].hunksPreparedFor, 0);
     ASSERT_TRUE(WriteDiffPage(dir.File("plain.html"), plain, sides, error)) << error;
     ASSERT_TRUE(WriteDiffPage(dir.File("laid-out.html"), laidOut, sides, error)) << error;
     const std::string page = test::ReadFileBytes(dir.File("plain.html"));
     EXPECT_EQ(test::ReadFileBytes(dir.File("laid-out.html")), page);
     EXPECT_TRUE(Contains(page, "&lt;a href=&quot;y&quot;&gt;&amp;amp;&lt;/a&gt;"));
-    EXPECT_TRUE(Contains(page, "<mark>")) << "the binary file's changed bytes";
 }
 
 // A JSON string literal read strictly (RFC 8259): its code points, or

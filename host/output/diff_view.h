@@ -55,7 +55,7 @@ std::string FormatDiffText(const CaptureDiff& diff, const DiffSides& sides, cons
 void PrepareDiffText(RecordDiff& record, const DiffColours& colours);
 // The tags of the hunks laid out early, by the output they are for.
 constexpr int kTextHunks = 1;
-constexpr int kPageBody = 2;  // the status changes, hunks and ranges of a page section
+constexpr int kPageHunks = 2;
 // Whether a record's hunks are few enough to lay out early: the report
 // lays out longer ones itself, so that they are not held twice.
 bool HunksToPrepare(const RecordDiff& record);

@@ -371,32 +371,20 @@ void WriteRanges(HtmlWriter& page, const RecordDiff& record)
     }
 }
 
-// What a record's section holds below its heading and findings: its status
-// changes, hunks and changed ranges. It names nothing of the page around
-// it, so the comparing threads can lay it out.
-void WriteRecordBody(HtmlWriter& page, const RecordDiff& record)
-{
-    WriteStatusChanges(page, record);
-    WriteHunks(page, record.lines, record.lineEncoding);
-    WriteRanges(page, record);
-}
-
 }  // namespace
 
 void PrepareDiffPage(RecordDiff& record)
 {
-    // Laid out here are bounded pieces only: a record's dumps are of its
-    // first ranges, and hunks beyond a record's share are left to the page.
-    if (HunkTextBytes(record.lines) > kMostCopiedHunkBytes) return;
+    if (!HunksToPrepare(record)) return;
     HtmlWriter piece;
     // Room taken once: both line numbers and the line ends come to about
     // 20 bytes a line besides its text, a hunk's header and bands to 100.
-    size_t room = 1024 + HunkTextBytes(record.lines);
+    size_t room = HunkTextBytes(record.lines);
     for (const DiffHunk& hunk : record.lines.hunks) room += 100 + 24 * hunk.lines.size();
     piece.Reserve(room);
-    WriteRecordBody(piece, record);
+    WriteHunks(piece, record.lines, record.lineEncoding);
     record.preparedHunks = piece.Take();
-    record.hunksPreparedFor = kPageBody;
+    record.hunksPreparedFor = kPageHunks;
 }
 
 namespace {
@@ -431,8 +419,10 @@ void WriteRecord(HtmlWriter& page, const RecordDiff& record, size_t index, const
         page.Markup("<span class=\"kind\">").Markup(ShapeName(record.newShape)).Markup("</span>");
     page.Markup("</summary>\n");
     if (sides.findings) WriteFindingChanges(page, sides.findings->byRecord[index], *sides.findings);
-    if (record.hunksPreparedFor == kPageBody) page.Markup(record.preparedHunks);
-    else WriteRecordBody(page, record);
+    WriteStatusChanges(page, record);
+    if (record.hunksPreparedFor == kPageHunks) page.Markup(record.preparedHunks);
+    else WriteHunks(page, record.lines, record.lineEncoding);
+    WriteRanges(page, record);
     page.Markup("</details>\n");
     page.MaybeFlush();
 }

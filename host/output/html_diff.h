@@ -11,7 +11,6 @@
 // Writes the page to path, replacing it only once whole; false with a
 // message naming path.
 bool WriteDiffPage(const std::string& path, const CaptureDiff& diff, const DiffSides& sides, std::string& error);
-// A record's section below its heading laid out for the page (its status
-// changes, hunks and changed ranges), where the comparison calls it
+// A record's hunks laid out for the page, where the comparison calls it
 // (see CompareCaptures).
 void PrepareDiffPage(RecordDiff& record);
