@@ -35,6 +35,9 @@ bool RecordStream::Index(const uint8_t* data, size_t size, CfgFileLoadError* err
         }
     } catch (const std::bad_alloc&) {
         if (error) *error = {CFileException::generic, ERROR_NOT_ENOUGH_MEMORY, 0};
+    } catch (...) {
+        End(kFailed);  // readers must not wait for more
+        throw;
     }
     End(ended);
     return ended == kComplete;
