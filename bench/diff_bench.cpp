@@ -249,16 +249,26 @@ std::string TextName(int f)
     return name;
 }
 
+// The 1,000 text files of a shape: each file's lines made, then changed.
+template <typename Make, typename Change>
+std::vector<TextPair> MakeTextPairs(Random& random, Make make, Change change)
+{
+    std::vector<TextPair> texts(kTextFiles);
+    for (int f = 0; f < kTextFiles; ++f) {
+        texts[f].name = TextName(f);
+        texts[f].oldLines = make(random);
+        texts[f].newLines = change(texts[f].oldLines, random);
+    }
+    return texts;
+}
+
 // The 1,000-file case in its shapes, and a tenth of it.
 bool MakeTrees(const std::string& dir)
 {
     Random random{17};
-    std::vector<TextPair> texts(kTextFiles);
-    for (int f = 0; f < kTextFiles; ++f) {
-        texts[f].name = TextName(f);
-        texts[f].oldLines = MakeLines(random, kLinesPerFile);
-        texts[f].newLines = ChangeLines(texts[f].oldLines, random, kChangedPerFile);
-    }
+    const std::vector<TextPair> texts =
+        MakeTextPairs(random, [](Random& r) { return MakeLines(r, kLinesPerFile); },
+                      [](const std::vector<std::string>& lines, Random& r) { return ChangeLines(lines, r, kChangedPerFile); });
     std::vector<BinaryPair> binaries(kBinaryFiles);
     for (int f = 0; f < kBinaryFiles; ++f) {
         char name[32];
@@ -282,12 +292,9 @@ bool MakeTrees(const std::string& dir)
         return false;
 
     Random shortRandom{20};
-    std::vector<TextPair> shortTexts(kTextFiles);
-    for (int f = 0; f < kTextFiles; ++f) {
-        shortTexts[f].name = TextName(f);
-        shortTexts[f].oldLines = MakeShortLines(shortRandom, kLinesPerFile);
-        shortTexts[f].newLines = ChangeShortLines(shortTexts[f].oldLines, shortRandom, kShortChangedPerFile);
-    }
+    const std::vector<TextPair> shortTexts = MakeTextPairs(
+        shortRandom, [](Random& r) { return MakeShortLines(r, kLinesPerFile); },
+        [](const std::vector<std::string>& lines, Random& r) { return ChangeShortLines(lines, r, kShortChangedPerFile); });
     return WriteTrees(dir, true, "short_old", "short_new", shortTexts, shortTexts.size(), binaries, binaries.size(), true, every);
 }
 
